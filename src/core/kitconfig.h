@@ -1,0 +1,70 @@
+#pragma once
+// One kit's values and the config.txt text form: the item rule, the reader and the writer.
+
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "keytable.h"
+#include "result.h"
+
+namespace vardolin {
+
+inline constexpr std::string_view kCrLf = "\r\n";
+inline constexpr std::string_view kKitTextHeader = "# Config > Vardolin v0.8 by Ostrevik #";
+inline constexpr std::string_view kConfigFileName = "config.txt";
+
+// One value per key of kKeyTable, addressed by the key text or the row index.
+// A list key holds the text of its selected entry, or "" when no entry is
+// selected; a colour key holds the text of its colour field (free text).
+class KitConfig {
+public:
+    // The editor's state right after start-up: no entry selected, colours "000000".
+    static KitConfig Initial();
+
+    const std::string& operator[](std::size_t row) const { return values_[row]; }
+    std::string& operator[](std::size_t row) { return values_[row]; }
+    // Unknown keys are a programming error; use FindKeyIndex for outside input.
+    const std::string& Get(std::string_view key) const;
+    void Set(std::string_view key, std::string value);
+
+    bool operator==(const KitConfig&) const = default;
+
+private:
+    std::array<std::string, kKeyCount> values_{};
+};
+
+// The item rule: items end at a comma or a line end (CR LF, CR or LF); blanks
+// before an item are skipped; an item that opens with a double quote runs to the
+// next double quote, which are dropped; an empty line is an empty item.
+std::vector<std::string> SplitItems(std::string_view bytes);
+
+// Reading steps 1 and 2 on bytes already in memory: the header line, then CR LF
+// and the item, for each item. itemCount receives the number of items.
+std::string BuildKitText(std::string_view fileBytes, std::size_t* itemCount = nullptr);
+
+struct KitText {
+    std::string text;
+    std::size_t items = 0;
+};
+// Reads FOLDER/config.txt by the item rule.
+Result<KitText> ReadKitText(const std::filesystem::path& folder);
+
+// Reading steps 3 to 6: every read key found in the kit text updates config;
+// anything not found or not readable leaves the value as it was.
+void ApplyKitText(std::string_view kitText, KitConfig& config);
+
+// Writing step 1: CR LF before each template item.
+std::string BuildSaveText(const std::vector<std::string>& templateItems);
+// Writing steps 2 and 3: list keys without a value become "0" in config, then each
+// token of saveText is replaced, in table order, by "key = value".
+std::string FillKitTemplate(std::string_view saveText, KitConfig& config);
+
+// Writing step 4: FOLDER/config.txt becomes saveText + CR LF, replaced whole and
+// atomically. On failure the old file is untouched and no temporary file remains.
+Status WriteKitFile(const std::filesystem::path& folder, std::string_view saveText);
+
+}  // namespace vardolin

@@ -1,0 +1,54 @@
+#pragma once
+// Loading a kit folder into the editor's values, and saving them back.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kitconfig.h"
+#include "result.h"
+
+namespace vardolin {
+
+inline constexpr std::string_view kNoKitPicture = "No Kit.dle";
+inline constexpr std::string_view kLoginPicture = "Login.dle";
+
+enum class LoadOutcome {
+    KitWithTexture,  // a: the listing names kit.png
+    KitNoTexture,    // b: config.txt, kit.dds or back.png, but no kit.png
+    NotAKit,         // c: none of them
+};
+
+// What the window must show after a folder was loaded. The values themselves
+// are already in the KitConfig that LoadKitFolder updated.
+struct LoadResult {
+    LoadOutcome outcome = LoadOutcome::NotAKit;
+    std::string listing;                      // names of the normal files, joined without separator
+    std::filesystem::path preview;            // picture for the kit preview
+    bool editable = false;                    // the six setting groups and the Save command
+    int backSampleOpacity = 0;                // percent
+    int frontSampleOpacity = 0;               // percent
+    bool backSampleHighlight = false;         // outcome a switches the back sample's extra display flag on
+    bool kitTextReplaced = false;             // config.txt was read and yielded at least one item
+    std::vector<std::size_t> clearedRows;     // list rows cleared (outcome c), in clearing order
+    bool coloursReset = false;                // colour fields set to "000000" (outcome c)
+    std::vector<Error> problems;              // things the user should know; loading still completed
+};
+
+// The names of FOLDER's normal files (not hidden, not system, no folders), in enumeration order.
+Result<std::vector<std::string>> ListNormalFiles(const std::filesystem::path& folder);
+
+// Loads FOLDER the way selecting it in the tree does. kitText is the window's
+// kit text (kept from earlier loads); config holds the editor's current values.
+LoadResult LoadKitFolder(const std::filesystem::path& folder, const std::filesystem::path& tempDir,
+                         std::string& kitText, KitConfig& config);
+
+// The "Save Changed" sequence: fills tempDir/config.txt with config (list keys
+// without a value become "0" in config) and replaces FOLDER/config.txt.
+// A template that is missing, unreadable or empty stops before FOLDER is touched.
+Status SaveKitConfig(const std::filesystem::path& folder, const std::filesystem::path& tempDir,
+                     KitConfig& config);
+
+}  // namespace vardolin

@@ -1,0 +1,46 @@
+#pragma once
+// Setting.ini in the Temp folder: remembers the GDB root between runs.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "result.h"
+
+namespace vardolin {
+
+inline constexpr std::string_view kSettingsFileName = "Setting.ini";
+inline constexpr std::string_view kNoRootMarker = "dir.input = '  '";
+
+// Separator written after the root in the settings file and appended to a chosen folder.
+#ifdef _WIN32
+inline constexpr char kNativeSeparator = '\\';
+#else
+inline constexpr char kNativeSeparator = '/';
+#endif
+
+struct Settings {
+    std::string text;                 // the settings text, CR LF before each line read
+    std::optional<std::string> root;  // the tree's root, or none: the tree is hidden
+    std::optional<Error> problem;     // the file could not be read or holds no root; start-up goes on
+};
+
+// Builds the settings text and root from the file's bytes.
+Settings ParseSettings(std::string_view fileBytes);
+// Reads tempDir/Setting.ini; a missing or unreadable file gives the no-root state with a problem noted.
+Settings ReadSettings(const std::filesystem::path& tempDir);
+
+// True when the chosen path ends in exactly "GDB" or "gdb".
+bool IsGdbFolderName(std::string_view chosenPath);
+
+struct RootChoice {
+    bool accepted = false;            // false: the path is not a GDB folder; nothing changed
+    std::string root;                 // accepted: the tree's new root (chosen path + separator)
+    std::optional<Error> writeError;  // accepted, but Setting.ini could not be written
+};
+
+// "Open GDB" after the user chose chosenPath: updates settings and rewrites tempDir/Setting.ini.
+RootChoice ChooseGdbRoot(Settings& settings, const std::filesystem::path& tempDir, std::string_view chosenPath);
+
+}  // namespace vardolin
