@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds everything with AddressSanitizer + UndefinedBehaviorSanitizer in
+# build-asan/ and runs the whole test suite there. Any sanitizer report fails
+# the test that raised it, and so this stage.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+started=$SECONDS
+
+gui=ON
+if [ "${VARDOLIN_SANITIZE_GUI:-1}" = "0" ]; then gui=OFF; fi
+
+cmake -S . -B build-asan -G Ninja \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVARDOLIN_SANITIZE=ON \
+  -DVARDOLIN_BUILD_GUI="$gui" \
+  -DVARDOLIN_BUILD_TESTS=ON >/dev/null
+cmake --build build-asan -j2
+built=$SECONDS
+
+# Qt keeps some allocations for the life of the process (plugin and font
+# caches); those are suppressed by name, everything of ours is still checked.
+export ASAN_OPTIONS="abort_on_error=0:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:${ASAN_OPTIONS:-}"
+export LSAN_OPTIONS="suppressions=$PWD/tests/reliability/sanitizer/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
+export QT_QPA_PLATFORM=offscreen
+status=0
+ctest --test-dir build-asan --output-on-failure --timeout 900 || status=$?
+
+echo "sanitize stage: build $((built - started)) s, tests $((SECONDS - built)) s, total $((SECONDS - started)) s (GUI $gui)"
+exit "$status"

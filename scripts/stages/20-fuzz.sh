@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang in build-fuzz/ and runs each one for
+# a bounded time from the seeds in fuzz/corpus/<target>/. A crash, a sanitizer
+# report, a leak or an input that hangs fails the stage; the input that did it
+# is kept in build-fuzz/artifacts/ and printed as hex for a regression case.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+started=$SECONDS
+
+seconds=${VARDOLIN_FUZZ_SECONDS:-60}
+# A fixed seed keeps CI runs comparable; VARDOLIN_FUZZ_SEED=0 lets libFuzzer pick one.
+seed=${VARDOLIN_FUZZ_SEED:-20261212}
+targets=(fuzz_kit_text fuzz_fill_template fuzz_settings)
+
+cmake -S . -B build-fuzz -G Ninja \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DVARDOLIN_FUZZ=ON \
+  -DVARDOLIN_BUILD_GUI=OFF \
+  -DVARDOLIN_BUILD_TESTS=OFF >/dev/null
+cmake --build build-fuzz -j2 --target "${targets[@]}"
+built=$SECONDS
+
+export ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
+failed=()
+summary=()
+for target in "${targets[@]}"; do
+  work=build-fuzz/work/$target
+  artifacts=build-fuzz/artifacts/$target
+  log=build-fuzz/$target.log
+  rm -rf "$work" "$artifacts"
+  mkdir -p "$work" "$artifacts"
+  echo "=== fuzz: $target for ${seconds} s"
+  rc=0
+  "build-fuzz/fuzz/$target" "$work" "fuzz/corpus/$target" \
+    -seed="$seed" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
+    -max_len=8192 -print_final_stats=1 -artifact_prefix="$artifacts/" \
+    >"$log" 2>&1 || rc=$?
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  done_line=$(grep -E '^Done [0-9]+ runs' "$log" | tail -n 1 || true)
+  if [ "$rc" -ne 0 ]; then
+    failed+=("$target")
+    tail -n 60 "$log"
+    for found in "$artifacts"/*; do
+      [ -f "$found" ] || continue
+      echo "--- input that failed $target: $found ($(stat -c %s "$found") bytes)"
+      od -An -tx1 -v "$found" | head -n 40
+    done
+    summary+=("$target: FAILED (exit $rc) after ${runs:-?} executions")
+  else
+    echo "$done_line"
+    summary+=("$target: ${runs:-?} executions in ${seconds} s, no failure")
+  fi
+done
+
+echo "fuzz stage summary (seed $seed):"
+printf '  %s\n' "${summary[@]}"
+echo "fuzz stage: build $((built - started)) s, fuzzing $((SECONDS - built)) s, total $((SECONDS - started)) s"
+if [ ${#failed[@]} -ne 0 ]; then
+  echo "fuzz stage failed: ${failed[*]}"
+  exit 1
+fi
