@@ -1,0 +1,98 @@
+// The config.txt reader on arbitrary bytes: the item rule, the kit text and
+// applying it to the editor's values; then the values it produced are saved
+// with a well-formed template and read back, which must give the same values.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz_support.h"
+#include "keytable.h"
+#include "kitconfig.h"
+
+using namespace vardolin;
+using vardolin::fuzz::Check;
+
+namespace {
+
+// Every read list value is a valid entry and every colour is six characters,
+// so a value that the reader leaves alone is still told apart from one it set.
+KitConfig FullConfig() {
+    KitConfig config = KitConfig::Initial();
+    for (std::size_t row = 0; row < kKeyCount; ++row) {
+        const KeySpec& spec = kKeyTable[row];
+        config[row] = spec.kind == KeyKind::List ? std::to_string(spec.max) : std::string("A1B2C3");
+    }
+    return config;
+}
+
+// What applying any kit text may do to a value: leave it, or set a list key to
+// one of its entries, or set a colour key to at most six characters.
+void CheckApplied(const KitConfig& before, const KitConfig& after) {
+    for (std::size_t row = 0; row < kKeyCount; ++row) {
+        const KeySpec& spec = kKeyTable[row];
+        if (before[row] == after[row]) continue;
+        Check(spec.read, "a key the reader never reads changed");
+        if (spec.kind == KeyKind::List) {
+            Check(IsListEntry(spec, after[row]), "a list key took a text that is no entry of its list");
+        } else {
+            Check(after[row].size() <= 6, "a colour key took more than six characters");
+        }
+    }
+}
+
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+    std::size_t itemCount = 0;
+    const std::string kitText = BuildKitText(bytes, &itemCount);
+    const auto items = SplitItems(bytes);
+    Check(itemCount == items.size(), "BuildKitText counts other items than SplitItems yields");
+    Check(kitText.rfind(kKitTextHeader, 0) == 0, "the kit text does not start with the header line");
+    std::size_t expectedSize = kKitTextHeader.size();
+    for (const auto& item : items) expectedSize += kCrLf.size() + item.size();
+    Check(kitText.size() == expectedSize, "the kit text is not the header plus CR LF and each item");
+
+    // Loading an empty editor and a fully set one.
+    for (KitConfig config : {KitConfig::Initial(), FullConfig()}) {
+        const KitConfig before = config;
+        ApplyKitText(kitText, config);
+        CheckApplied(before, config);
+
+        // The window keeps whatever kit text it had; raw bytes must be safe too.
+        KitConfig raw = before;
+        ApplyKitText(bytes, raw);
+        CheckApplied(before, raw);
+
+        // Save what was loaded and load it back. Colours that are not six hex
+        // digits cannot survive the text form, so they get a fixed value first.
+        for (std::size_t row = 0; row < kKeyCount; ++row) {
+            if (kKeyTable[row].kind != KeyKind::Colour) continue;
+            bool hex = config[row].size() == 6;
+            for (char c : config[row]) hex = hex && IsHexDigit(c);
+            if (!hex) config[row] = "0A0B0C";
+        }
+        const std::string saveText = BuildSaveText(fuzz::WellFormedTemplateItems());
+        const std::string filled = FillKitTemplate(saveText, config);
+        for (std::size_t row = 0; row < kKeyCount; ++row) {
+            if (kKeyTable[row].kind == KeyKind::List) {
+                Check(IsListEntry(kKeyTable[row], config[row]), "after filling, a list key holds no entry");
+            }
+        }
+        const std::string fileBytes = filled + std::string(kCrLf);
+        KitConfig reloaded = KitConfig::Initial();
+        ApplyKitText(BuildKitText(fileBytes), reloaded);
+        for (std::size_t row = 0; row < kKeyCount; ++row) {
+            if (!kKeyTable[row].read) continue;
+            Check(reloaded[row] == config[row], "a saved value does not load back");
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,486 @@
+// Bad input through the real loading, saving and settings paths: every case
+// ends with a clear message where something could not be done, never crashes
+// or hangs, and never damages or removes what the user had.
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <iterator>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fileio.h"
+#include "kitconfig.h"
+#include "kitfolder.h"
+#include "reliability_support.h"
+#include "settings.h"
+
+namespace vardolin::reliability {
+namespace {
+
+// Every file below a folder with its bytes (links by their target), to prove nothing changed.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const fs::path& p = it->path();
+        const std::string key = fs::relative(p, folder).string();
+        if (fs::is_symlink(it->symlink_status())) {
+            files[key] = "link -> " + fs::read_symlink(p).string();
+        } else if (fs::is_directory(it->symlink_status())) {
+            files[key] = "folder";
+        } else if (fs::is_regular_file(it->symlink_status())) {
+            files[key] = ReadBytes(p);
+        } else {
+            files[key] = "special";
+        }
+    }
+    return files;
+}
+
+// A clear message names the file or folder concerned and says why.
+void ExpectClearError(const Error& error, const std::string& names) {
+    EXPECT_FALSE(error.cause.empty()) << "no cause given";
+    EXPECT_NE(error.Message().find(names), std::string::npos)
+        << "the message does not name " << names << ": " << error.Message();
+}
+
+std::string Utf16le(std::string_view ascii) {
+    std::string out = "\xFF\xFE";
+    for (char c : ascii) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
+std::string RandomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+    return bytes;
+}
+
+// A GDB with one kit folder and a Temp folder holding the template and both placeholders.
+class KitFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(tempDir);
+        fs::create_directories(kit);
+        WriteBytes(tempDir / "config.txt", WellFormedTemplate());
+        WriteBytes(tempDir / "No Kit.dle", "placeholder");
+        WriteBytes(tempDir / "Login.dle", "placeholder");
+        WriteBytes(kit / "kit.png", "picture");
+    }
+
+    // The values a kit loaded earlier left in the editor, and its kit text.
+    void LoadEarlierKit() {
+        const fs::path earlier = root / "GDB" / "Earlier";
+        fs::create_directories(earlier);
+        std::string text = "\r\n";
+        for (const KeySpec& spec : kKeyTable) {
+            text += std::string(spec.key) + " = " + (spec.kind == KeyKind::List ? "1" : "EEEEEE") + "\r\n";
+        }
+        WriteBytes(earlier / "config.txt", text);
+        editor = KitConfig::Initial();
+        LoadKitFolder(earlier, tempDir, kitText, editor);
+        earlierText = kitText;
+        earlierValues = editor;
+        ASSERT_EQ(editor.Get("collar"), "1");
+    }
+
+    LoadResult Load() { return LoadKitFolder(kit, tempDir, kitText, editor); }
+
+    TempDir root;
+    fs::path tempDir = root / "Temp";
+    fs::path kit = root / "GDB" / "Team";
+    std::string kitText;
+    std::string earlierText;
+    KitConfig editor = KitConfig::Initial();
+    KitConfig earlierValues = KitConfig::Initial();
+};
+
+// ---- Loading ------------------------------------------------------------------
+
+struct ContentCase {
+    const char* name;
+    std::function<std::string()> bytes;
+    std::map<std::string, std::string> loads;  // values that must come from the file
+    bool keepsEverything;                       // no value of the earlier kit may change
+};
+
+class LoadContent : public KitFixture, public ::testing::WithParamInterface<ContentCase> {};
+
+TEST_P(LoadContent, ReadsWhatCanBeReadAndChangesNothingOnDisk) {
+    const ContentCase& c = GetParam();
+    LoadEarlierKit();
+    WriteBytes(kit / "config.txt", c.bytes());
+    const auto before = Snapshot(kit);
+
+    const LoadResult result = Load();
+
+    EXPECT_EQ(result.outcome, LoadOutcome::KitWithTexture);
+    EXPECT_TRUE(result.editable);
+    for (std::size_t row = 0; row < kKeyCount; ++row) {
+        const KeySpec& spec = kKeyTable[row];
+        const auto wanted = c.loads.find(std::string(spec.key));
+        if (wanted != c.loads.end()) {
+            EXPECT_EQ(editor[row], wanted->second) << spec.key;
+        } else if (c.keepsEverything || !spec.read) {
+            EXPECT_EQ(editor[row], earlierValues[row]) << spec.key;
+        } else if (spec.kind == KeyKind::List && editor[row] != earlierValues[row]) {
+            EXPECT_TRUE(IsListEntry(spec, editor[row])) << spec.key << " took " << editor[row];
+        } else if (spec.kind == KeyKind::Colour) {
+            EXPECT_LE(editor[row].size(), 6u) << spec.key;
+        }
+    }
+    EXPECT_EQ(Snapshot(kit), before) << "loading changed the kit folder";
+}
+
+std::string SettingLines(const std::map<std::string, std::string>& values, std::string_view lineEnd) {
+    std::string text;
+    for (const auto& [key, value] : values) text += key + " = " + value + std::string(lineEnd);
+    return text;
+}
+
+const std::map<std::string, std::string> kSome{{"collar", "5"}, {"shirt.model", "123"}, {"team.color1", "ABCDEF"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, LoadContent,
+    ::testing::Values(
+        ContentCase{"binary_garbage", [] { return RandomBytes(64 * 1024, 7); }, {}, false},
+        ContentCase{"nul_bytes_between_settings",
+                    [] {
+                        return std::string("shirt.model = 123\r\n\0\0\0junk\0\r\n", 30) + "collar = 5\r\n" +
+                               std::string("\0", 1) + "team.color1 = ABCDEF\r\n";
+                    },
+                    kSome, true},
+        ContentCase{"cr_only_line_ends", [] { return SettingLines(kSome, "\r"); }, kSome, true},
+        ContentCase{"lf_only_line_ends", [] { return SettingLines(kSome, "\n"); }, kSome, true},
+        ContentCase{"utf16_with_byte_order_mark", [] { return Utf16le(SettingLines(kSome, "\r\n")); }, {}, true},
+        ContentCase{"fifty_megabytes_with_a_setting_at_each_end",
+                    [] {
+                        std::string big = "collar = 5\r\n";
+                        const std::string filler = "a line the editor does not know = 1\r\n";
+                        while (big.size() < 50u * 1024 * 1024) big += filler;
+                        return big + "team.color1 = ABCDEF\r\n";
+                    },
+                    {{"collar", "5"}, {"team.color1", "ABCDEF"}}, true},
+        ContentCase{"fifty_megabytes_without_a_line_end",
+                    [] { return "shirt.model = 123 " + std::string(50u * 1024 * 1024, 'x'); },
+                    {{"shirt.model", "123"}}, true},
+        ContentCase{"one_unclosed_double_quote", [] { return "\"" + SettingLines(kSome, "\r\n"); }, {}, false},
+        ContentCase{"only_commas_and_blanks", [] { return std::string(1 << 20, ',') + "   \r\n  ,"; }, {}, true}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(KitFixture, EmptyConfigKeepsTheEarlierKitText) {
+    LoadEarlierKit();
+    WriteBytes(kit / "config.txt", "");
+    const LoadResult result = Load();
+    EXPECT_FALSE(result.kitTextReplaced);
+    EXPECT_EQ(kitText, earlierText);
+    EXPECT_EQ(editor, earlierValues);
+    EXPECT_EQ(result.outcome, LoadOutcome::KitWithTexture);
+}
+
+// Kinds of config.txt that are no readable file. Loading must end, keep the
+// earlier kit text and leave the thing as it was.
+struct OddFileCase {
+    const char* name;
+    std::function<void(const fs::path& configPath)> make;
+};
+
+class LoadOddConfig : public KitFixture, public ::testing::WithParamInterface<OddFileCase> {};
+
+TEST_P(LoadOddConfig, EndsKeepsTheEarlierKitTextAndTouchesNothing) {
+    LoadEarlierKit();
+    GetParam().make(kit / "config.txt");
+    const auto before = Snapshot(kit);
+
+    // A load that blocks on the file would hang the editor: give it a deadline.
+    auto loading = std::async(std::launch::async, [&] { return Load(); });
+    if (loading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // Unblock a reader stuck on a pipe, then fail.
+        std::ofstream unblock(kit / "config.txt");
+        loading.wait();
+        FAIL() << "loading did not end";
+    }
+    const LoadResult result = loading.get();
+
+    EXPECT_EQ(kitText, earlierText);
+    EXPECT_EQ(editor, earlierValues);
+    EXPECT_FALSE(result.kitTextReplaced);
+    EXPECT_EQ(result.outcome, LoadOutcome::KitWithTexture);  // kit.png is still there
+    for (const Error& problem : result.problems) ExpectClearError(problem, "config.txt");
+    EXPECT_EQ(Snapshot(kit), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, LoadOddConfig,
+    ::testing::Values(
+        OddFileCase{"a_folder",
+                    [](const fs::path& p) {
+                        fs::create_directory(p);
+                        WriteBytes(p / "inside.txt", "kept");
+                    }},
+        OddFileCase{"a_broken_link", [](const fs::path& p) { fs::create_symlink(p.parent_path() / "gone.txt", p); }},
+        OddFileCase{"a_link_to_a_folder", [](const fs::path& p) { fs::create_directory_symlink(p.parent_path().parent_path(), p); }},
+        OddFileCase{"a_link_to_an_endless_device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+        OddFileCase{"a_named_pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+        OddFileCase{"only_inside_a_longer_name",
+                    [](const fs::path& p) { WriteBytes(p.parent_path() / "config.txt.bak", "collar = 9\r\n"); }}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// ---- Saving -------------------------------------------------------------------
+
+class SaveFixture : public KitFixture {
+protected:
+    void SetUp() override {
+        KitFixture::SetUp();
+        WriteBytes(kit / "config.txt", kOldFile);
+    }
+    Status Save() {
+        KitConfig values = KitB();
+        return SaveKitConfig(kit, tempDir, values);
+    }
+    // The kit folder as it was before the save: nothing of it may be lost.
+    void ExpectKitUntouched() {
+        EXPECT_EQ(ReadBytes(kit / "config.txt"), kOldFile);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(kit)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"config.txt", "kit.png"})) << "a temporary file was left";
+    }
+    static constexpr std::string_view kOldFile = "\r\ncollar = 7\r\nmy own notes\r\n";
+};
+
+struct TemplateCase {
+    const char* name;
+    std::function<void(const fs::path& templatePath)> make;
+};
+
+class SaveBadTemplate : public SaveFixture, public ::testing::WithParamInterface<TemplateCase> {};
+
+TEST_P(SaveBadTemplate, StopsWithAMessageBeforeTheKitFileIsTouched) {
+    fs::remove(tempDir / "config.txt");
+    GetParam().make(tempDir / "config.txt");
+    const Status saved = Save();
+    ASSERT_FALSE(saved) << "the save went through with a bad template";
+    ExpectClearError(saved.error(), "config.txt");
+    ExpectKitUntouched();
+}
+
+std::string TemplateWithout(std::string_view token) {
+    std::string text;
+    for (const KeySpec& spec : kKeyTable) {
+        if (spec.token != token) text += std::string(spec.token) + "\r\n";
+    }
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, SaveBadTemplate,
+    ::testing::Values(
+        TemplateCase{"missing", [](const fs::path&) {}},
+        TemplateCase{"empty", [](const fs::path& p) { WriteBytes(p, ""); }},
+        TemplateCase{"only_blank_lines", [](const fs::path& p) { WriteBytes(p, "\r\n\r\n  \r\n"); }},
+        TemplateCase{"a_folder", [](const fs::path& p) { fs::create_directory(p); }},
+        TemplateCase{"a_link_to_an_endless_device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+        TemplateCase{"a_token_missing", [](const fs::path& p) { WriteBytes(p, TemplateWithout("collar")); }},
+        TemplateCase{"a_token_doubled",
+                     [](const fs::path& p) { WriteBytes(p, WellFormedTemplate() + "collar\r\n"); }},
+        TemplateCase{"tightness_before_tight1",
+                     [](const fs::path& p) {
+                         WriteBytes(p, TemplateWithout("tight1") + "tight1\r\n");
+                     }},
+        TemplateCase{"binary_garbage", [](const fs::path& p) { WriteBytes(p, RandomBytes(4096, 11)); }}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(SaveFixture, AKitFolderDeletedAfterLoadingIsNotCreatedAgain) {
+    Load();
+    fs::remove_all(kit);
+    const Status saved = Save();
+    ASSERT_FALSE(saved);
+    ExpectClearError(saved.error(), "Team");
+    EXPECT_FALSE(fs::exists(kit)) << "the save created the deleted folder again";
+    EXPECT_EQ(std::distance(fs::directory_iterator(kit.parent_path()), fs::directory_iterator{}), 0)
+        << "something was left beside the deleted folder";
+}
+
+TEST_F(SaveFixture, AKitFolderReplacedByAFileStaysThatFile) {
+    Load();
+    fs::remove_all(kit);
+    WriteBytes(kit, "a file now");
+    const Status saved = Save();
+    ASSERT_FALSE(saved);
+    ExpectClearError(saved.error(), "Team");
+    EXPECT_EQ(ReadBytes(kit), "a file now");
+}
+
+TEST_F(SaveFixture, AConfigThatIsAFolderIsRefusedAndKept) {
+    fs::remove(kit / "config.txt");
+    fs::create_directory(kit / "config.txt");
+    WriteBytes(kit / "config.txt" / "inside.txt", "kept");
+    const auto before = Snapshot(kit);
+    const Status saved = Save();
+    ASSERT_FALSE(saved);
+    ExpectClearError(saved.error(), "config.txt");
+    EXPECT_EQ(Snapshot(kit), before);
+}
+
+TEST_F(SaveFixture, AReadOnlyConfigIsRefusedAndKept) {
+    fs::permissions(kit / "config.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const Status saved = Save();
+    ASSERT_FALSE(saved);
+    ExpectClearError(saved.error(), "config.txt");
+    ExpectKitUntouched();
+}
+
+TEST_F(SaveFixture, ABrokenLinkIsReplacedByAWholeFileOrRefused) {
+    fs::remove(kit / "config.txt");
+    fs::create_symlink(kit / "gone.txt", kit / "config.txt");
+    const Status saved = Save();
+    if (saved) {
+        Load();
+        EXPECT_EQ(ReadKeys(editor), ReadKeys(KitB()));
+    } else {
+        ExpectClearError(saved.error(), "config.txt");
+        EXPECT_TRUE(fs::is_symlink(kit / "config.txt"));
+    }
+}
+
+// A disk that fills up during the save, made by a file size limit in a child process.
+TEST_F(SaveFixture, ADiskFullDuringTheSaveKeepsTheOldFile) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG instead of ending the process
+        const rlimit limit{64, 64};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        KitConfig values = KitB();
+        const Status saved = SaveKitConfig(kit, tempDir, values);
+        const bool named = !saved && saved.error().Message().find("config.txt") != std::string::npos;
+        _exit(saved ? 1 : named ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the save crashed on a full disk";
+    EXPECT_NE(WEXITSTATUS(status), 1) << "a save that could not write reported success";
+    EXPECT_NE(WEXITSTATUS(status), 2) << "the message of the failed save does not name config.txt";
+    ExpectKitUntouched();
+}
+
+// ---- Settings -----------------------------------------------------------------
+
+class SettingsFixture : public ::testing::Test {
+protected:
+    void SetUp() override { fs::create_directories(tempDir); }
+    TempDir root;
+    fs::path tempDir = root / "Temp";
+    fs::path file = tempDir / "Setting.ini";
+};
+
+struct SettingsCase {
+    const char* name;
+    std::function<void(const fs::path& settingsPath)> make;
+};
+
+class ReadBadSettings : public SettingsFixture, public ::testing::WithParamInterface<SettingsCase> {};
+
+// Start-up goes on without a root and says why; choosing a GDB folder then
+// works and is found by the next start.
+TEST_P(ReadBadSettings, StartsWithoutARootSaysWhyAndChoosingARootRepairsIt) {
+    GetParam().make(file);
+    const Settings read = ReadSettings(tempDir);
+    EXPECT_FALSE(read.root.has_value()) << "root: " << read.root.value_or("");
+    ASSERT_TRUE(read.problem.has_value()) << "no message for a settings file without a root";
+    ExpectClearError(*read.problem, "Setting.ini");
+
+    if (fs::is_directory(file) || fs::is_symlink(file)) return;  // the writing cases below cover those
+    Settings settings = read;
+    const RootChoice choice = ChooseGdbRoot(settings, tempDir, "/games/GDB");
+    ASSERT_TRUE(choice.accepted);
+    ASSERT_FALSE(choice.writeError.has_value()) << choice.writeError->Message();
+    const Settings next = ReadSettings(tempDir);
+    EXPECT_EQ(next.root, std::optional<std::string>("/games/GDB/")) << "the chosen root is not remembered";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, ReadBadSettings,
+    ::testing::Values(SettingsCase{"missing", [](const fs::path&) {}},
+                      SettingsCase{"empty", [](const fs::path& p) { WriteBytes(p, ""); }},
+                      SettingsCase{"no_quotes", [](const fs::path& p) { WriteBytes(p, "dir.input = D:\\GDB\\\r\n"); }},
+                      SettingsCase{"one_quote", [](const fs::path& p) { WriteBytes(p, "dir.input = 'D:\\GDB\\\r\n"); }},
+                      SettingsCase{"binary_garbage_without_quotes",
+                                   [](const fs::path& p) {
+                                       std::string bytes = RandomBytes(4096, 5);
+                                       std::erase(bytes, '\'');
+                                       WriteBytes(p, bytes);
+                                   }},
+                      SettingsCase{"a_folder", [](const fs::path& p) { fs::create_directory(p); }},
+                      SettingsCase{"a_broken_link", [](const fs::path& p) { fs::create_symlink(p.parent_path() / "gone", p); }},
+                      SettingsCase{"a_link_to_an_endless_device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(SettingsFixture, NulBytesAndUtf16DoNotMakeARootOfJunk) {
+    for (const std::string& bytes : {Utf16le("dir.input = 'D:\\GDB\\'\r\n"), std::string("dir.input = '\0\0'\r\n", 18)}) {
+        WriteBytes(file, bytes);
+        const Settings read = ReadSettings(tempDir);
+        if (read.root) {
+            EXPECT_EQ(read.root->find('\0'), std::string::npos) << "a root with NUL bytes was accepted";
+        } else {
+            ASSERT_TRUE(read.problem.has_value());
+            ExpectClearError(*read.problem, "Setting.ini");
+        }
+    }
+}
+
+TEST_F(SettingsFixture, AnUnwritableSettingsFileGivesAMessageAndKeepsTheNewRoot) {
+    // Root ignores permission bits, so the file is made unwritable by its kind:
+    // first a folder in its place, then a Temp "folder" that is a regular file.
+    fs::create_directory(file);
+    WriteBytes(file / "inside.txt", "kept");
+    Settings settings = ReadSettings(tempDir);
+    RootChoice choice = ChooseGdbRoot(settings, tempDir, "/games/GDB");
+    EXPECT_TRUE(choice.accepted);
+    EXPECT_EQ(choice.root, "/games/GDB/");
+    ASSERT_TRUE(choice.writeError.has_value()) << "writing over a folder reported success";
+    ExpectClearError(*choice.writeError, "Setting.ini");
+    EXPECT_EQ(ReadBytes(file / "inside.txt"), "kept");
+
+    const fs::path notAFolder = root / "Temp-file";
+    WriteBytes(notAFolder, "a file");
+    settings = ReadSettings(notAFolder);
+    choice = ChooseGdbRoot(settings, notAFolder, "/games/GDB");
+    EXPECT_TRUE(choice.accepted);
+    ASSERT_TRUE(choice.writeError.has_value());
+    ExpectClearError(*choice.writeError, "Setting.ini");
+    EXPECT_EQ(ReadBytes(notAFolder), "a file");
+}
+
+TEST_F(SettingsFixture, ARefusedChoiceLeavesABadFileAsItWas) {
+    const std::string bytes = "no quotes here, at all\r\n";
+    WriteBytes(file, bytes);
+    Settings settings = ReadSettings(tempDir);
+    const RootChoice choice = ChooseGdbRoot(settings, tempDir, "/games/Gdb");
+    EXPECT_FALSE(choice.accepted);
+    EXPECT_EQ(ReadBytes(file), bytes);
+}
+
+}  // namespace
+}  // namespace vardolin::reliability
