@@ -23,8 +23,19 @@ export ASAN_OPTIONS="abort_on_error=0:detect_leaks=1:strict_string_checks=1:dete
 export LSAN_OPTIONS="suppressions=$PWD/tests/reliability/sanitizer/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 export QT_QPA_PLATFORM=offscreen
+export VARDOLIN_RELIABILITY_REPORT=$PWD/build-asan/reliability-figures.txt
+rm -f "$VARDOLIN_RELIABILITY_REPORT"
 status=0
 ctest --test-dir build-asan --output-on-failure --timeout 900 || status=$?
+
+if [ -x build-asan/bin/reliability_tests ]; then
+  cases=$(build-asan/bin/reliability_tests --gtest_list_tests --gtest_filter='-SaveCrashSafety.*' \
+          | grep -c '^  ' || true)
+  echo "bad-input matrix: $cases cases"
+fi
+if [ -f "$VARDOLIN_RELIABILITY_REPORT" ]; then
+  cat "$VARDOLIN_RELIABILITY_REPORT"
+fi
 
 echo "sanitize stage: build $((built - started)) s, tests $((SECONDS - built)) s, total $((SECONDS - started)) s (GUI $gui)"
 exit "$status"

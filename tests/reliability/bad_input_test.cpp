@@ -17,6 +17,7 @@
 #include <future>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -123,6 +124,8 @@ struct ContentCase {
     std::map<std::string, std::string> loads;  // values that must come from the file
     bool keepsEverything;                       // no value of the earlier kit may change
 };
+void PrintTo(const ContentCase& c, std::ostream* out) { *out << c.name; }
+
 
 class LoadContent : public KitFixture, public ::testing::WithParamInterface<ContentCase> {};
 
@@ -204,6 +207,8 @@ struct OddFileCase {
     const char* name;
     std::function<void(const fs::path& configPath)> make;
 };
+void PrintTo(const OddFileCase& c, std::ostream* out) { *out << c.name; }
+
 
 class LoadOddConfig : public KitFixture, public ::testing::WithParamInterface<OddFileCase> {};
 
@@ -273,6 +278,8 @@ struct TemplateCase {
     const char* name;
     std::function<void(const fs::path& templatePath)> make;
 };
+void PrintTo(const TemplateCase& c, std::ostream* out) { *out << c.name; }
+
 
 class SaveBadTemplate : public SaveFixture, public ::testing::WithParamInterface<TemplateCase> {};
 
@@ -399,6 +406,8 @@ struct SettingsCase {
     const char* name;
     std::function<void(const fs::path& settingsPath)> make;
 };
+void PrintTo(const SettingsCase& c, std::ostream* out) { *out << c.name; }
+
 
 class ReadBadSettings : public SettingsFixture, public ::testing::WithParamInterface<SettingsCase> {};
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <random>
 #include <set>
@@ -180,6 +181,10 @@ TEST(SaveCrashSafety, KilledSaveLeavesTheOldOrANewFileWholeAndNoKitLookalike) {
             << mostTempsAtOnce << ", left at the end " << tempsAtEnd << "; seed " << seed;
     std::cout << summary.str() << std::endl;
     RecordProperty("summary", summary.str());
+    // CI collects the figures of every run here, passed or not.
+    if (const char* report = std::getenv("VARDOLIN_RELIABILITY_REPORT")) {
+        std::ofstream(report, std::ios::app) << summary.str() << "\n";
+    }
     EXPECT_GE(kills, kLeastKills) << "too few kills within the time budget";
     // Kills that all landed outside saving would prove nothing.
     EXPECT_GT(sawA + sawB, 0);
