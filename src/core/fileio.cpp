@@ -174,7 +174,8 @@ Status ReplaceFileAtomically(const fs::path& file, std::string_view bytes) {
         return FileError(file, "the file is read-only, so it was not replaced");
     fs::path folder = target.parent_path();
     if (!fs::is_directory(folder.empty() ? fs::path(".") : folder, ec))
-        return FileError(folder.empty() ? file : folder, "the folder does not exist any more");
+        return FileError(folder.empty() ? file : folder,
+                         fs::exists(folder, ec) ? "this is not a folder" : "the folder does not exist any more");
     return WriteAndReplace(target, folder / TemporaryName(), bytes);
 }
 

@@ -1,5 +1,6 @@
 #include "kitfolder.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "fileio.h"
@@ -123,6 +124,9 @@ Status SaveKitConfigFromTemplate(const fs::path& folder, const fs::path& templat
                                                       "), so nothing was saved"};
     auto items = SplitItems(*templateBytes);
     if (items.empty()) return Error{NameText(templateFile), "the template is empty, so nothing was saved"};
+    if (std::none_of(kKeyTable.begin(), kKeyTable.end(),
+                     [&](const KeySpec& spec) { return templateBytes->find(spec.token) != std::string::npos; }))
+        return Error{NameText(templateFile), "the template holds none of the settings, so nothing was saved"};
 
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
