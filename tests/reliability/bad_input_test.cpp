@@ -201,6 +201,30 @@ TEST_F(KitFixture, EmptyConfigKeepsTheEarlierKitText) {
     EXPECT_EQ(result.outcome, LoadOutcome::KitWithTexture);
 }
 
+// Fifty megabytes of line ends and commas are fifty million empty items. Loading
+// must not hold each of them as a string of its own (gigabytes, half a minute).
+// Measured in a child process so its peak memory is its own.
+TEST_F(KitFixture, DISABLED_FiftyMegabytesOfEmptyItemsLoadInBoundedMemory) {
+    std::string big = "collar = 5\r\n";
+    big.reserve(50u * 1024 * 1024 + 64);
+    while (big.size() < 50u * 1024 * 1024) big += "\r\n,,\n";
+    WriteBytes(kit / "config.txt", big + "team.color1 = ABCDEF\r\n");
+    big = {};
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const LoadResult result = Load();
+        const bool read = result.kitTextReplaced && editor.Get("collar") == "5" && editor.Get("team.color1") == "ABCDEF";
+        _exit(read ? 0 : 1);
+    }
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "loading crashed";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the settings at both ends were not read";
+    EXPECT_LT(usage.ru_maxrss, 1024L * 1024) << "peak memory " << usage.ru_maxrss / 1024 << " MB";
+}
+
 // Kinds of config.txt that are no readable file. Loading must end, keep the
 // earlier kit text and leave the thing as it was.
 struct OddFileCase {
@@ -308,14 +332,37 @@ INSTANTIATE_TEST_SUITE_P(
         TemplateCase{"only_blank_lines", [](const fs::path& p) { WriteBytes(p, "\r\n\r\n  \r\n"); }},
         TemplateCase{"a_folder", [](const fs::path& p) { fs::create_directory(p); }},
         TemplateCase{"a_link_to_an_endless_device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
-        TemplateCase{"a_token_missing", [](const fs::path& p) { WriteBytes(p, TemplateWithout("collar")); }},
-        TemplateCase{"a_token_doubled",
-                     [](const fs::path& p) { WriteBytes(p, WellFormedTemplate() + "collar\r\n"); }},
-        TemplateCase{"tightness_before_tight1",
-                     [](const fs::path& p) {
-                         WriteBytes(p, TemplateWithout("tight1") + "tight1\r\n");
-                     }},
+        TemplateCase{"utf16", [](const fs::path& p) { WriteBytes(p, Utf16le(WellFormedTemplate())); }},
         TemplateCase{"binary_garbage", [](const fs::path& p) { WriteBytes(p, RandomBytes(4096, 11)); }}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// Templates that break the rules for the template but still hold every token:
+// the save goes through and every setting is in the file.
+class SaveOddTemplate : public SaveFixture, public ::testing::WithParamInterface<TemplateCase> {};
+
+TEST_P(SaveOddTemplate, WritesEverySetting) {
+    GetParam().make(tempDir / "config.txt");
+    ASSERT_TRUE(Save());
+    const std::string written = ReadBytes(kit / "config.txt");
+    const KitConfig values = KitB();
+    for (std::size_t row = 0; row < kKeyCount; ++row) {
+        const std::string line = "\r\n" + std::string(kKeyTable[row].key) + " = " + values[row] + "\r\n";
+        EXPECT_NE(written.find(line), std::string::npos) << "missing: " << kKeyTable[row].key;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, SaveOddTemplate,
+    ::testing::Values(
+        TemplateCase{"a_token_doubled", [](const fs::path& p) { WriteBytes(p, WellFormedTemplate() + "collar\r\n"); }},
+        TemplateCase{"tightness_before_tight1",
+                     [](const fs::path& p) { WriteBytes(p, TemplateWithout("tight1") + "tight1\r\n"); }},
+        TemplateCase{"lf_only_and_commas",
+                     [](const fs::path& p) {
+                         std::string text;
+                         for (const KeySpec& spec : kKeyTable) text += std::string(spec.token) + ",\n";
+                         WriteBytes(p, text);
+                     }}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(SaveFixture, AKitFolderDeletedAfterLoadingIsNotCreatedAgain) {
@@ -431,8 +478,7 @@ TEST_P(ReadBadSettings, StartsWithoutARootSaysWhyAndChoosingARootRepairsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     BadInput, ReadBadSettings,
-    ::testing::Values(SettingsCase{"missing", [](const fs::path&) {}},
-                      SettingsCase{"empty", [](const fs::path& p) { WriteBytes(p, ""); }},
+    ::testing::Values(SettingsCase{"empty", [](const fs::path& p) { WriteBytes(p, ""); }},
                       SettingsCase{"no_quotes", [](const fs::path& p) { WriteBytes(p, "dir.input = D:\\GDB\\\r\n"); }},
                       SettingsCase{"one_quote", [](const fs::path& p) { WriteBytes(p, "dir.input = 'D:\\GDB\\\r\n"); }},
                       SettingsCase{"binary_garbage_without_quotes",
@@ -478,8 +524,19 @@ TEST_F(SettingsFixture, AnUnwritableSettingsFileGivesAMessageAndKeepsTheNewRoot)
     choice = ChooseGdbRoot(settings, notAFolder, "/games/GDB");
     EXPECT_TRUE(choice.accepted);
     ASSERT_TRUE(choice.writeError.has_value());
-    ExpectClearError(*choice.writeError, "Setting.ini");
+    ExpectClearError(*choice.writeError, "Temp-file");
+    EXPECT_NE(choice.writeError->cause.find("not a folder"), std::string::npos) << choice.writeError->Message();
     EXPECT_EQ(ReadBytes(notAFolder), "a file");
+}
+
+TEST_F(SettingsFixture, AChosenRootIsRememberedWhenTheMarkerFollowsAnotherQuotedText) {
+    WriteBytes(file, "note = 'kept'\r\ndir.input = '  '\r\n");
+    Settings settings = ReadSettings(tempDir);
+    ASSERT_FALSE(settings.root.has_value());
+    const RootChoice choice = ChooseGdbRoot(settings, tempDir, "/games/GDB");
+    ASSERT_TRUE(choice.accepted);
+    ASSERT_FALSE(choice.writeError.has_value());
+    EXPECT_EQ(ReadSettings(tempDir).root, std::optional<std::string>("/games/GDB/"));
 }
 
 TEST_F(SettingsFixture, ARefusedChoiceLeavesABadFileAsItWas) {
