@@ -14,14 +14,15 @@ targets=(fuzz_kit_text fuzz_fill_template fuzz_settings)
 
 cmake -S . -B build-fuzz -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_CXX_COMPILER=clang++ \
   -DVARDOLIN_FUZZ=ON \
   -DVARDOLIN_BUILD_GUI=OFF \
   -DVARDOLIN_BUILD_TESTS=OFF >/dev/null
 cmake --build build-fuzz -j2 --target "${targets[@]}"
 built=$SECONDS
 
-export ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}"
+# A small quarantine keeps memory flat and doubles the executions per second.
+export ASAN_OPTIONS="detect_leaks=1:quarantine_size_mb=32:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 failed=()
 summary=()

@@ -75,6 +75,10 @@ LoadResult LoadKitFolder(const fs::path& folder, const fs::path& tempDir, std::s
         } else if (read->items > 0) {
             kitText = std::move(read->text);
             result.kitTextReplaced = true;
+            if (std::none_of(kReadOrder.begin(), kReadOrder.end(),
+                             [&](std::size_t row) { return Contains(kitText, kKeyTable[row].key); }))
+                result.problems.push_back({NameText(folder / kConfigFileName),
+                                           "none of the kit settings could be read (is it saved as Unicode text?)"});
         }
     }
 

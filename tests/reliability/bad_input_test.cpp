@@ -19,11 +19,13 @@
 #include <map>
 #include <ostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "cli.h"
 #include "fileio.h"
 #include "kitconfig.h"
 #include "kitfolder.h"
@@ -123,6 +125,7 @@ struct ContentCase {
     std::function<std::string()> bytes;
     std::map<std::string, std::string> loads;  // values that must come from the file
     bool keepsEverything;                       // no value of the earlier kit may change
+    bool warns;                                 // nothing of it could be read: the user is told
 };
 void PrintTo(const ContentCase& c, std::ostream* out) { *out << c.name; }
 
@@ -153,6 +156,12 @@ TEST_P(LoadContent, ReadsWhatCanBeReadAndChangesNothingOnDisk) {
         }
     }
     EXPECT_EQ(Snapshot(kit), before) << "loading changed the kit folder";
+    if (c.warns) {
+        ASSERT_EQ(result.problems.size(), 1u);
+        ExpectClearError(result.problems.front(), "config.txt");
+    } else {
+        EXPECT_TRUE(result.problems.empty()) << result.problems.front().Message();
+    }
 }
 
 std::string SettingLines(const std::map<std::string, std::string>& values, std::string_view lineEnd) {
@@ -166,16 +175,16 @@ const std::map<std::string, std::string> kSome{{"collar", "5"}, {"shirt.model", 
 INSTANTIATE_TEST_SUITE_P(
     BadInput, LoadContent,
     ::testing::Values(
-        ContentCase{"binary_garbage", [] { return RandomBytes(64 * 1024, 7); }, {}, false},
+        ContentCase{"binary_garbage", [] { return RandomBytes(64 * 1024, 7); }, {}, false, true},
         ContentCase{"nul_bytes_between_settings",
                     [] {
                         return std::string("shirt.model = 123\r\n\0\0\0junk\0\r\n", 30) + "collar = 5\r\n" +
                                std::string("\0", 1) + "team.color1 = ABCDEF\r\n";
                     },
-                    kSome, true},
-        ContentCase{"cr_only_line_ends", [] { return SettingLines(kSome, "\r"); }, kSome, true},
-        ContentCase{"lf_only_line_ends", [] { return SettingLines(kSome, "\n"); }, kSome, true},
-        ContentCase{"utf16_with_byte_order_mark", [] { return Utf16le(SettingLines(kSome, "\r\n")); }, {}, true},
+                    kSome, true, false},
+        ContentCase{"cr_only_line_ends", [] { return SettingLines(kSome, "\r"); }, kSome, true, false},
+        ContentCase{"lf_only_line_ends", [] { return SettingLines(kSome, "\n"); }, kSome, true, false},
+        ContentCase{"utf16_with_byte_order_mark", [] { return Utf16le(SettingLines(kSome, "\r\n")); }, {}, true, true},
         ContentCase{"fifty_megabytes_with_a_setting_at_each_end",
                     [] {
                         std::string big = "collar = 5\r\n";
@@ -183,12 +192,12 @@ INSTANTIATE_TEST_SUITE_P(
                         while (big.size() < 50u * 1024 * 1024) big += filler;
                         return big + "team.color1 = ABCDEF\r\n";
                     },
-                    {{"collar", "5"}, {"team.color1", "ABCDEF"}}, true},
+                    {{"collar", "5"}, {"team.color1", "ABCDEF"}}, true, false},
         ContentCase{"fifty_megabytes_without_a_line_end",
                     [] { return "shirt.model = 123 " + std::string(50u * 1024 * 1024, 'x'); },
-                    {{"shirt.model", "123"}}, true},
-        ContentCase{"one_unclosed_double_quote", [] { return "\"" + SettingLines(kSome, "\r\n"); }, {}, false},
-        ContentCase{"only_commas_and_blanks", [] { return std::string(1 << 20, ',') + "   \r\n  ,"; }, {}, true}),
+                    {{"shirt.model", "123"}}, true, false},
+        ContentCase{"one_unclosed_double_quote", [] { return "\"" + SettingLines(kSome, "\r\n"); }, {}, false, false},
+        ContentCase{"only_commas_and_blanks", [] { return std::string(1 << 20, ',') + "   \r\n  ,"; }, {}, true, true}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(KitFixture, EmptyConfigKeepsTheEarlierKitText) {
@@ -547,6 +556,65 @@ TEST_F(SettingsFixture, ARefusedChoiceLeavesABadFileAsItWas) {
     EXPECT_FALSE(choice.accepted);
     EXPECT_EQ(ReadBytes(file), bytes);
 }
+
+// ---- The command-line tool ------------------------------------------------------
+
+// vardolin-kit set rewrites the whole file from the template: run over many kit
+// folders, it must stop, say why and write nothing wherever it could not read the
+// settings it would otherwise replace by defaults.
+struct ToolCase {
+    const char* name;
+    std::function<void(const fs::path& kit, const fs::path& tempDir)> make;
+    std::vector<std::string> options;  // "TEMPLATE" stands for Temp/mine.txt
+    const char* names = "config.txt";  // what the message must name
+};
+
+void PrintTo(const ToolCase& c, std::ostream* out) { *out << c.name; }
+
+class ToolRefuses : public KitFixture, public ::testing::WithParamInterface<ToolCase> {};
+
+TEST_P(ToolRefuses, SetStopsWithExitOneAndWritesNothing) {
+    WriteBytes(kit / "config.txt", SettingLines(kSome, "\r\n"));
+    GetParam().make(kit, tempDir);
+    const auto before = Snapshot(root.path());
+    std::vector<std::string> args{"set"};
+    for (const std::string& option : GetParam().options)
+        args.push_back(option == "TEMPLATE" ? (tempDir / "mine.txt").string() : option);
+    args.push_back(kit.string());
+    args.push_back("name.y=4");
+    std::ostringstream out, err;
+    EXPECT_EQ(cli::Run(args, out, err, root.path()), cli::kFailed) << err.str();
+    EXPECT_NE(err.str().find(GetParam().names), std::string::npos) << err.str();
+    EXPECT_EQ(Snapshot(root.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, ToolRefuses,
+    ::testing::Values(
+        ToolCase{"kit_file_in_utf16",
+                 [](const fs::path& k, const fs::path&) { WriteBytes(k / "config.txt", Utf16le(SettingLines(kSome, "\r\n"))); },
+                 {}},
+        ToolCase{"kit_file_of_binary_garbage",
+                 [](const fs::path& k, const fs::path&) { WriteBytes(k / "config.txt", RandomBytes(4096, 3)); },
+                 {}},
+        ToolCase{"kit_file_read_only",
+                 [](const fs::path& k, const fs::path&) {
+                     fs::permissions(k / "config.txt", fs::perms::owner_write, fs::perm_options::remove);
+                 },
+                 {}},
+        ToolCase{"kit_file_a_folder",
+                 [](const fs::path& k, const fs::path&) {
+                     fs::remove(k / "config.txt");
+                     fs::create_directory(k / "config.txt");
+                     WriteBytes(k / "config.txt.bak", SettingLines(kSome, "\r\n"));
+                 },
+                 {}},
+        ToolCase{"template_in_utf16",
+                 [](const fs::path&, const fs::path& temp) { WriteBytes(temp / "mine.txt", Utf16le(WellFormedTemplate())); },
+                 {"--template", "TEMPLATE"},
+                 "mine.txt"},
+        ToolCase{"template_missing", [](const fs::path&, const fs::path& temp) { fs::remove(temp / "config.txt"); }, {}}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace vardolin::reliability
