@@ -44,20 +44,19 @@ std::string ReadWholeFile(const std::filesystem::path& file) {
 
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-std::size_t CountOf(std::string_view text, char c) {
-    std::size_t n = 0;
-    for (char x : text) n += x == c ? 1 : 0;
-    return n;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vardolin-fuzz-settings-XXXXXX").string();
-    Check(mkdtemp(pattern.data()) != nullptr, "could not create a temp folder");
-    g_tempDir = pattern;
-    std::atexit(RemoveTempDir);
-    return 0;
+    // Memory-backed where possible: each run rewrites Setting.ini and flushes it,
+    // which on a disk costs far more than the rules themselves.
+    for (const std::filesystem::path& base : {std::filesystem::path("/dev/shm"), std::filesystem::temp_directory_path()}) {
+        std::string pattern = (base / "vardolin-fuzz-settings-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) continue;
+        g_tempDir = pattern;
+        std::atexit(RemoveTempDir);
+        return 0;
+    }
+    fuzz::Fail("could not create a temp folder");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -93,17 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(choice.root == chosen + kNativeSeparator, "the new root is not the chosen path and a separator");
     if (choice.writeError) return 0;
 
-    // The next start must find the chosen root, wherever the rules allow it to:
-    // the old text had a quoted part to replace, and neither the path nor the
-    // text holds what the item rule or the marker would read differently.
+    // Whatever the old file held, the next start must find the chosen root.
     const Settings next = ReadSettings(g_tempDir);
-    const bool readable = CountOf(before.text, '\'') >= 2 && !Contains(chosen, "'") && !Contains(chosen, ",") &&
-                          !Contains(chosen, "\r") && !Contains(chosen, "\n") && !Contains(chosen, "\"") &&
-                          !Contains(settings.text, ",") && !Contains(settings.text, "\"") &&
-                          !Contains(settings.text, kNoRootMarker);
-    if (readable) {
-        Check(next.root.has_value(), "the chosen root is not found at the next start");
-        Check(*next.root == choice.root, "the next start finds another root than the one chosen");
-    }
+    Check(next.root.has_value(), "the chosen root is not found at the next start");
+    Check(*next.root == choice.root, "the next start finds another root than the one chosen");
     return 0;
 }

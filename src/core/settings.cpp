@@ -103,7 +103,7 @@ RootChoice ChooseGdbRoot(Settings& settings, const fs::path& tempDir, std::strin
     choice.root = std::string(chosenPath) + kNativeSeparator;
     settings.root = choice.root;
 
-    if (chosenPath.find_first_of("'\r\n") != std::string_view::npos) {
+    if (chosenPath.find_first_of(std::string_view("'\r\n\0", 4)) != std::string_view::npos) {
         // The settings line cannot hold these characters: the next start would read a
         // different folder. Use the folder now, but do not store a root that reads back wrong.
         choice.writeError = Error{std::string(kSettingsFileName),
