@@ -38,6 +38,7 @@ QString ArrayName(const char* base, int index) { return QStringLiteral("%1(%2)")
 QFont WindowFont() {
     QFont font(QStringLiteral("Arial"));
     font.setPointSizeF(11.25);
+    font.setBold(false);  // explicit, so the bold group captions do not pass down to the rows
     return font;
 }
 
