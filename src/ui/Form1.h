@@ -10,6 +10,7 @@
 // shutdown), Form1Behaviours.cpp (colour picks, number samples, paging),
 // Form1Help.cpp (update check, About).
 
+#include <QColor>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QString>
@@ -168,6 +169,16 @@ private:
     std::array<QPushButton*, 7> colorPickers_{};
 
     // ---- Members of the row behaviours (Form1Behaviours.cpp) ----
+public:
+    // Asks the user for a colour, starting from CURRENT; none when the user cancels.
+    using ColourChooser = std::function<std::optional<QColor>(QWidget* parent, const QColor& current)>;
+    void SetColourChooser(ColourChooser chooser) { colourChooser_ = std::move(chooser); }
+    // The colour ColorPicker2(index) shows: the last one picked there (black at start).
+    QColor PickerColour(int index) const;
+
+private:
+    ColourChooser colourChooser_;
+    std::array<QColor, 7> pickerColours_{};
 
     // ---- Members of the Help menu (Form1Help.cpp) ----
 };

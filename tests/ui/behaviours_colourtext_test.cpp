@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "colourtext.h"
@@ -13,6 +14,10 @@ struct ColourCase {
     std::int32_t picked;
     const char* text;
 };
+
+inline void PrintTo(const ColourCase& c, std::ostream* os) {
+    *os << "0x" << std::hex << std::uppercase << static_cast<std::uint32_t>(c.picked);
+}
 
 class FormatColourTextTable : public ::testing::TestWithParam<ColourCase> {};
 

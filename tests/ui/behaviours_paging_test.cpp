@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,11 @@ struct PageCase {
     std::int32_t value;
     std::vector<int> rows;
 };
+
+inline void PrintTo(const PageCase& c, std::ostream* os) {
+    static const char* const kNames[] = {"Color", "Short Number", "Back Number", "Back Name"};
+    *os << kNames[static_cast<int>(c.group)] << " at " << c.value;
+}
 
 class PagingTable : public ::testing::TestWithParam<PageCase> {};
 

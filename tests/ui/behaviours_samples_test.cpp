@@ -62,6 +62,11 @@ struct BackSizeCase {
     SampleView after;
 };
 
+inline void PrintTo(const BackSizeCase& c, std::ostream* os) {
+    *os << "size " << (c.size[0] != '\0' ? c.size : "(empty)") << " from " << c.before.left << "," << c.before.top << " " << c.before.width << "x"
+        << c.before.height;
+}
+
 class BackNumberSize : public ::testing::TestWithParam<BackSizeCase> {};
 
 TEST_P(BackNumberSize, ResizesAboutTheCentreKeepingTheRatio) {
