@@ -22,6 +22,7 @@ QUrl UpdatePageAddress() {
     return QUrl(UpdateServer() + QStringLiteral("/Apps/Vardolin%20Update.html"), QUrl::StrictMode);
 }
 
+QString MakerNotice() { return QStringLiteral("\u00A9 Ostrevik"); }
 QString MakerEmail() { return QString::fromUtf16(kMakerEmail); }
 QString MakerWebsite() { return QString::fromUtf16(kMakerWebsite); }
 
