@@ -4,9 +4,11 @@
 #include "AboutLogos.h"
 #include "Dialog.h"
 #include "Dialog1.h"
+#include "Form1.h"
 #include "ImageView.h"
 #include "LoopbackHttpServer.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
@@ -269,6 +271,65 @@ TEST_F(AboutWindowTest, LogosHaveTheirSizesAndTransparency) {
         EXPECT_EQ(picture.pixelColor(picture.width() / 2 - 20, picture.height() / 2).alpha(), 255)
             << "the logo has a body";
     }
+}
+
+// The Help menu of the editor window drives the same windows.
+class HelpMenuTest : public ::testing::Test {
+protected:
+    RecordingOpener opener_;
+    Form1 form_;
+};
+
+TEST_F(HelpMenuTest, CheckForUpdateShowsTheUpdateWindowBesideTheEditor) {
+    LoopbackHttpServer server([](QTcpSocket& socket, const QByteArray&) { LoopbackHttpServer::Answer(socket, "1.0"); });
+    form_.SetUrlOpener(opener_.opener());
+    net::DownloadTextRequest request;
+    request.address = server.Url();
+    form_.updateCheck().SetRequest(request);
+    form_.show();
+
+    QSignalSpy shown(&form_.updateCheck(), &UpdateCheck::shown);
+    form_.updateAction()->trigger();
+    form_.updateAction()->trigger();  // while the first runs: nothing more
+    ASSERT_TRUE(shown.wait(10'000));
+    auto* window = form_.findChild<Dialog*>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window, form_.updateCheck().Window());
+    EXPECT_EQ(window->label1()->text(), QStringLiteral("Lastet Version : 1.0"));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(form_.isEnabled());
+    EXPECT_EQ(server.requestHeads().size(), 1);
+    EXPECT_EQ(window->windowIcon().availableSizes(), form_.windowIcon().availableSizes());
+
+    QTest::mouseClick(window->pushButton1(), Qt::LeftButton);
+    EXPECT_EQ(opener_.texts(), QStringList{QStringLiteral(VARDOLIN_UPDATE_SERVER "/Apps/Vardolin%20Update.html")});
+}
+
+TEST_F(HelpMenuTest, AboutShowsOneWindowUntilTheUserClosesIt) {
+    form_.show();
+    form_.aboutAction()->trigger();
+    QPointer<Dialog1> first = form_.aboutWindow();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_FALSE(first->isModal());
+    EXPECT_EQ(first->parentWidget(), &form_);
+
+    form_.aboutAction()->trigger();
+    EXPECT_EQ(form_.aboutWindow(), first.data());
+    EXPECT_EQ(form_.findChildren<Dialog1*>().size(), 1);
+
+    // The opener set after the window was made still receives its links.
+    form_.SetUrlOpener(opener_.opener());
+    QTest::mouseClick(first->label(3), Qt::LeftButton);
+    EXPECT_EQ(opener_.texts(), QStringList{QStringLiteral("http://vardolin.test")});
+
+    first->close();
+    DeleteClosedWindows();
+    EXPECT_FALSE(first);
+    EXPECT_EQ(form_.aboutWindow(), nullptr);
+    form_.aboutAction()->trigger();
+    ASSERT_NE(form_.aboutWindow(), nullptr);
+    EXPECT_TRUE(form_.aboutWindow()->isVisible());
 }
 
 }  // namespace
