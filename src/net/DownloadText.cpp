@@ -21,9 +21,7 @@ bool IsWebAddress(const QUrl& address) {
 // here: their body is the answer.
 bool IsTransferFailure(QNetworkReply::NetworkError error) {
     const int code = static_cast<int>(error);
-    return (code >= 1 && code < 200) || (code >= 300 && code < 400) || error == QNetworkReply::UnknownContentError ||
-           error == QNetworkReply::UnknownNetworkError || error == QNetworkReply::UnknownProxyError ||
-           error == QNetworkReply::UnknownServerError;
+    return (code >= 1 && code < 200) || (code >= 300 && code < 400);
 }
 
 }  // namespace

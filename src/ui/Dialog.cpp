@@ -25,7 +25,7 @@ Dialog::Dialog(QWidget* parent, UrlOpener opener) : QDialog(parent), opener_(std
     setWindowIcon(WindowIcon());
     // A plain dialog frame: no help button, and no resizing.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFont(Arial(12));
     setFixedSize(TwipsToPixels(4950), TwipsToPixels(1095));
     // The close button ends the window; "Close" only hides it.
@@ -59,6 +59,8 @@ Dialog::Dialog(QWidget* parent, UrlOpener opener) : QDialog(parent), opener_(std
     });
     connect(pushButton2_, &QPushButton::clicked, this, &QWidget::hide);
 }
+
+void Dialog::reject() { hide(); }
 
 void Dialog::ShowLatestVersion(const QString& text) { label1_->setText(kVersionPrefix + text); }
 

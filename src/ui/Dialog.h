@@ -33,6 +33,9 @@ public:
 
     static inline const QString kVersionPrefix = QStringLiteral("Lastet Version : ");
 
+    // Escape does what "Close" does: the window is hidden and kept.
+    void reject() override;
+
 private:
     UrlOpener opener_;
     QLabel* label1_ = nullptr;

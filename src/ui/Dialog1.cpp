@@ -28,7 +28,7 @@ Dialog1::Dialog1(QWidget* parent, UrlOpener opener) : QDialog(parent), opener_(s
     setWindowTitle(QStringLiteral("Vardolin by Ostrevik"));
     setWindowIcon(WindowIcon());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     QFont font(QStringLiteral("Arial"));
     font.setPointSizeF(12);
     setFont(font);

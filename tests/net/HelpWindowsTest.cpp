@@ -128,7 +128,14 @@ TEST_F(UpdateCheckTest, CloseHidesAndTheNextCheckShowsTheSameWindow) {
     EXPECT_TRUE(again->isVisible());
     EXPECT_EQ(again->label1()->text(), QStringLiteral("Lastet Version : 1.1"));
 
+    // Escape hides like Close.
+    QTest::keyClick(again, Qt::Key_Escape);
+    DeleteClosedWindows();
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->isVisible());
+
     // A check while the window is open keeps it open with the new text.
+    RunCheck("1.1");
     EXPECT_EQ(RunCheck("1.2"), first.data());
     EXPECT_EQ(first->label1()->text(), QStringLiteral("Lastet Version : 1.2"));
 }
