@@ -2,6 +2,7 @@
 // samples, fill in list texts, write colour texts and page the groups, and the
 // saved config.txt holds what was picked, hidden rows included.
 #include <QComboBox>
+#include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include <gmock/gmock.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Form1Harness.h"
@@ -123,6 +125,55 @@ TEST_F(Behaviours, ColourPickOnTheSecondPageWritesOnlyItsRowAndIsSaved) {
     EXPECT_EQ(VisibleCaptions(w, 2, 7), (std::vector<QString>{"Shirt Color 1", "Shirt Color 2", "Shirt Color 3",
                                                                 "Short Color", "Socks Color", "Team Color1"}));
     EXPECT_TRUE(w.colorPicker(6)->isHidden());
+}
+
+// Copies a shipped folder into the fixture, writable, so the original stays untouched.
+void CopyShipped(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = to + "/" + QDir(from).relativeFilePath(source);
+        if (it.fileInfo().isDir()) {
+            QDir().mkpath(target);
+        } else {
+            QFile::remove(target);
+            ASSERT_TRUE(QFile::copy(source, target)) << source.toStdString();
+            QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        }
+    }
+}
+
+void ReplaceLine(std::string& text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find("\r\n" + from + "\r\n");
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at + 2, from.size(), to);
+}
+
+TEST_F(Behaviours, PicksOnACopyOfAShippedKitSaveThroughTheShippedTemplate) {
+    const QString source = QStringLiteral(VARDOLIN_SOURCE_DIR);
+    CopyShipped(source + "/Temp", h.fixture.TempFolder());
+    CopyShipped(source + "/samples/GDB/Northbridge FC/Home", h.fixture.Kit("Home"));
+    const QString kit = h.fixture.Kit("Home");
+    const std::string before = ReadBytes(kit + "/config.txt");
+    w.LoadKitFolder(kit);
+
+    StepDown(w.scrollBar(2));
+    answer = QColor(0x1E, 0x90, 0xFF);
+    QTest::mouseClick(w.colorPicker(6), Qt::LeftButton);
+    StepDown(w.scrollBar(3));
+    PickByKeyboard(w.comboBox(3, 4), "1");
+    w.SaveKitConfig();
+    ASSERT_TRUE(h.HasNotice(QMessageBox::Information, "Saved"));
+
+    // The file comes back as it was but for the picked colour and the one unread
+    // key nobody picked (name.enable, never set, is written as 0); the Enable
+    // pick filled the empty Side with 0.
+    std::string expected = before;
+    ReplaceLine(expected, "team.color2 = FFFFFF", "team.color2 = 1E90FF");
+    ReplaceLine(expected, "name.enable = 1", "name.enable = 0");
+    EXPECT_EQ(ReadBytes(kit + "/config.txt"), expected);
+    EXPECT_EQ(ReadBytes(source + "/samples/GDB/Northbridge FC/Home/config.txt"), before);
 }
 
 TEST_F(Behaviours, TypingAColourTextLeavesThePickerAlone) {
