@@ -120,7 +120,7 @@ void PickBackNumber(BackNumberState& state, int index) {
         sample.visible = false;
         const double cx = static_cast<double>(sample.left) + static_cast<double>(DivTwo(sample.width));
         const double cy = static_cast<double>(sample.top) + static_cast<double>(DivTwo(sample.height));
-        float ratio = sample.width / sample.height;
+        float ratio = sample.height > 0.0f ? sample.width / sample.height : 0.0f;
         if (!std::isfinite(ratio) || ratio <= 0.0f) {
             // A view without a usable shape (never one this window makes):
             // fall back on a square rather than spreading NaN into the layout.

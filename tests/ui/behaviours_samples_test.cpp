@@ -97,7 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
         BackSizeCase{"abc", kStart, {2500, 5850, 40, 60, 0, true}},   // no number: taken as 0
         BackSizeCase{"", {2040, 5160, 960, 1440, 0, false}, kStart},  // no size: unchanged, but shown again
         // a width whose half needs rounding first: 0.06 * 60 = 3.6 -> 4 -> 2
-        BackSizeCase{"0", {1000, 1000, 0.6f, 10, 0, true}, {998, 975, 3.6f, 60, 0, true}}));
+        BackSizeCase{"0", {1000, 1000, 0.6f, 10, 0, true}, {998, 975, 3.6f, 60, 0, true}},
+        // a view without height has no ratio: it becomes square, never NaN
+        BackSizeCase{"1", {1000, 1000, 50, 0, 0, true}, {960, 935, 130, 130, 0, true}}));
 
 TEST(BackNumber, RepeatedResizesStayCentred) {
     BackNumberState state;
