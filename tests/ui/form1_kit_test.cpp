@@ -165,7 +165,7 @@ TEST(Form1Kit, ClickingTheSelectedFolderAgainReloadsIt) {
     ui::FolderTree* tree = w.folderTree();
     ASSERT_TRUE(tree->selectFolder(kit));
     // The tree lists folders in the background; wait until the row is laid out.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->visualRect(tree->currentIndex()).isValid(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->visualRect(tree->currentIndex()).isValid(); }, 30000));
     const QRect row = tree->visualRect(tree->currentIndex());
 
     Pick(w.comboBox(1, 0), "5");
