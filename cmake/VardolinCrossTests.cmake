@@ -31,7 +31,13 @@ function(gtest_discover_tests target)
   if(arg_TEST_FILTER)
     set(filter --gtest_filter=${arg_TEST_FILTER})
   endif()
-  add_test(NAME ${name} COMMAND ${target} ${filter} ${arg_EXTRA_ARGS} WORKING_DIRECTORY ${arg_WORKING_DIRECTORY})
+  # Each run leaves a report of its cases, which the Windows stage adds up. The
+  # path is relative: the test sees the build folder through a drive letter.
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-results)
+  file(RELATIVE_PATH report ${arg_WORKING_DIRECTORY} ${CMAKE_BINARY_DIR}/test-results/${name}.xml)
+  set(report --gtest_output=xml:${report})
+  add_test(NAME ${name} COMMAND ${target} ${filter} ${report} ${arg_EXTRA_ARGS}
+           WORKING_DIRECTORY ${arg_WORKING_DIRECTORY})
   set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS windows)
   if(arg_PROPERTIES)
     set_tests_properties(${name} PROPERTIES ${arg_PROPERTIES})
