@@ -18,8 +18,28 @@ add_subdirectory(${VARDOLIN_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXC
 
 include(GoogleTest)
 
+# The suites known to build and pass on Windows. Others may use POSIX calls
+# (fork, signals, /proc): they are left out of the cross build, and named at
+# configure time, instead of breaking it. Add a suite here once it is portable.
+set(VARDOLIN_WINDOWS_TEST_TARGETS
+  vardolin_core_tests
+  vardolin_cli_tests
+  process_tests
+  vardolin_windows_tests
+  CACHE STRING "Test executables built and run in the Windows cross build")
+
+# What the Windows stage builds: the listed suites, the tool and the process layer,
+# and nothing else of the tree (developer tools need not build for Windows).
+add_custom_target(vardolin_windows_suite)
+
 # Takes the place of GoogleTest's discovery for every suite of the cross build.
 function(gtest_discover_tests target)
+  if(NOT target IN_LIST VARDOLIN_WINDOWS_TEST_TARGETS)
+    message(STATUS "Windows cross build: ${target} is not built (not in VARDOLIN_WINDOWS_TEST_TARGETS)")
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+    return()
+  endif()
+  add_dependencies(vardolin_windows_suite ${target})
   cmake_parse_arguments(arg "NO_PRETTY_TYPES;NO_PRETTY_VALUES"
     "WORKING_DIRECTORY;TEST_PREFIX;TEST_SUFFIX;TEST_LIST;DISCOVERY_TIMEOUT;XML_OUTPUT_DIR;DISCOVERY_MODE"
     "EXTRA_ARGS;PROPERTIES;TEST_FILTER" ${ARGN})

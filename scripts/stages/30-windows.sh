@@ -12,7 +12,7 @@ cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Release \
   -DVARDOLIN_BUILD_GUI=OFF \
   -DCMAKE_CROSSCOMPILING_EMULATOR=wine --no-warn-unused-cli >/dev/null
-cmake --build "$build" -j2
+cmake --build "$build" -j2 --target vardolin_windows_suite vardolin-kit vardolin_process
 built=$SECONDS
 
 # A private prefix keeps the machine's own Wine settings out of the results and
