@@ -213,7 +213,7 @@ TEST_F(KitFixture, EmptyConfigKeepsTheEarlierKitText) {
 // Fifty megabytes of line ends and commas are fifty million empty items. Loading
 // must not hold each of them as a string of its own (gigabytes, half a minute).
 // Measured in a child process so its peak memory is its own.
-TEST_F(KitFixture, DISABLED_FiftyMegabytesOfEmptyItemsLoadInBoundedMemory) {
+TEST_F(KitFixture, FiftyMegabytesOfEmptyItemsLoadInBoundedMemory) {
     std::string big = "collar = 5\r\n";
     big.reserve(50u * 1024 * 1024 + 64);
     while (big.size() < 50u * 1024 * 1024) big += "\r\n,,\n";
