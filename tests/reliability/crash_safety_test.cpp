@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -98,7 +99,7 @@ TEST(SaveCrashSafety, KilledSaveLeavesTheOldOrANewFileWholeAndNoKitLookalike) {
     }
     ASSERT_EQ(wholeValues.size(), 3u);
 
-    // How long one save takes here, so that the kills spread over a few saves.
+    // How long one save takes here, so that the kills spread over many saves.
     auto started = Clock::now();
     constexpr int kTimedSaves = 20;
     for (int n = 0; n < kTimedSaves; ++n) {
@@ -112,10 +113,13 @@ TEST(SaveCrashSafety, KilledSaveLeavesTheOldOrANewFileWholeAndNoKitLookalike) {
     const unsigned seed = std::getenv("VARDOLIN_CRASH_SEED") ? static_cast<unsigned>(std::atoi(std::getenv("VARDOLIN_CRASH_SEED")))
                                                              : device();
     std::mt19937 random(seed);
-    std::uniform_int_distribution<long long> delay(0, 4 * saveMicros);
+    // Kill times spread evenly on a log scale from 20 us to twenty saves: many land
+    // inside the first save of a fresh child, many inside later saves and renames.
+    std::uniform_real_distribution<double> logDelay(std::log(20.0), std::log(20.0 * static_cast<double>(saveMicros) + 40.0));
+    auto delay = [&](std::mt19937& r) { return static_cast<long long>(std::exp(logDelay(r))); };
 
-    int kills = 0, sawOriginal = 0, sawA = 0, sawB = 0, killsWithTempPresent = 0;
-    std::size_t mostTempsAtOnce = 0, tempsAtEnd = 0;
+    int kills = 0, sawOriginal = 0, sawA = 0, sawB = 0;
+    std::size_t killsLeavingTemp = 0, tempsAtEnd = 0;
     std::set<std::string> leftoverNames;
     const auto deadline = Clock::now() + kTimeBudget;
     while (kills < kWantedKills && Clock::now() < deadline) {
@@ -156,6 +160,7 @@ TEST(SaveCrashSafety, KilledSaveLeavesTheOldOrANewFileWholeAndNoKitLookalike) {
         std::sort(names.begin(), names.end());
         ASSERT_EQ(names, (std::vector<std::string>{"config.txt", "kit.png"})) << "after kill " << kills;
         std::size_t temps = 0;
+        const std::size_t namesBefore = leftoverNames.size();
         for (const auto& entry : fs::directory_iterator(kit)) {
             const std::string name = entry.path().filename().string();
             if (name == "config.txt" || name == "kit.png") continue;
@@ -166,8 +171,7 @@ TEST(SaveCrashSafety, KilledSaveLeavesTheOldOrANewFileWholeAndNoKitLookalike) {
                     << "a file left by a killed save is named like a kit file: " << name;
             }
         }
-        killsWithTempPresent += temps > 0;
-        mostTempsAtOnce = std::max(mostTempsAtOnce, temps);
+        killsLeavingTemp += leftoverNames.size() > namesBefore ? 1 : 0;
         tempsAtEnd = temps;
 
         KitConfig reloaded = KitConfig::Initial();
@@ -175,10 +179,11 @@ TEST(SaveCrashSafety, KilledSaveLeavesTheOldOrANewFileWholeAndNoKitLookalike) {
     }
 
     std::ostringstream summary;
-    summary << "kills survived: " << kills << " (config.txt whole after each: original " << sawOriginal << ", kit A "
-            << sawA << ", kit B " << sawB << "); one save takes about " << saveMicros << " us; kills after which a temporary file was present: "
-            << killsWithTempPresent << "; temporary file names seen: " << leftoverNames.size() << ", most at once "
-            << mostTempsAtOnce << ", left at the end " << tempsAtEnd << "; seed " << seed;
+    summary << "kills survived: " << kills << " (config.txt whole after each: the original " << sawOriginal
+            << " times, kit A " << sawA << ", kit B " << sawB << "); one save takes about " << saveMicros
+            << " us; kills that left a new temporary file: " << killsLeavingTemp
+            << " (hidden, none named like a kit file); temporary files in the folder at the end: " << tempsAtEnd
+            << "; seed " << seed;
     std::cout << summary.str() << std::endl;
     RecordProperty("summary", summary.str());
     // CI collects the figures of every run here, passed or not.
