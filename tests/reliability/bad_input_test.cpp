@@ -127,8 +127,8 @@ struct ContentCase {
     bool keepsEverything;                       // no value of the earlier kit may change
     bool warns;                                 // nothing of it could be read: the user is told
 };
-void PrintTo(const ContentCase& c, std::ostream* out) { *out << c.name; }
 
+void PrintTo(const ContentCase& c, std::ostream* out) { *out << c.name; }
 
 class LoadContent : public KitFixture, public ::testing::WithParamInterface<ContentCase> {};
 
@@ -240,8 +240,8 @@ struct OddFileCase {
     const char* name;
     std::function<void(const fs::path& configPath)> make;
 };
-void PrintTo(const OddFileCase& c, std::ostream* out) { *out << c.name; }
 
+void PrintTo(const OddFileCase& c, std::ostream* out) { *out << c.name; }
 
 class LoadOddConfig : public KitFixture, public ::testing::WithParamInterface<OddFileCase> {};
 
@@ -311,8 +311,8 @@ struct TemplateCase {
     const char* name;
     std::function<void(const fs::path& templatePath)> make;
 };
-void PrintTo(const TemplateCase& c, std::ostream* out) { *out << c.name; }
 
+void PrintTo(const TemplateCase& c, std::ostream* out) { *out << c.name; }
 
 class SaveBadTemplate : public SaveFixture, public ::testing::WithParamInterface<TemplateCase> {};
 
@@ -462,8 +462,8 @@ struct SettingsCase {
     const char* name;
     std::function<void(const fs::path& settingsPath)> make;
 };
-void PrintTo(const SettingsCase& c, std::ostream* out) { *out << c.name; }
 
+void PrintTo(const SettingsCase& c, std::ostream* out) { *out << c.name; }
 
 class ReadBadSettings : public SettingsFixture, public ::testing::WithParamInterface<SettingsCase> {};
 
