@@ -50,5 +50,8 @@ LoadResult LoadKitFolder(const std::filesystem::path& folder, const std::filesys
 // A template that is missing, unreadable or empty stops before FOLDER is touched.
 Status SaveKitConfig(const std::filesystem::path& folder, const std::filesystem::path& tempDir,
                      KitConfig& config);
+// The same with the template named directly.
+Status SaveKitConfigFromTemplate(const std::filesystem::path& folder, const std::filesystem::path& templateFile,
+                                 KitConfig& config);
 
 }  // namespace vardolin

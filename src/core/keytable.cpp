@@ -1,0 +1,53 @@
+#include "keytable.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace vardolin {
+
+// The loader visits front.number.enable before back.number.enable; keep that
+// order so anything observing the reads sees them as the editor always did.
+const std::array<std::size_t, 29> kReadOrder = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
+                                                15, 16, 17, 18, 19, 23, 22, 26, 27, 28, 29, 30, 31, 32};
+
+const std::array<std::size_t, 20> kClearedOnNoKit = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 17, 14, 15, 16, 18, 19};
+
+std::optional<std::size_t> FindKeyIndex(std::string_view key) {
+    for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
+        if (kKeyTable[row].key == key) return row;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> FindFieldIndex(std::string_view field, int fieldIndex) {
+    for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
+        if (kKeyTable[row].field == field && kKeyTable[row].fieldIndex == fieldIndex) return row;
+    }
+    return std::nullopt;
+}
+
+bool IsListEntry(const KeySpec& spec, std::string_view text) {
+    if (spec.kind != KeyKind::List || text.empty() || text.size() > 3) return false;
+    if (text.size() > 1 && text.front() == '0') return false;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return value <= spec.max;
+}
+
+std::vector<std::string> ListEntries(const KeySpec& spec) {
+    std::vector<std::string> entries;
+    if (spec.kind != KeyKind::List) return entries;
+    entries.reserve(static_cast<std::size_t>(spec.max) + 1);
+    for (int n = 0; n <= spec.max; ++n) entries.push_back(std::to_string(n));
+    return entries;
+}
+
+bool IsColourText(std::string_view text) {
+    return text.size() == 6 &&
+           std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
+}
+
+}  // namespace vardolin

@@ -1,0 +1,181 @@
+#include "kitconfig.h"
+
+#include <stdexcept>
+
+#include "fileio.h"
+
+namespace vardolin {
+
+KitConfig KitConfig::Initial() {
+    KitConfig config;
+    for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
+        if (kKeyTable[row].kind == KeyKind::Colour) config.values_[row] = std::string(kNoColour);
+    }
+    return config;
+}
+
+const std::string& KitConfig::Get(std::string_view key) const {
+    auto row = FindKeyIndex(key);
+    if (!row) throw std::out_of_range("unknown kit key: " + std::string(key));
+    return values_[*row];
+}
+
+void KitConfig::Set(std::string_view key, std::string value) {
+    auto row = FindKeyIndex(key);
+    if (!row) throw std::out_of_range("unknown kit key: " + std::string(key));
+    values_[*row] = std::move(value);
+}
+
+std::vector<std::string> SplitItems(std::string_view bytes) {
+    std::vector<std::string> items;
+    const std::size_t n = bytes.size();
+    std::size_t pos = 0;
+    auto isLineEnd = [](char c) { return c == '\r' || c == '\n'; };
+    while (pos < n) {
+        while (pos < n && (bytes[pos] == ' ' || bytes[pos] == '\t')) ++pos;
+        if (pos >= n) break;
+        if (bytes[pos] == '"') {
+            std::size_t close = bytes.find('"', pos + 1);
+            if (close == std::string_view::npos) {
+                items.emplace_back(bytes.substr(pos + 1));
+                pos = n;
+            } else {
+                items.emplace_back(bytes.substr(pos + 1, close - pos - 1));
+                pos = close + 1;
+            }
+            // Anything between the closing quote and the delimiter is not part of the item.
+            while (pos < n && bytes[pos] != ',' && !isLineEnd(bytes[pos])) ++pos;
+        } else {
+            std::size_t start = pos;
+            while (pos < n && bytes[pos] != ',' && !isLineEnd(bytes[pos])) ++pos;
+            items.emplace_back(bytes.substr(start, pos - start));
+        }
+        if (pos < n) {
+            if (bytes[pos] == ',') {
+                ++pos;
+            } else if (bytes[pos] == '\r') {
+                ++pos;
+                if (pos < n && bytes[pos] == '\n') ++pos;
+            } else {
+                ++pos;
+            }
+        }
+    }
+    return items;
+}
+
+std::string BuildKitText(std::string_view fileBytes, std::size_t* itemCount) {
+    auto items = SplitItems(fileBytes);
+    std::string text(kKitTextHeader);
+    std::size_t total = text.size();
+    for (const auto& item : items) total += kCrLf.size() + item.size();
+    text.reserve(total);
+    for (const auto& item : items) {
+        text += kCrLf;
+        text += item;
+    }
+    if (itemCount) *itemCount = items.size();
+    return text;
+}
+
+Result<KitText> ReadKitText(const std::filesystem::path& folder) {
+    auto bytes = ReadFileBytes(folder / kConfigFileName);
+    if (!bytes) return bytes.error();
+    KitText result;
+    result.text = BuildKitText(*bytes, &result.items);
+    return result;
+}
+
+namespace {
+
+std::string_view Slice(std::string_view text, std::size_t start, std::size_t length) {
+    if (start >= text.size()) return {};
+    return text.substr(start, length);
+}
+
+}  // namespace
+
+void ApplyKitText(std::string_view kitText, KitConfig& config) {
+    for (std::size_t row : kReadOrder) {
+        const KeySpec& spec = kKeyTable[row];
+        std::size_t p = kitText.find(spec.key);
+        if (p == std::string_view::npos) continue;
+        // The three characters after the key are taken to be " = " whatever they are.
+        const std::size_t start = p + spec.key.size() + 3;
+        if (spec.kind == KeyKind::Colour) {
+            // Up to six characters, but never past the line end: a short value must not
+            // pull the next line into the field, or a later save would break the file.
+            std::string_view value = Slice(kitText, start, 6);
+            std::size_t lineEnd = value.find_first_of("\r\n");
+            if (lineEnd != std::string_view::npos) value = value.substr(0, lineEnd);
+            config[row] = std::string(value);
+            continue;
+        }
+        // The longest prefix of the value text that is a list entry wins; a
+        // prefix that is no entry changes nothing.
+        std::string value = config[row];
+        for (int length = 1; length <= spec.candidates; ++length) {
+            std::string_view candidate = Slice(kitText, start, static_cast<std::size_t>(length));
+            if (length > 1 && value == candidate) continue;
+            if (IsListEntry(spec, candidate)) value = std::string(candidate);
+        }
+        config[row] = std::move(value);
+    }
+}
+
+std::string BuildSaveText(const std::vector<std::string>& templateItems) {
+    std::string text;
+    for (const auto& item : templateItems) {
+        text += kCrLf;
+        text += item;
+    }
+    return text;
+}
+
+std::string FillKitTemplate(std::string_view saveText, KitConfig& config) {
+    for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
+        if (kKeyTable[row].kind == KeyKind::List && config[row].empty()) config[row] = "0";
+    }
+    // Tokens are replaced in the template's own text only, never inside a value
+    // already put in: a typed colour text that happens to spell a later key must
+    // be written as typed, not expanded again.
+    struct Piece {
+        std::string text;
+        bool fromTemplate;
+    };
+    std::vector<Piece> pieces{{std::string(saveText), true}};
+    for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
+        const KeySpec& spec = kKeyTable[row];
+        const std::string line = std::string(spec.key) + " = " + config[row];
+        std::vector<Piece> next;
+        next.reserve(pieces.size());
+        for (auto& piece : pieces) {
+            if (!piece.fromTemplate || piece.text.find(spec.token) == std::string::npos) {
+                next.push_back(std::move(piece));
+                continue;
+            }
+            std::size_t from = 0;
+            for (std::size_t at; (at = piece.text.find(spec.token, from)) != std::string::npos;
+                 from = at + spec.token.size()) {
+                if (at > from) next.push_back({piece.text.substr(from, at - from), true});
+                next.push_back({line, false});
+            }
+            if (from < piece.text.size()) next.push_back({piece.text.substr(from), true});
+        }
+        pieces = std::move(next);
+    }
+    std::string result;
+    std::size_t total = 0;
+    for (const auto& piece : pieces) total += piece.text.size();
+    result.reserve(total);
+    for (const auto& piece : pieces) result += piece.text;
+    return result;
+}
+
+Status WriteKitFile(const std::filesystem::path& folder, std::string_view saveText) {
+    std::string bytes(saveText);
+    bytes += kCrLf;
+    return ReplaceFileAtomically(folder / kConfigFileName, bytes);
+}
+
+}  // namespace vardolin

@@ -1,0 +1,130 @@
+#include "settings.h"
+
+#include <system_error>
+
+#include "fileio.h"
+#include "kitconfig.h"
+
+namespace fs = std::filesystem;
+
+namespace vardolin {
+
+namespace {
+
+struct QuotedPart {
+    std::size_t open;
+    std::size_t close;
+};
+
+// The root is positional: the text between the first and the second single quote.
+std::optional<QuotedPart> FindQuotedPart(std::string_view text) {
+    std::size_t open = text.find('\'');
+    if (open == std::string_view::npos) return std::nullopt;
+    std::size_t close = text.find('\'', open + 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    return QuotedPart{open, close};
+}
+
+// Written as "Setting.ini"; a file left as "setting.ini" by a case-insensitive
+// file system is still found where names are case-sensitive.
+fs::path SettingsFile(const fs::path& tempDir) {
+    fs::path proper = tempDir / kSettingsFileName;
+    std::error_code ec;
+    if (!fs::exists(proper, ec)) {
+        fs::path lower = tempDir / "setting.ini";
+        if (fs::exists(lower, ec)) return lower;
+    }
+    return proper;
+}
+
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+    std::string out;
+    std::size_t pos = 0;
+    for (std::size_t at; !from.empty() && (at = text.find(from, pos)) != std::string_view::npos;
+         pos = at + from.size()) {
+        out.append(text.substr(pos, at - pos));
+        out.append(to);
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
+}  // namespace
+
+Settings ParseSettings(std::string_view fileBytes) {
+    Settings settings;
+    // Whole lines, not comma-separated items: a folder name may hold a comma.
+    std::size_t pos = 0;
+    const std::size_t n = fileBytes.size();
+    while (pos < n) {
+        std::size_t end = fileBytes.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos) end = n;
+        settings.text += kCrLf;
+        settings.text.append(fileBytes.substr(pos, end - pos));
+        pos = end;
+        if (pos < n && fileBytes[pos] == '\r') ++pos;
+        if (pos < n && fileBytes[pos] == '\n') ++pos;
+    }
+    if (settings.text.find(kNoRootMarker) != std::string::npos) return settings;
+    if (auto quoted = FindQuotedPart(settings.text)) {
+        settings.root = settings.text.substr(quoted->open + 1, quoted->close - quoted->open - 1);
+    } else {
+        settings.problem = Error{std::string(kSettingsFileName), "no GDB folder is set between quotes"};
+    }
+    return settings;
+}
+
+Settings ReadSettings(const fs::path& tempDir) {
+    const fs::path file = SettingsFile(tempDir);
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(file, ec))) return Settings{};  // first run: no GDB chosen yet
+    auto bytes = ReadFileBytes(file);
+    if (!bytes) {
+        Settings settings;
+        settings.problem = bytes.error();
+        return settings;
+    }
+    return ParseSettings(*bytes);
+}
+
+bool IsGdbFolderName(std::string_view chosenPath) {
+    if (chosenPath.size() < 3) return false;
+    std::string_view last = chosenPath.substr(chosenPath.size() - 3);
+    return last == "GDB" || last == "gdb";
+}
+
+RootChoice ChooseGdbRoot(Settings& settings, const fs::path& tempDir, std::string_view chosenPath) {
+    RootChoice choice;
+    if (!IsGdbFolderName(chosenPath)) return choice;
+    choice.accepted = true;
+    choice.root = std::string(chosenPath) + kNativeSeparator;
+    settings.root = choice.root;
+
+    if (chosenPath.find_first_of("'\r\n") != std::string_view::npos) {
+        // The settings line cannot hold these characters: the next start would read a
+        // different folder. Use the folder now, but do not store a root that reads back wrong.
+        choice.writeError = Error{std::string(kSettingsFileName),
+                                  "the folder name holds a quote or a line break, so it cannot be remembered "
+                                  "for the next start"};
+        return choice;
+    }
+
+    const std::string quoted = "'" + choice.root + "'";
+    if (auto old = FindQuotedPart(settings.text)) {
+        const std::string oldQuoted = settings.text.substr(old->open, old->close - old->open + 1);
+        settings.text = ReplaceAll(settings.text, oldQuoted, quoted);
+    } else if (settings.text.find('\'') == std::string::npos) {
+        settings.text += kCrLf;
+        settings.text += "dir.input = " + quoted;
+    } else {
+        // A lone quote would pair with ours and give a wrong root at the next start.
+        settings.text = std::string(kCrLf) + "dir.input = " + quoted;
+    }
+
+    std::string bytes = settings.text;
+    bytes += kCrLf;
+    if (auto status = ReplaceFileAtomically(SettingsFile(tempDir), bytes); !status) choice.writeError = status.error();
+    return choice;
+}
+
+}  // namespace vardolin

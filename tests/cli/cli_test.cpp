@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+#include "cli.h"
+#include "keytable.h"
+#include "tempdir.h"
+
+using namespace vardolin;
+namespace fs = std::filesystem;
+
+namespace {
+
+class KitTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::WriteBytes(program / "Temp" / "config.txt",
+                         test::ReadBytes(fs::path(VARDOLIN_SOURCE_DIR) / "Temp" / "config.txt"));
+        kit = gdb / "kit";
+        test::WriteBytes(kit / "config.txt", kKitFile);
+        test::WriteBytes(kit / "kit.png", "png");
+    }
+
+    int Run(std::vector<std::string> args) {
+        out.str("");
+        err.str("");
+        return cli::Run(args, out, err, program.path());
+    }
+
+    std::string Line(const std::string& key) {
+        std::istringstream lines(out.str());
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind(key + " = ", 0) == 0) return line.substr(key.size() + 3);
+        }
+        return "<missing>";
+    }
+
+    static inline const std::string kKitFile =
+        test::CrLfLines({"shirt.model = 256", "collar = 12", "shirt.color1 = ff00aa", "name.shape = 2"});
+
+    test::TempDir program;
+    test::TempDir gdb;
+    fs::path kit;
+    std::ostringstream out;
+    std::ostringstream err;
+};
+
+TEST_F(KitTool, ShowPrintsAllKeysInTableOrderAsTheEditorShowsThem) {
+    ASSERT_EQ(Run({"show", kit.string()}), 0) << err.str();
+    std::istringstream lines(out.str());
+    std::string line;
+    for (const auto& spec : kKeyTable) {
+        ASSERT_TRUE(std::getline(lines, line));
+        EXPECT_EQ(line.substr(0, spec.key.size() + 3), std::string(spec.key) + " = ");
+    }
+    EXPECT_FALSE(std::getline(lines, line));
+    EXPECT_EQ(Line("shirt.model"), "25");
+    EXPECT_EQ(Line("collar"), "12");
+    EXPECT_EQ(Line("short.model"), "") << "no entry selected";
+    EXPECT_EQ(Line("shirt.color1"), "ff00aa");
+    EXPECT_EQ(Line("team.color2"), "000000");
+    EXPECT_EQ(Line("name.shape"), "") << "never read";
+}
+
+TEST_F(KitTool, ShowOnAFolderWithoutKitFilesShowsTheClearedState) {
+    fs::create_directories(gdb / "empty");
+    ASSERT_EQ(Run({"show", (gdb / "empty").string()}), 0);
+    EXPECT_EQ(Line("collar"), "");
+    EXPECT_EQ(Line("shirt.color1"), "000000");
+    EXPECT_NE(err.str().find("holds no config.txt"), std::string::npos);
+}
+
+TEST_F(KitTool, SetThenShowGivesBackTheReadKeys) {
+    std::vector<std::string> args{"set", kit.string()};
+    std::map<std::string, std::string> wanted;
+    for (const auto& spec : kKeyTable) {
+        std::string value = spec.kind == KeyKind::List ? std::to_string(spec.max) : "abcdef";
+        args.push_back(std::string(spec.key) + "=" + value);
+        wanted[std::string(spec.key)] = spec.kind == KeyKind::List ? value : "ABCDEF";
+    }
+    ASSERT_EQ(Run(args), 0) << err.str();
+    ASSERT_EQ(Run({"show", kit.string()}), 0);
+    for (const auto& spec : kKeyTable) {
+        std::string key(spec.key);
+        EXPECT_EQ(Line(key), spec.read ? wanted[key] : "") << key;
+    }
+    std::string file = test::ReadBytes(kit / "config.txt");
+    EXPECT_NE(file.find("\r\nname.shape = 3\r\n"), std::string::npos) << "unread keys are still written";
+    EXPECT_NE(file.find("\r\nshirt.color1 = ABCDEF\r\n"), std::string::npos);
+}
+
+TEST_F(KitTool, SetWritesUnchangedValuesAsTheEditorWould) {
+    ASSERT_EQ(Run({"set", kit.string(), "collar=3"}), 0) << err.str();
+    std::string file = test::ReadBytes(kit / "config.txt");
+    EXPECT_EQ(file.rfind("\r\nshirt.model = 25\r\nshort.model = 0\r\ncollar = 3\r\n", 0), 0u);
+}
+
+struct Refusal {
+    const char* name;
+    std::vector<std::string> assignments;
+    const char* message;
+};
+
+class KitToolRefusals : public KitTool, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(KitToolRefusals, ExitTwoNameTheKeyAndWriteNothing) {
+    std::vector<std::string> args{"set", kit.string()};
+    for (const auto& a : GetParam().assignments) args.push_back(a);
+    EXPECT_EQ(Run(args), 2);
+    EXPECT_NE(err.str().find(GetParam().message), std::string::npos) << err.str();
+    EXPECT_EQ(test::ReadBytes(kit / "config.txt"), kKitFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KitToolRefusals,
+    ::testing::Values(Refusal{"UnknownKey", {"collar=3", "colour=3"}, "unknown key 'colour'"},
+                      Refusal{"ListOutOfRange", {"shirt.model=256"}, "shirt.model takes a whole number from 0 to 255"},
+                      Refusal{"LeadingZero", {"collar=05"}, "collar: '05' is not accepted"},
+                      Refusal{"Negative", {"tight=-1"}, "tight takes a whole number from 0 to 1"},
+                      Refusal{"EmptyList", {"collar="}, "collar: '' is not accepted"},
+                      Refusal{"ShortColour", {"team.color1=FFF"}, "team.color1 takes six hexadecimal digits"},
+                      Refusal{"NonHexColour", {"team.color1=GGGGGG"}, "team.color1"},
+                      Refusal{"NoEquals", {"collar"}, "no KEY=VALUE"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(KitTool, UsageErrorsExitTwo) {
+    EXPECT_EQ(Run({}), 2);
+    EXPECT_EQ(Run({"show"}), 2);
+    EXPECT_EQ(Run({"show", (gdb / "missing").string()}), 2);
+    EXPECT_NE(err.str().find("no such folder"), std::string::npos);
+    EXPECT_EQ(Run({"set", kit.string()}), 2);
+    EXPECT_EQ(Run({"set", (gdb / "missing").string(), "collar=1"}), 2);
+    EXPECT_EQ(Run({"frobnicate"}), 2);
+    EXPECT_EQ(Run({"--help"}), 0);
+    EXPECT_NE(out.str().find("vardolin-kit show KITDIR"), std::string::npos);
+}
+
+TEST_F(KitTool, SetRefusesAFolderThatIsNoKit) {
+    fs::create_directories(gdb / "plain");
+    EXPECT_EQ(Run({"set", (gdb / "plain").string(), "collar=1"}), 2);
+    EXPECT_FALSE(fs::exists(gdb / "plain" / "config.txt"));
+}
+
+TEST_F(KitTool, MissingTemplateFailsWithExitOneAndKeepsTheFile) {
+    fs::remove(program / "Temp" / "config.txt");
+    EXPECT_EQ(Run({"set", kit.string(), "collar=1"}), 1);
+    EXPECT_NE(err.str().find("template"), std::string::npos);
+    EXPECT_EQ(test::ReadBytes(kit / "config.txt"), kKitFile);
+}
+
+TEST_F(KitTool, TemplateOptionIsUsed) {
+    test::WriteBytes(gdb / "mine.txt", "collar\r\nname.y\r\n");
+    ASSERT_EQ(Run({"set", "--template", (gdb / "mine.txt").string(), kit.string(), "name.y=4"}), 0) << err.str();
+    EXPECT_EQ(test::ReadBytes(kit / "config.txt"), "\r\ncollar = 12\r\nname.y = 4\r\n");
+}
+
+TEST_F(KitTool, UnreadableConfigFailsWithExitOne) {
+    fs::remove(kit / "config.txt");
+    fs::create_directory(kit / "config.txt.d");  // listed name only inside a longer one: nothing to read
+    test::WriteBytes(kit / "config.txt.bak", "x");
+    EXPECT_EQ(Run({"show", kit.string()}), 1);
+    EXPECT_NE(err.str().find("does not exist"), std::string::npos);
+}
+
+TEST(KitToolProgram, RealExecutableFindsTheTemplateBesideItself) {
+    test::TempDir gdb;
+    test::WriteBytes(gdb / "k" / "config.txt", "collar = 4\r\n");
+    std::string command = std::string("\"") + VARDOLIN_KIT_EXE + "\" set \"" + (gdb / "k").string() +
+                          "\" name.y=2 >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_NE(test::ReadBytes(gdb / "k" / "config.txt").find("\r\nname.y = 2\r\n"), std::string::npos);
+}
+
+}  // namespace

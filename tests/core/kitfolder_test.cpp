@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "kitfolder.h"
+#include "tempdir.h"
+
+using namespace vardolin;
+namespace fs = std::filesystem;
+
+namespace {
+
+class KitFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::WriteBytes(temp / "config.txt",
+                         test::ReadBytes(fs::path(VARDOLIN_SOURCE_DIR) / "Temp" / "config.txt"));
+    }
+
+    fs::path Kit(const std::string& name, std::initializer_list<std::pair<std::string, std::string>> files) {
+        fs::path dir = gdb / name;
+        fs::create_directories(dir);
+        for (const auto& [file, bytes] : files) test::WriteBytes(dir / file, bytes);
+        return dir;
+    }
+
+    LoadResult Load(const fs::path& dir) { return LoadKitFolder(dir, temp.path(), kitText, config); }
+
+    test::TempDir temp;
+    test::TempDir gdb;
+    std::string kitText;
+    KitConfig config = KitConfig::Initial();
+};
+
+const std::string kKitFile = test::CrLfLines({"shirt.model = 12", "collar = 3", "back.number.enable = 1",
+                                              "front.number.enable = 0", "shirt.color1 = FF0000"});
+
+TEST_F(KitFolderTest, ConfigAndTextureGiveOutcomeA) {
+    auto dir = Kit("Arsenal", {{"config.txt", kKitFile}, {"kit.png", "png"}});
+    auto result = Load(dir);
+    EXPECT_EQ(result.outcome, LoadOutcome::KitWithTexture);
+    EXPECT_TRUE(result.editable);
+    EXPECT_EQ(result.backSampleOpacity, 100);
+    EXPECT_EQ(result.frontSampleOpacity, 100);
+    EXPECT_TRUE(result.backSampleHighlight);
+    EXPECT_EQ(result.preview, dir / "kit.png");
+    EXPECT_TRUE(result.kitTextReplaced);
+    EXPECT_EQ(config.Get("shirt.model"), "12");
+    EXPECT_EQ(config.Get("shirt.color1"), "FF0000");
+    EXPECT_TRUE(result.problems.empty());
+}
+
+TEST_F(KitFolderTest, KitFilesWithoutTextureGiveOutcomeB) {
+    for (const char* file : {"config.txt", "kit.dds", "back.png"}) {
+        auto dir = Kit(std::string("b-") + file, {{file, file == std::string("config.txt") ? kKitFile : "x"}});
+        auto result = Load(dir);
+        EXPECT_EQ(result.outcome, LoadOutcome::KitNoTexture) << file;
+        EXPECT_TRUE(result.editable);
+        EXPECT_EQ(result.backSampleOpacity, 0);
+        EXPECT_EQ(result.frontSampleOpacity, 0);
+        EXPECT_EQ(result.preview, temp / "No Kit.dle");
+    }
+}
+
+TEST_F(KitFolderTest, FolderWithoutKitFilesClearsTwentyListsAndColours) {
+    Load(Kit("A", {{"config.txt", kKitFile}}));
+    config.Set("short.number.side", "1");
+    config.Set("name.enable", "1");
+    auto result = Load(Kit("empty", {{"readme.txt", "x"}, {"Config.txt", kKitFile}, {"KIT.PNG", "x"}}));
+    EXPECT_EQ(result.outcome, LoadOutcome::NotAKit);
+    EXPECT_FALSE(result.editable);
+    EXPECT_EQ(result.preview, temp / "Login.dle");
+    EXPECT_EQ(result.clearedRows.size(), 20u);
+    EXPECT_EQ(config.Get("shirt.model"), "");
+    EXPECT_EQ(config.Get("collar"), "");
+    EXPECT_EQ(config.Get("shirt.color1"), "000000");
+    // The two enable fields that are read and the four unread fields keep their values.
+    EXPECT_EQ(config.Get("back.number.enable"), "1");
+    EXPECT_EQ(config.Get("front.number.enable"), "0");
+    EXPECT_EQ(config.Get("short.number.side"), "1");
+    EXPECT_EQ(config.Get("name.enable"), "1");
+}
+
+TEST_F(KitFolderTest, FolderWithoutConfigReappliesTheLastKitText) {
+    Load(Kit("A", {{"config.txt", kKitFile}}));
+    config.Set("collar", "50");  // an edit that was not saved
+    auto result = Load(Kit("textureOnly", {{"kit.png", "png"}}));
+    EXPECT_EQ(result.outcome, LoadOutcome::KitWithTexture);
+    EXPECT_FALSE(result.kitTextReplaced);
+    EXPECT_EQ(config.Get("collar"), "3");
+}
+
+TEST_F(KitFolderTest, EmptyOrUnreadableConfigKeepsTheKitText) {
+    Load(Kit("A", {{"config.txt", kKitFile}}));
+    auto empty = Load(Kit("empty", {{"config.txt", ""}}));
+    EXPECT_EQ(empty.outcome, LoadOutcome::KitNoTexture);
+    EXPECT_FALSE(empty.kitTextReplaced);
+    EXPECT_EQ(config.Get("shirt.model"), "12");
+
+    // Only a longer name holds "config.txt": there is no file to read.
+    auto backup = Load(Kit("backup", {{"config.txt.bak", "collar = 9\r\n"}}));
+    EXPECT_EQ(backup.outcome, LoadOutcome::KitNoTexture);
+    ASSERT_EQ(backup.problems.size(), 1u);
+    EXPECT_NE(backup.problems[0].Message().find("does not exist"), std::string::npos);
+    EXPECT_EQ(config.Get("collar"), "3");
+}
+
+TEST_F(KitFolderTest, HiddenFilesAndFoldersAreNotListed) {
+    fs::path dir = Kit("hidden", {{".config.txt", kKitFile}});
+    fs::create_directories(dir / "kit.png");
+    auto result = Load(dir);
+    EXPECT_EQ(result.outcome, LoadOutcome::NotAKit);
+    EXPECT_EQ(result.listing, "");
+}
+
+TEST_F(KitFolderTest, LongerNameContainingKitPngCountsButPreviewFallsBack) {
+    auto dir = Kit("old", {{"oldkit.png", "x"}});
+    auto result = Load(dir);
+    EXPECT_EQ(result.outcome, LoadOutcome::KitWithTexture);
+    EXPECT_EQ(result.preview, temp / "No Kit.dle");
+}
+
+TEST_F(KitFolderTest, MissingFolderIsReportedAsNotAKit) {
+    auto result = Load(gdb / "gone");
+    EXPECT_EQ(result.outcome, LoadOutcome::NotAKit);
+    ASSERT_EQ(result.problems.size(), 1u);
+}
+
+TEST_F(KitFolderTest, SaveThenLoadGivesBackTheValues) {
+    auto dir = Kit("A", {{"config.txt", kKitFile + "custom.key = 1\r\n"}, {"kit.png", "x"}});
+    Load(dir);
+    config.Set("name.y", "15");
+    config.Set("team.color2", "00FF00");
+    ASSERT_TRUE(SaveKitConfig(dir, temp.path(), config));
+    EXPECT_EQ(config.Get("short.model"), "0") << "unselected lists show the 0 they were saved as";
+    std::string saved = test::ReadBytes(dir / "config.txt");
+    EXPECT_EQ(saved.rfind("\r\nshirt.model = 12\r\n", 0), 0u);
+    EXPECT_EQ(saved.find("custom.key"), std::string::npos);
+    EXPECT_EQ(saved.substr(saved.size() - 2), "\r\n");
+
+    KitConfig before = config;
+    ASSERT_TRUE(SaveKitConfig(dir, temp.path(), config));
+    EXPECT_EQ(test::ReadBytes(dir / "config.txt"), saved) << "saving twice gives identical files";
+
+    KitConfig reloaded = KitConfig::Initial();
+    std::string text;
+    LoadKitFolder(dir, temp.path(), text, reloaded);
+    for (std::size_t row : kReadOrder) EXPECT_EQ(reloaded[row], before[row]) << kKeyTable[row].key;
+}
+
+TEST_F(KitFolderTest, SaveIntoTextureOnlyFolderCreatesConfig) {
+    auto dir = Kit("T", {{"kit.png", "x"}});
+    Load(dir);
+    ASSERT_TRUE(SaveKitConfig(dir, temp.path(), config));
+    EXPECT_TRUE(fs::is_regular_file(dir / "config.txt"));
+}
+
+struct SaveFailure {
+    const char* name;
+    std::function<void(const fs::path& kit, const fs::path& temp)> arrange;
+    const char* causeContains;
+};
+
+class SaveFailures : public KitFolderTest, public ::testing::WithParamInterface<SaveFailure> {};
+
+TEST_P(SaveFailures, LeaveTheOldFileByteForByteAndNoTemporaryFile) {
+    auto dir = Kit("K", {{"config.txt", kKitFile}, {"kit.png", "x"}});
+    Load(dir);
+    config.Set("collar", "70");
+    GetParam().arrange(dir, temp.path());
+    KitConfig before = config;
+    Status status = SaveKitConfig(dir, temp.path(), config);
+    ASSERT_FALSE(status);
+    EXPECT_NE(status.error().Message().find(GetParam().causeContains), std::string::npos) << status.error().Message();
+    EXPECT_EQ(config, before) << "a failed save changes nothing in the editor";
+    if (fs::exists(dir)) {
+        if (fs::is_regular_file(dir / "config.txt")) {
+            EXPECT_EQ(test::ReadBytes(dir / "config.txt"), kKitFile);
+        }
+        for (auto& entry : fs::directory_iterator(dir)) {
+            auto name = entry.path().filename().string();
+            EXPECT_TRUE(name == "config.txt" || name == "kit.png") << "left behind: " << name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveFailures,
+    ::testing::Values(
+        SaveFailure{"MissingTemplate", [](auto&, auto& tempDir) { fs::remove(tempDir / "config.txt"); }, "template"},
+        SaveFailure{"EmptyTemplate", [](auto&, auto& tempDir) { test::WriteBytes(tempDir / "config.txt", ""); }, "empty"},
+        SaveFailure{"TemplateIsAFolder",
+                    [](auto&, auto& tempDir) {
+                        fs::remove(tempDir / "config.txt");
+                        fs::create_directory(tempDir / "config.txt");
+                    },
+                    "folder"},
+        SaveFailure{"ReadOnlyConfig",
+                    [](auto& kitDir, auto&) {
+                        fs::permissions(kitDir / "config.txt", fs::perms::owner_write | fs::perms::group_write |
+                                                              fs::perms::others_write,
+                                        fs::perm_options::remove);
+                    },
+                    "read-only"},
+        SaveFailure{"KitFolderDeleted", [](auto& kitDir, auto&) { fs::remove_all(kitDir); }, "does not exist"},
+        SaveFailure{"ConfigIsAFolder",
+                    [](auto& kitDir, auto&) {
+                        fs::remove(kitDir / "config.txt");
+                        fs::create_directory(kitDir / "config.txt");
+                    },
+                    "folder"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace

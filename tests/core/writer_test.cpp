@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "kitconfig.h"
+#include "tempdir.h"
+
+using namespace vardolin;
+
+namespace {
+
+std::string ShippedTemplate() {
+    return test::ReadBytes(std::filesystem::path(VARDOLIN_SOURCE_DIR) / "Temp" / "config.txt");
+}
+
+KitConfig SampleValues() {
+    KitConfig config = KitConfig::Initial();
+    for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
+        const auto& spec = kKeyTable[row];
+        config[row] = spec.kind == KeyKind::List ? std::to_string(spec.max) : "A1B2C" + std::to_string(row % 10);
+    }
+    config.Set("shirt.model", "123");
+    return config;
+}
+
+TEST(ShippedTemplate, HoldsEachTokenOnceAloneOnItsLineWithTight1BeforeTightness) {
+    auto items = SplitItems(ShippedTemplate());
+    for (const auto& spec : kKeyTable) {
+        EXPECT_EQ(std::count(items.begin(), items.end(), std::string(spec.token)), 1) << spec.token;
+    }
+    auto tight1 = std::find(items.begin(), items.end(), "tight1");
+    auto tightness = std::find(items.begin(), items.end(), "tightness");
+    EXPECT_LT(tight1, tightness);
+}
+
+TEST(Writer, FillsEveryTokenAndWritesEmptyListsAsZero) {
+    KitConfig config = KitConfig::Initial();
+    config.Set("collar", "12");
+    config.Set("shirt.color1", "");
+    std::string text = FillKitTemplate(BuildSaveText(SplitItems(ShippedTemplate())), config);
+    EXPECT_EQ(text.rfind("\r\nshirt.model = 0\r\nshort.model = 0\r\ncollar = 12\r\n", 0), 0u);
+    EXPECT_NE(text.find("\r\ntight = 0\r\ntightness = 0\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\nshirt.color1 = \r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\nteam.color2 = 000000"), std::string::npos);
+    EXPECT_EQ(config.Get("shirt.model"), "0") << "the editor shows the written default";
+    EXPECT_EQ(config.Get("shirt.color1"), "") << "colours get no default";
+}
+
+TEST(Writer, TemplateDecidesWhatIsWritten) {
+    KitConfig config = KitConfig::Initial();
+    config.Set("collar", "5");
+    // A doubled token is written twice, a missing one not at all, other lines stay.
+    std::string text = FillKitTemplate("\r\ncollar\r\n; note\r\ncollar", config);
+    EXPECT_EQ(text, "\r\ncollar = 5\r\n; note\r\ncollar = 5");
+}
+
+TEST(Writer, TypedValueSpellingAKeyIsWrittenAsTyped) {
+    KitConfig config = KitConfig::Initial();
+    config.Set("shirt.color1", "collar");
+    config.Set("collar", "3");
+    std::string text = FillKitTemplate("\r\nshirt.color1\r\nteam.color2", config);
+    EXPECT_EQ(text, "\r\nshirt.color1 = collar\r\nteam.color2 = 000000");
+}
+
+TEST(Writer, RoundTripGivesBackAllReadKeys) {
+    KitConfig written = SampleValues();
+    std::string file = FillKitTemplate(BuildSaveText(SplitItems(ShippedTemplate())), written) + "\r\n";
+    KitConfig read = KitConfig::Initial();
+    ApplyKitText(BuildKitText(file), read);
+    for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
+        if (kKeyTable[row].read) {
+            EXPECT_EQ(read[row], written[row]) << kKeyTable[row].key;
+        } else {
+            EXPECT_EQ(read[row], "") << "loading never sets " << kKeyTable[row].key;
+        }
+    }
+}
+
+TEST(Writer, WriteKitFileAddsFinalLineEndAndLeavesNoTemporaryFile) {
+    test::TempDir dir;
+    ASSERT_TRUE(WriteKitFile(dir.path(), "\r\ncollar = 1"));
+    EXPECT_EQ(test::ReadBytes(dir / "config.txt"), "\r\ncollar = 1\r\n");
+    int entries = 0;
+    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+}  // namespace
