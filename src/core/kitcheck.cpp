@@ -116,7 +116,12 @@ std::string Shown(std::string_view text) {
     return out;
 }
 
-std::string RangeText(const KeySpec& spec) { return "allowed: 0 to " + std::to_string(spec.max); }
+// Why a list value is no entry of its list, for the message.
+std::string NoEntryReason(const KeySpec& spec, std::string_view text) {
+    const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+    if (digits && text.size() > 1 && text.front() == '0') return "no leading zeros";
+    return "allowed: 0 to " + std::to_string(spec.max);
+}
 
 bool IsHiddenFolder(const fs::directory_entry& entry) {
 #ifdef _WIN32
@@ -124,7 +129,7 @@ bool IsHiddenFolder(const fs::directory_entry& entry) {
     return attributes != INVALID_FILE_ATTRIBUTES &&
            (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
 #else
-    const auto& name = entry.path().filename().native();
+    const auto name = entry.path().filename().native();
     return !name.empty() && name.front() == '.';
 #endif
 }
@@ -172,7 +177,7 @@ std::string Finding::Message() const {
             auto row = FindKeyIndex(key);
             std::string range;
             if (row && kKeyTable[*row].kind == KeyKind::List && !IsListEntry(kKeyTable[*row], text))
-                range = " (" + RangeText(kKeyTable[*row]) + ")";
+                range = " (" + NoEntryReason(kKeyTable[*row], text) + ")";
             if (kept) return at + key + " = " + Shown(text) + " is not read" + range + ": the editor keeps the value it showed before";
             return at + key + " = " + Shown(text) + " loads as " + Shown(loaded) + range;
         }
