@@ -294,7 +294,7 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
     report.errors = std::move(walk.errors);
     for (std::size_t i = 0; i < walk.folders.size(); ++i) {
         progress.Checking(i, walk.folders.size());
-        KitFolderCheck checked = CheckKitFolder(walk.folders[i]);
+        KitFolderCheck checked = CheckKitFiles(walk.folders[i].path, walk.folders[i].files);
         if (checked.error) {
             report.errors.push_back(std::move(*checked.error));
             continue;
@@ -308,7 +308,7 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
                 if (kAllKinds[k] == finding.kind) ++report.counts[k];
             }
         }
-        report.kits.push_back({std::move(walk.folders[i]), std::move(checked.findings)});
+        report.kits.push_back({std::move(walk.folders[i].path), std::move(checked.findings)});
     }
     progress.Clear();
 

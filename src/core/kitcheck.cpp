@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <system_error>
 
 #include "fileio.h"
@@ -123,7 +125,36 @@ std::string NoEntryReason(const KeySpec& spec, std::string_view text) {
     return "allowed: 0 to " + std::to_string(spec.max);
 }
 
-bool IsHiddenFolder(const fs::directory_entry& entry) {
+// The listing already showed a regular file, so one open and plain reads do;
+// checking thousands of kits is bound by these calls. A file far larger than
+// any kit's settings is refused rather than read into memory.
+Result<std::string> ReadSmallFile(const fs::path& file) {
+    constexpr std::size_t kLimit = 16u << 20;
+    std::FILE* in = nullptr;
+#ifdef _WIN32
+    in = _wfopen(file.c_str(), L"rb");
+#else
+    in = std::fopen(file.c_str(), "rb");
+#endif
+    if (!in) return Error{PathText(file), "cannot open the file: " + DescribeError(errno)};
+    std::string bytes;
+    char buffer[1 << 14];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+        if (bytes.size() + got > kLimit) {
+            std::fclose(in);
+            return Error{PathText(file), "larger than 16 MB, too large for a kit's settings"};
+        }
+        bytes.append(buffer, got);
+    }
+    const bool failed = std::ferror(in) != 0;
+    const int error = errno;
+    std::fclose(in);
+    if (failed) return Error{PathText(file), "cannot read the file: " + DescribeError(error)};
+    return bytes;
+}
+
+bool IsHidden(const fs::directory_entry& entry) {
 #ifdef _WIN32
     DWORD attributes = GetFileAttributesW(entry.path().c_str());
     return attributes != INVALID_FILE_ATTRIBUTES &&
@@ -284,16 +315,21 @@ std::vector<Finding> CheckConfigText(std::string_view bytes) {
 }
 
 KitFolderCheck CheckKitFolder(const fs::path& folder) {
-    KitFolderCheck result;
     auto names = ListNormalFiles(folder);
     if (!names) {
+        KitFolderCheck result;
         result.error = names.error();
         return result;
     }
+    return CheckKitFiles(folder, *names);
+}
+
+KitFolderCheck CheckKitFiles(const fs::path& folder, const std::vector<std::string>& files) {
+    KitFolderCheck result;
     std::string listing;
     bool hasConfig = false;
     bool hasKitPng = false;
-    for (const auto& name : *names) {
+    for (const auto& name : files) {
         listing += name;
         hasConfig = hasConfig || name == kConfigFileName;
         hasKitPng = hasKitPng || name == kKitPng;
@@ -305,7 +341,7 @@ KitFolderCheck CheckKitFolder(const fs::path& folder) {
     if (!hasConfig) result.findings.push_back(MakeFinding(FindingKind::NoConfigFile));
     if (!hasKitPng) result.findings.push_back(MakeFinding(FindingKind::NoKitPng));
     if (hasConfig) {
-        auto bytes = ReadFileBytes(folder / kConfigFileName);
+        auto bytes = ReadSmallFile(folder / kConfigFileName);
         if (!bytes) {
             Finding unreadable = MakeFinding(FindingKind::UnreadableConfig, 0, {}, bytes.error().cause);
             result.findings.push_back(std::move(unreadable));
@@ -330,19 +366,24 @@ FolderWalk WalkFolders(const fs::path& root, const std::function<void(std::size_
     std::vector<fs::path> pending{root};
     std::vector<fs::path> subFolders;
     while (!pending.empty()) {
-        fs::path folder = std::move(pending.back());
+        WalkedFolder folder{std::move(pending.back()), {}};
         pending.pop_back();
         subFolders.clear();
 
-        fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+        fs::directory_iterator it(folder.path, fs::directory_options::skip_permission_denied, ec);
         if (ec) {
-            walk.errors.push_back({PathText(folder), "cannot open the folder: " + ec.message()});
+            walk.errors.push_back({PathText(folder.path), "cannot open the folder: " + ec.message()});
             ec.clear();
             continue;
         }
         for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
             std::error_code typeError;
-            if (!it->is_directory(typeError) || IsHiddenFolder(*it)) continue;
+            // The entry's type comes with the listing; only links cost a look at their target.
+            if (it->is_regular_file(typeError)) {
+                if (!IsHidden(*it)) folder.files.push_back(PathText(it->path().filename()));
+                continue;
+            }
+            if (!it->is_directory(typeError) || IsHidden(*it)) continue;
             if (it->is_symlink(typeError)) {
                 fs::path target = fs::canonical(it->path(), typeError);
                 if (typeError || IsWithin(target, rootTarget)) continue;
@@ -354,7 +395,7 @@ FolderWalk WalkFolders(const fs::path& root, const std::function<void(std::size_
             subFolders.push_back(it->path());
         }
         if (ec) {
-            walk.errors.push_back({PathText(folder), "cannot list the folder: " + ec.message()});
+            walk.errors.push_back({PathText(folder.path), "cannot list the folder: " + ec.message()});
             ec.clear();
         }
         walk.folders.push_back(std::move(folder));

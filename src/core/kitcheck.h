@@ -59,14 +59,23 @@ struct KitFolderCheck {
 
 // Lists FOLDER as the editor does and, for a kit folder, checks its files.
 KitFolderCheck CheckKitFolder(const std::filesystem::path& folder);
+// The same for a folder already listed: files are its normal files in enumeration order.
+KitFolderCheck CheckKitFiles(const std::filesystem::path& folder, const std::vector<std::string>& files);
+
+struct WalkedFolder {
+    std::filesystem::path path;
+    std::vector<std::string> files;  // its normal files, as ListNormalFiles names them
+};
 
 struct FolderWalk {
-    std::vector<std::filesystem::path> folders;  // ROOT first, then every folder below it
-    std::vector<Error> errors;                   // folders that could not be listed
+    std::vector<WalkedFolder> folders;  // ROOT first, then every folder below it
+    std::vector<Error> errors;          // folders that could not be listed
 };
 
 // Every folder below ROOT, ROOT included, depth first with the names of each
-// folder's sub-folders sorted so that reports come out in a stable order.
+// folder's sub-folders sorted so that reports come out in a stable order. Each
+// folder is read once: its normal files are taken on the way, by the same rules
+// as ListNormalFiles (no folders, no hidden or system files).
 // Hidden folders are skipped as the folder tree does. Folder links are followed
 // unless their target lies inside ROOT or inside a link target already taken,
 // so no link loop can keep the walk going. onFolder, when set, is called once

@@ -8,6 +8,7 @@
 
 #include "gdbgen.h"
 #include "keytable.h"
+#include "kitfolder.h"
 #include "tempdir.h"
 
 namespace fs = std::filesystem;
@@ -234,7 +235,7 @@ TEST(WalkFolders, SortedSkipsHiddenAndSurvivesLinkLoops) {
     std::size_t reported = 0;
     auto walk = vardolin::WalkFolders(root, [&](std::size_t n) { reported = n; });
     std::vector<std::string> seen;
-    for (const auto& folder : walk.folders) seen.push_back(folder.lexically_relative(root).generic_string());
+    for (const auto& folder : walk.folders) seen.push_back(folder.path.lexically_relative(root).generic_string());
     // The outside folder is reached through one link only; links back into the GDB are not followed.
     const std::vector<std::string> expected{".", "a", "b", "b/x", "c", "c/again", "c/again/kit"};
     EXPECT_EQ(seen, expected);
@@ -253,4 +254,23 @@ TEST(MakePng, WritesAValidPngLayout) {
     EXPECT_EQ(png.substr(12, 4), "IHDR");
     // IEND with its fixed checksum closes the file.
     EXPECT_EQ(png.substr(png.size() - 12), std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12));
+}
+
+TEST(WalkFolders, TakesTheFilesListNormalFilesNames) {
+    TempDir dir;
+    const fs::path kit = dir / "GDB" / "kit";
+    for (const char* file : {"config.txt", "kit.png", ".hidden.png", "sub/inner.txt"}) WriteBytes(kit / file, "x");
+    std::error_code ec;
+    fs::create_symlink(kit / "kit.png", kit / "linked.png", ec);
+    fs::create_symlink(kit / "gone.png", kit / "dangling.png", ec);
+    auto walk = vardolin::WalkFolders(dir / "GDB");
+    ASSERT_EQ(walk.folders.size(), 3u);
+    auto listed = vardolin::ListNormalFiles(kit);
+    ASSERT_TRUE(listed);
+    auto sorted = [](std::vector<std::string> names) {
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EXPECT_EQ(sorted(walk.folders[1].files), sorted(*listed));
+    EXPECT_TRUE(walk.folders[0].files.empty());
 }
