@@ -103,6 +103,8 @@ struct Refusal {
     const char* message;
 };
 
+inline void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
+
 class KitToolRefusals : public KitTool, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(KitToolRefusals, ExitTwoNameTheKeyAndWriteNothing) {

@@ -12,6 +12,8 @@ struct ItemCase {
     std::vector<std::string> items;
 };
 
+inline void PrintTo(const ItemCase& c, std::ostream* os) { *os << c.name; }
+
 class ItemRule : public ::testing::TestWithParam<ItemCase> {};
 
 TEST_P(ItemRule, SplitsAsTheEditorReads) { EXPECT_EQ(SplitItems(GetParam().bytes), GetParam().items); }

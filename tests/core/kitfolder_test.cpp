@@ -161,6 +161,8 @@ struct SaveFailure {
     const char* causeContains;
 };
 
+inline void PrintTo(const SaveFailure& c, std::ostream* os) { *os << c.name; }
+
 class SaveFailures : public KitFolderTest, public ::testing::WithParamInterface<SaveFailure> {};
 
 TEST_P(SaveFailures, LeaveTheOldFileByteForByteAndNoTemporaryFile) {

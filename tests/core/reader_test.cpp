@@ -16,6 +16,8 @@ struct ReadCase {
     std::string after;
 };
 
+inline void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
 class Reader : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(Reader, LoadsTheValueTheEditorShows) {

@@ -14,6 +14,8 @@ struct ParseCase {
     std::optional<std::string> root;
 };
 
+inline void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
+
 class ParseSettingsCases : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseSettingsCases, FindTheRoot) { EXPECT_EQ(ParseSettings(GetParam().file).root, GetParam().root); }
