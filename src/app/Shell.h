@@ -1,0 +1,77 @@
+#pragma once
+// Start-up and shutdown of the editor: registers the control files, sets up the
+// main window from the program's folder and ends the program.
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "processes.h"
+
+namespace vardolin::ui {
+class Form1;
+}
+
+namespace vardolin::app {
+
+// The registration commands, in order, each with the control file it names.
+struct Registration {
+    std::string_view commandLine;
+    std::string_view controlFile;  // in the Temp folder below the working directory
+};
+inline constexpr std::array<Registration, 3> kRegistrations{{
+    {"regsvr32 Temp\\Cont.ocx", "Cont.ocx"},
+    {"regsvr32 Temp\\Png.ocx", "Png.ocx"},
+    {"regsvr32 Temp\\Fil.ocx", "Fil.ocx"},
+}};
+inline constexpr std::string_view kRegistrationImage = "regsvr32.exe";
+
+// The process layer as the shell uses it; tests put fakes in.
+struct ProcessHooks {
+    std::function<std::optional<proc::ProcessId>(const std::string& commandLine,
+                                                 const std::filesystem::path& workingDir)>
+        startHidden;
+    std::function<proc::ProcessTable&()> table;
+};
+ProcessHooks SystemProcessHooks();
+
+class Shell {
+public:
+    // Runs the registration commands (each only when its control file exists
+    // below workingDir), then creates the main window. quit ends the program.
+    Shell(std::filesystem::path programFolder, std::filesystem::path workingDir, ProcessHooks hooks,
+          std::function<void()> quit);
+    ~Shell();
+    Shell(const Shell&) = delete;
+    Shell& operator=(const Shell&) = delete;
+
+    // Folders, settings, value lists, then the window is shown.
+    void Start();
+    // Ends the registration processes this program started, then quits.
+    // The window runs it once, whether it is closed or Exit is chosen.
+    void Shutdown();
+
+    ui::Form1& Window() { return *window_; }
+    const std::filesystem::path& ProgramFolder() const { return programFolder_; }
+    const std::filesystem::path& TempFolder() const { return tempFolder_; }
+    const std::set<proc::ProcessId>& StartedProcesses() const { return started_; }
+
+private:
+    std::filesystem::path programFolder_;
+    std::filesystem::path tempFolder_;
+    ProcessHooks hooks_;
+    std::function<void()> quit_;
+    std::set<proc::ProcessId> started_;
+    std::unique_ptr<ui::Form1> window_;
+};
+
+// The program: a QApplication with the shell; returns the exit code.
+// afterStart, when given, runs once the window is shown (the screenshot aid uses it).
+int RunEditor(int argc, char** argv, const std::function<void(Shell&)>& afterStart = {});
+
+}  // namespace vardolin::app

@@ -1,0 +1,3 @@
+#include "Shell.h"
+
+int main(int argc, char** argv) { return vardolin::app::RunEditor(argc, argv); }

@@ -1,0 +1,99 @@
+#include "FolderTree.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QStandardItemModel>
+
+namespace vardolin::ui {
+
+namespace {
+QString ModelPath(const QString& folder) { return QDir::cleanPath(QDir::fromNativeSeparators(folder)); }
+}  // namespace
+
+FolderTree::FolderTree(QWidget* parent)
+    : QTreeView(parent), model_(new QFileSystemModel(this)), empty_(new QStandardItemModel(this)) {
+    model_->setFilter(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Drives);
+    model_->setReadOnly(true);
+    model_->setResolveSymlinks(false);
+    // Custom folder icons would mean reading every folder's metadata up front.
+    model_->setOption(QFileSystemModel::DontUseCustomDirectoryIcons, true);
+    header()->hide();
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUniformRowHeights(true);  // rows are not measured one by one on a big folder
+    setFrameShape(QFrame::Box);
+    setFrameShadow(QFrame::Plain);
+    setLineWidth(1);
+    UseModel(empty_);
+}
+
+void FolderTree::UseModel(QAbstractItemModel* model) {
+    if (QTreeView::model() == model) {
+        return;
+    }
+    QItemSelectionModel* old = selectionModel();
+    setModel(model);
+    delete old;
+    for (int column = 1; column < model->columnCount(); ++column) {
+        hideColumn(column);
+    }
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (current.isValid() && QTreeView::model() == model_) {
+            emit folderSelected(QDir::toNativeSeparators(model_->filePath(current)));
+        }
+    });
+}
+
+void FolderTree::setRootFolder(const QString& folder) {
+    root_ = folder;
+    const QString path = ModelPath(folder);
+    // A root that is no folder shows an empty tree, never the whole file system.
+    if (folder.isEmpty() || !QFileInfo(path).isDir()) {
+        UseModel(empty_);
+        return;
+    }
+    UseModel(model_);
+    setRootIndex(model_->setRootPath(path));
+    selectionModel()->clearCurrentIndex();
+    selectionModel()->clearSelection();
+}
+
+QString FolderTree::selectedFolder() const {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || QTreeView::model() != model_) {
+        return QString();
+    }
+    return QDir::toNativeSeparators(model_->filePath(current));
+}
+
+bool FolderTree::selectFolder(const QString& folder) {
+    if (QTreeView::model() != model_) {
+        return false;
+    }
+    const QModelIndex index = model_->index(ModelPath(folder));
+    if (!index.isValid()) {
+        return false;
+    }
+    if (index == currentIndex()) {
+        emit folderSelected(QDir::toNativeSeparators(model_->filePath(index)));
+    } else {
+        setCurrentIndex(index);
+    }
+    return true;
+}
+
+void FolderTree::mousePressEvent(QMouseEvent* event) {
+    // Clicking the folder that is already selected loads it again, discarding edits.
+    const QModelIndex before = currentIndex();
+    QTreeView::mousePressEvent(event);
+    const QModelIndex hit = indexAt(event->position().toPoint());
+    const bool onBranchMark = hit.isValid() && event->position().x() < visualRect(hit).left();
+    if (event->button() == Qt::LeftButton && hit.isValid() && !onBranchMark && hit == before &&
+        currentIndex() == before && QTreeView::model() == model_) {
+        emit folderSelected(QDir::toNativeSeparators(model_->filePath(hit)));
+    }
+}
+
+}  // namespace vardolin::ui

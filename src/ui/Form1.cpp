@@ -1,0 +1,556 @@
+#include "Form1.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include "FolderTree.h"
+#include "ImageView.h"
+#include "Pictures.h"
+#include "Twips.h"
+#include "keytable.h"
+#include "kitfolder.h"
+
+namespace vardolin::ui {
+
+namespace {
+
+std::filesystem::path ToPath(const QString& text) { return std::filesystem::path(text.toStdU16String()); }
+QString FromPath(const std::filesystem::path& path) { return QString::fromStdU16String(path.u16string()); }
+// Texts of the files (settings, kit files) are single-byte text of the system's code page.
+QString FromFileText(const std::string& text) { return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())); }
+std::string ToFileText(const QString& text) { return text.toLocal8Bit().toStdString(); }
+
+QString ArrayName(const char* base, int index) { return QStringLiteral("%1(%2)").arg(QLatin1String(base)).arg(index); }
+
+QFont WindowFont() {
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(11.25);
+    font.setBold(false);  // explicit, so the bold group captions do not pass down to the rows
+    return font;
+}
+
+QFont GroupCaptionFont() {
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(9.75);
+    font.setBold(true);
+    return font;
+}
+
+// The window's client area: draws the frame rectangle behind the folder tree
+// and the decoration lines under every control.
+class ClientArea : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QColor text = palette().color(QPalette::WindowText);
+        const QColor lightGrey(0xE0, 0xE0, 0xE0);
+        auto line = [&](double x1, double y1, double x2, double y2, const QColor& colour, int width = 1) {
+            painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::FlatCap));
+            painter.drawLine(TwipPoint(x1, y1), TwipPoint(x2, y2));
+        };
+        painter.setPen(QPen(text, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(TwipRect(-240, 0, 5295, 4695).adjusted(0, 0, -1, -1));  // Shape1
+        line(0, 0, 12600, 0, Qt::black);              // Line4
+        line(0, 0, 0, 10200, text);                   // Line6
+        line(12600, -480, 12600, 10320, Qt::black);   // Line5
+        line(5040, 0, 5040, 9720, text);              // Line7
+        line(0, 4640, 5000, 4640, text, 5);           // Line9
+        line(-240, 9720, 12600, 9720, text);          // Line1
+        line(0, 10080, 12600, 10080, text);           // Line8
+        line(960, 9720, 960, 10080, lightGrey);       // Line2
+        line(9000, 9720, 9000, 10080, lightGrey);     // Line3
+    }
+};
+
+// A group box with neither frame nor caption: it only carries the rows.
+class InnerPanel : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
+QPixmap Swatch(const QColor& colour) {
+    QPixmap swatch(24, 14);
+    swatch.fill(colour);
+    QPainter painter(&swatch);
+    painter.setPen(Qt::gray);
+    painter.drawRect(swatch.rect().adjusted(0, 0, -1, -1));
+    return swatch;
+}
+
+void DefaultNotifier(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+QString DefaultFolderChooser(QWidget* parent, const QString& title, const QString& startFolder) {
+    return QFileDialog::getExistingDirectory(parent, title, startFolder, QFileDialog::ShowDirsOnly);
+}
+
+// Where each setting group stands and how its rows are laid out (twips).
+struct GroupLayout {
+    int outer;             // GroupBox number of the outer box; the inner panel is outer + 1
+    const char* caption;
+    int top;
+    int height;
+    int innerWidth;
+    int innerHeight;
+    int scrollBar;
+    bool pages;            // its scroll bar pages the rows
+    int rowArray;          // Label<n> / ComboBox<n> array
+    int rows;
+    int firstSecondPage;   // index of the first second-page row, or rows when none
+    int labelX[2];
+    int fieldX[2];
+};
+
+constexpr GroupLayout kGroups[] = {
+    {1, "Kit Setting", 120, 1815, 6375, 1455, 1, false, 1, 6, 6, {0, 3480}, {1320, 4800}},
+    {3, "Color", 2040, 1815, 6615, 1455, 2, true, 2, 7, 6, {0, 3360}, {1320, 4680}},
+    {5, "Short Number", 3960, 1335, 6375, 975, 3, true, 3, 5, 4, {0, 3480}, {1200, 4680}},
+    {7, "Back Number", 5400, 1335, 6375, 975, 4, true, 4, 5, 4, {0, 3480}, {1200, 4680}},
+    {9, "Front Number", 6840, 1335, 6375, 975, 5, false, 5, 4, 4, {0, 3480}, {1200, 4680}},
+    {11, "Back Name", 8280, 1335, 6375, 975, 6, true, 6, 6, 4, {0, 3480}, {1200, 4680}},
+};
+
+constexpr int kGroupLeft = 5280;
+constexpr int kGroupWidth = 7095;
+constexpr int kRowHeight = 375;
+
+// The seven counting passes that fill the list fields, as (array, index) pairs in
+// the order the entries are appended. Each field counts up to its key's maximum.
+struct Field {
+    int array;
+    int index;
+};
+const std::vector<std::vector<Field>> kFillPasses = {
+    {{6, 0}, {6, 2}, {6, 3}, {1, 5}, {5, 0}, {5, 1}, {4, 0}, {4, 1}, {4, 2}, {4, 3}, {3, 0}, {3, 1}, {1, 3}, {5, 2}},
+    {{1, 4}, {3, 4}, {4, 4}, {5, 3}, {6, 5}, {3, 3}},
+    {{1, 2}},
+    {{1, 1}},
+    {{1, 0}},
+    {{3, 2}},
+    {{6, 4}, {6, 1}},
+};
+
+std::optional<std::size_t> ListRow(int array, int index) {
+    return FindFieldIndex(std::string("ComboBox") + std::to_string(array), index);
+}
+
+}  // namespace
+
+Form1::Form1(QWidget* parent) : QMainWindow(parent), notifier_(DefaultNotifier), chooser_(DefaultFolderChooser) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Vardolin by Ostrevik"));
+    setWindowIcon(WindowIcon());
+    setFont(WindowFont());
+
+    BuildMenus();
+
+    auto* client = new ClientArea(this);
+    client->setObjectName(QStringLiteral("Client"));
+    client->setFixedSize(TwipsToPixels(12615), TwipsToPixels(10095));
+    setCentralWidget(client);
+    BuildLeftColumn(client);
+    BuildSettingGroups(client);
+
+    // A fixed single border: the window takes exactly the client area and the menu bar.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+}
+
+Form1::~Form1() = default;
+
+void Form1::BuildMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    file->setObjectName(QStringLiteral("File"));
+    open_ = file->addAction(QStringLiteral("Open GDB"));
+    open_->setObjectName(QStringLiteral("Open"));
+    open_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    save_ = file->addAction(QStringLiteral("Save Changed"));
+    save_->setObjectName(QStringLiteral("Save"));
+    save_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    save_->setEnabled(false);
+    exit_ = file->addAction(QStringLiteral("Exit"));
+    exit_->setObjectName(QStringLiteral("Exit"));
+    exit_->setShortcut(QKeySequence(Qt::Key_F4));
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    help->setObjectName(QStringLiteral("Help"));
+    update_ = help->addAction(QStringLiteral("Check for update"));
+    update_->setObjectName(QStringLiteral("Update"));
+    update_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
+    about_ = help->addAction(QStringLiteral("About"));
+    about_->setObjectName(QStringLiteral("About"));
+
+    connect(open_, &QAction::triggered, this, &Form1::ChooseGdbRoot);
+    connect(save_, &QAction::triggered, this, &Form1::SaveKitConfig);
+    connect(exit_, &QAction::triggered, this, &Form1::RunShutdown);
+    connect(update_, &QAction::triggered, this, &Form1::CheckForUpdate);
+    connect(about_, &QAction::triggered, this, &Form1::ShowAbout);
+}
+
+void Form1::BuildLeftColumn(QWidget* client) {
+    tree_ = new FolderTree(client);
+    tree_->setObjectName(QStringLiteral("FolderTreeview1"));
+    tree_->setGeometry(TwipRect(0, 0, 5055, 4620));
+    connect(tree_, &FolderTree::folderSelected, this, &Form1::LoadKitFolder);
+
+    auto makeView = [client](const char* name, double left, double top, double width, double height) {
+        auto* view = new ImageView(client);
+        view->setObjectName(QLatin1String(name));
+        view->setTwipGeometry(left, top, width, height);
+        return view;
+    };
+    kitPreview_ = makeView("KitPreview", 0, 4635, 5055, 5015);
+    kitPreview_->setPicture(TitlePicture());
+    kitPreview_->setHighQuality(true);
+
+    backSample_ = makeView("BackNumberSample", 2040, 5160, 960, 1440);
+    backSample_->setPicture(SampleDigit(QSize(128, 208)));
+    backSample_->setMirror(2);
+    const QImage smallDigit = SampleDigit(QSize(64, 104));
+    frontSample_ = makeView("FrontNumberSample", 1800, 8880, 210, 345);
+    frontSample_->setPicture(smallDigit);
+    leftShortSample_ = makeView("LeftShortNumberSample", 240, 8520, 375, 375);
+    leftShortSample_->setPicture(smallDigit);
+    leftShortSample_->setRotation(90);
+    rightShortSample_ = makeView("RightShortNumberSample", 4440, 8520, 375, 375);
+    rightShortSample_->setPicture(smallDigit);
+    rightShortSample_->setRotation(270);
+    for (ImageView* sample : {backSample_, frontSample_, leftShortSample_, rightShortSample_}) {
+        sample->setOpacity(0);
+        sample->raise();
+    }
+
+    version_ = new QLabel(QStringLiteral("v0.8"), client);
+    version_->setObjectName(QStringLiteral("Version"));
+    version_->setGeometry(TwipRect(0, 9720, 975, 375));
+    version_->setAlignment(Qt::AlignCenter);
+    copyright_ = new QLabel(QStringLiteral("Copyright (c) Ostrevik"), client);
+    copyright_->setObjectName(QStringLiteral("Copyright"));
+    copyright_->setGeometry(TwipRect(9000, 9720, 3735, 375));
+    copyright_->setAlignment(Qt::AlignCenter);
+}
+
+void Form1::BuildSettingGroups(QWidget* client) {
+    const QFont rowFont = WindowFont();
+    for (const GroupLayout& g : kGroups) {
+        auto* outer = new QGroupBox(QLatin1String(g.caption), client);
+        outer->setObjectName(QStringLiteral("GroupBox%1").arg(g.outer));
+        outer->setFont(GroupCaptionFont());
+        outer->setGeometry(TwipRect(kGroupLeft, g.top, kGroupWidth, g.height));
+        groupBoxes_[g.outer] = outer;
+
+        auto* inner = new InnerPanel(outer);
+        inner->setObjectName(QStringLiteral("GroupBox%1").arg(g.outer + 1));
+        inner->setFont(rowFont);
+        inner->setFlat(true);
+        inner->setGeometry(TwipRect(120, 240, g.innerWidth, g.innerHeight));
+        groupBoxes_[g.outer + 1] = inner;
+
+        auto* bar = new QScrollBar(Qt::Vertical, outer);
+        bar->setObjectName(QStringLiteral("ScrollBar%1").arg(g.scrollBar));
+        bar->setGeometry(TwipRect(6720, 240, 255, g.innerHeight));
+        // The value starts below the first page's limit; the user moves it above to page.
+        bar->setRange(-50, 10);
+        bar->setSingleStep(10);
+        bar->setPageStep(30);
+        bar->setValue(1);
+        bar->setEnabled(g.pages);
+        scrollBars_[g.scrollBar] = bar;
+        if (g.pages) {
+            connect(bar, &QScrollBar::valueChanged, this,
+                    [this, number = g.scrollBar](int) { OnPagingScrollBarChanged(number); });
+        }
+
+        for (int i = 0; i < g.rows; ++i) {
+            const bool secondPage = i >= g.firstSecondPage;
+            const int place = secondPage ? i - g.firstSecondPage : i;
+            const int line = place / 2;
+            const int column = i % 2;
+            const int y = 120 + 480 * line;
+
+            auto* label = new QLabel(inner);
+            label->setObjectName(ArrayName(("Label" + std::to_string(g.rowArray)).c_str(), i));
+            const int labelWidth = (g.rowArray == 2 && i == 6) ? 1335 : 1215;
+            label->setGeometry(TwipRect(g.labelX[column], y, labelWidth, kRowHeight));
+            label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            labels_[g.rowArray][i] = label;
+            QList<QWidget*> rowWidgets{label};
+
+            if (g.rowArray == 2) {
+                const std::size_t row = *FindFieldIndex("FlatEdit2", i);
+                label->setText(QLatin1String(kKeyTable[row].caption.data(), static_cast<qsizetype>(kKeyTable[row].caption.size())));
+                auto* edit = new QLineEdit(QString::fromLatin1(kNoColour.data(), static_cast<qsizetype>(kNoColour.size())), inner);
+                edit->setObjectName(ArrayName("FlatEdit2", i));
+                edit->setGeometry(TwipRect(g.fieldX[column], y, 1095, kRowHeight));
+                flatEdits_[i] = edit;
+                auto* picker = new QPushButton(inner);
+                picker->setObjectName(ArrayName("ColorPicker2", i));
+                picker->setGeometry(TwipRect(g.fieldX[column] + 1200, y, 615, kRowHeight));
+                picker->setIcon(Swatch(Qt::black));
+                picker->setFocusPolicy(Qt::TabFocus);
+                colorPickers_[i] = picker;
+                connect(picker, &QPushButton::clicked, this, [this, i] { OnColourPicked(i); });
+                rowWidgets << edit << picker;
+            } else {
+                const std::size_t row = *ListRow(g.rowArray, i);
+                label->setText(QLatin1String(kKeyTable[row].caption.data(), static_cast<qsizetype>(kKeyTable[row].caption.size())));
+                auto* combo = new QComboBox(inner);
+                combo->setObjectName(ArrayName(("ComboBox" + std::to_string(g.rowArray)).c_str(), i));
+                combo->setEditable(false);
+                combo->setMaxVisibleItems(16);
+                combo->setGeometry(TwipRect(g.fieldX[column], y, 1575, kRowHeight));
+                combos_[g.rowArray][i] = combo;
+                // activated: the user's picks only, never a value the program sets.
+                if (g.rowArray == 3) {
+                    connect(combo, &QComboBox::activated, this, [this, i](int) { OnShortNumberPicked(i); });
+                } else if (g.rowArray == 4) {
+                    connect(combo, &QComboBox::activated, this, [this, i](int) { OnBackNumberPicked(i); });
+                } else if (g.rowArray == 5) {
+                    connect(combo, &QComboBox::activated, this, [this, i](int) { OnFrontNumberPicked(i); });
+                }
+                rowWidgets << combo;
+            }
+            if (secondPage) {
+                for (QWidget* widget : rowWidgets) {
+                    widget->hide();
+                }
+            }
+        }
+    }
+}
+
+void Form1::FillValueLists() {
+    for (const auto& pass : kFillPasses) {
+        int last = 0;
+        for (const Field& field : pass) {
+            last = std::max(last, kKeyTable[*ListRow(field.array, field.index)].max);
+        }
+        for (int n = 0; n <= last; ++n) {
+            const QString entry = QString::number(n);
+            for (const Field& field : pass) {
+                if (n <= kKeyTable[*ListRow(field.array, field.index)].max) {
+                    combos_[field.array][field.index]->addItem(entry);
+                }
+            }
+        }
+    }
+    // Adding the first entry selects it; the lists start with nothing selected.
+    for (const auto& pass : kFillPasses) {
+        for (const Field& field : pass) {
+            combos_[field.array][field.index]->setCurrentIndex(-1);
+        }
+    }
+}
+
+QComboBox* Form1::comboBox(int array, int index) const {
+    if (array < 1 || array > 6 || array == 2 || index < 0 || index >= 6) {
+        return nullptr;
+    }
+    return combos_[array][index];
+}
+
+QLabel* Form1::label(int array, int index) const {
+    if (array < 1 || array > 6 || index < 0 || index >= 7) {
+        return nullptr;
+    }
+    return labels_[array][index];
+}
+
+QLineEdit* Form1::flatEdit(int index) const { return index >= 0 && index < 7 ? flatEdits_[index] : nullptr; }
+QPushButton* Form1::colorPicker(int index) const { return index >= 0 && index < 7 ? colorPickers_[index] : nullptr; }
+QScrollBar* Form1::scrollBar(int number) const { return number >= 1 && number <= 6 ? scrollBars_[number] : nullptr; }
+QGroupBox* Form1::groupBox(int number) const { return number >= 1 && number <= 12 ? groupBoxes_[number] : nullptr; }
+
+KitConfig Form1::EditorValues() const {
+    KitConfig values = KitConfig::Initial();
+    for (std::size_t row = 0; row < kKeyCount; ++row) {
+        const KeySpec& spec = kKeyTable[row];
+        if (spec.kind == KeyKind::Colour) {
+            values[row] = ToFileText(flatEdits_[spec.fieldIndex]->text());
+        } else {
+            const QComboBox* combo = combos_[spec.field.back() - '0'][spec.fieldIndex];
+            values[row] = combo->currentIndex() < 0 ? std::string() : ToFileText(combo->currentText());
+        }
+    }
+    return values;
+}
+
+void Form1::ShowEditorValues(const KitConfig& values) {
+    for (std::size_t row = 0; row < kKeyCount; ++row) {
+        const KeySpec& spec = kKeyTable[row];
+        const QString text = FromFileText(values[row]);
+        if (spec.kind == KeyKind::Colour) {
+            QLineEdit* edit = flatEdits_[spec.fieldIndex];
+            if (edit->text() != text) {
+                edit->setText(text);
+            }
+            continue;
+        }
+        QComboBox* combo = combos_[spec.field.back() - '0'][spec.fieldIndex];
+        if (values[row].empty()) {
+            combo->setCurrentIndex(-1);
+            continue;
+        }
+        const int entry = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (entry >= 0) {
+            combo->setCurrentIndex(entry);
+        }
+    }
+}
+
+void Form1::SetTempFolder(const std::filesystem::path& tempFolder) { tempFolder_ = tempFolder; }
+
+void Form1::ShowTreeRoot(const std::optional<std::string>& root) {
+    if (!root) {
+        tree_->hide();
+        return;
+    }
+    tree_->setRootFolder(FromFileText(*root));
+    tree_->show();
+}
+
+void Form1::ReadSettings() {
+    settings_ = vardolin::ReadSettings(tempFolder_);
+    ShowTreeRoot(settings_.root);
+    if (settings_.problem) {
+        Notify(QMessageBox::Warning, QStringLiteral("Settings"),
+               QStringLiteral("The remembered GDB folder could not be read, so no folder tree is shown. "
+                              "Choose the GDB folder with \"Open GDB\".\n\n%1")
+                   .arg(FromFileText(settings_.problem->Message())));
+    }
+}
+
+void Form1::SetEditable(bool editable) {
+    for (int number : {1, 3, 5, 7, 9, 11}) {
+        groupBoxes_[number]->setEnabled(editable);
+    }
+    save_->setEnabled(editable);
+}
+
+void Form1::LoadKitFolder(const QString& folder) {
+    config_ = EditorValues();
+    const LoadResult result = vardolin::LoadKitFolder(ToPath(folder), tempFolder_, kitText_, config_);
+    loadedFolder_ = folder;
+
+    for (std::size_t row : result.clearedRows) {
+        config_[row].clear();
+    }
+    if (result.coloursReset) {
+        for (std::size_t row = 0; row < kKeyCount; ++row) {
+            if (kKeyTable[row].kind == KeyKind::Colour) {
+                config_[row] = std::string(kNoColour);
+            }
+        }
+    }
+    ShowEditorValues(config_);
+
+    kitPreview_->loadPicture(FromPath(result.preview));
+    backSample_->setOpacity(result.backSampleOpacity);
+    if (result.backSampleHighlight) {
+        backSample_->setHighQuality(true);
+    }
+    frontSample_->setOpacity(result.frontSampleOpacity);
+    SetEditable(result.editable);
+
+    if (!result.problems.empty()) {
+        QStringList lines;
+        for (const Error& problem : result.problems) {
+            lines << FromFileText(problem.Message());
+        }
+        Notify(QMessageBox::Warning, QStringLiteral("Kit folder"),
+               QStringLiteral("The kit folder was loaded, but not everything in it could be used:\n\n%1")
+                   .arg(lines.join(QLatin1Char('\n'))));
+    }
+}
+
+void Form1::SaveKitConfig() {
+    if (!save_->isEnabled() || loadedFolder_.isEmpty()) {
+        return;
+    }
+    KitConfig values = EditorValues();
+    const Status saved = vardolin::SaveKitConfig(ToPath(loadedFolder_), tempFolder_, values);
+    if (!saved) {
+        Notify(QMessageBox::Warning, QStringLiteral("Not saved"),
+               QStringLiteral("The kit was not saved; its config.txt is as it was.\n\n%1")
+                   .arg(FromFileText(saved.error().Message())));
+        return;
+    }
+    // Fields without a value were written as 0 and show 0 from now on.
+    config_ = values;
+    ShowEditorValues(values);
+    Notify(QMessageBox::Information, QStringLiteral("Saved"), QStringLiteral("Save Successfully"));
+}
+
+void Form1::ChooseGdbRoot() {
+    const QString start = settings_.root ? FromFileText(*settings_.root) : QDir::homePath();
+    QString chosen = chooser_(this, QStringLiteral("Open GDB"), start);
+    if (chosen.isEmpty()) {
+        return;  // cancelled
+    }
+    chosen = QDir::toNativeSeparators(chosen);
+    while (chosen.size() > 1 && chosen.endsWith(QDir::separator())) {
+        chosen.chop(1);
+    }
+    const RootChoice choice = vardolin::ChooseGdbRoot(settings_, tempFolder_, ToFileText(chosen));
+    if (!choice.accepted) {
+        Notify(QMessageBox::Information, QStringLiteral("Open GDB"),
+               QStringLiteral("\"%1\" is not a GDB folder: the folder's name must end in GDB or gdb.\n\n"
+                              "Nothing was changed.")
+                   .arg(chosen));
+        return;
+    }
+    ShowTreeRoot(choice.root);
+    if (choice.writeError) {
+        Notify(QMessageBox::Warning, QStringLiteral("Open GDB"),
+               QStringLiteral("The GDB folder is shown, but it could not be remembered for the next start.\n\n%1")
+                   .arg(FromFileText(choice.writeError->Message())));
+    }
+}
+
+void Form1::Notify(QMessageBox::Icon icon, const QString& title, const QString& text) {
+    if (notifier_) {
+        notifier_(this, icon, title, text);
+    }
+}
+
+void Form1::RunShutdown() {
+    if (shutdownDone_) {
+        return;
+    }
+    shutdownDone_ = true;
+    if (shutdown_) {
+        shutdown_();
+    } else {
+        QCoreApplication::quit();
+    }
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    RunShutdown();
+    event->accept();
+}
+
+}  // namespace vardolin::ui

@@ -1,0 +1,175 @@
+#pragma once
+// The editor's main window: the folder tree of the GDB, the kit preview with its
+// sample digits, and the six setting groups that show one kit's values.
+//
+// The window's controls hold the kit being edited; there is no document object.
+// Loading, saving and the settings file are the core's business: this class
+// gathers the values from its controls, hands them over and shows the outcome.
+//
+// Source files: Form1.cpp (layout, start-up state, loading, saving, Open GDB,
+// shutdown), Form1Behaviours.cpp (colour picks, number samples, paging),
+// Form1Help.cpp (update check, About).
+
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QString>
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "kitconfig.h"
+#include "settings.h"
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QScrollBar;
+class QWidget;
+
+namespace vardolin::ui {
+
+class FolderTree;
+class ImageView;
+
+// Tells the user something: a message box by default, a recorder in tests.
+using Notifier = std::function<void(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                    const QString& text)>;
+// Asks the user for a folder; returns "" when the user cancels.
+using FolderChooser = std::function<QString(QWidget* parent, const QString& title, const QString& startFolder)>;
+
+class Form1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Form1(QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // ---- Start-up (the application shell calls these once, in this order) ----
+    void SetTempFolder(const std::filesystem::path& tempFolder);
+    const std::filesystem::path& TempFolder() const { return tempFolder_; }
+    // Reads Setting.ini from the Temp folder and roots or hides the folder tree.
+    // A problem with the file is told to the user; the editor still starts.
+    void ReadSettings();
+    // Appends the entries of all 26 list fields; selects nothing.
+    void FillValueLists();
+    // What closing the window or Exit runs, once per run.
+    void SetShutdown(std::function<void()> shutdown) { shutdown_ = std::move(shutdown); }
+
+    // ---- Seams for tests and tools ----
+    void SetNotifier(Notifier notifier) { notifier_ = std::move(notifier); }
+    void SetFolderChooser(FolderChooser chooser) { chooser_ = std::move(chooser); }
+    void Notify(QMessageBox::Icon icon, const QString& title, const QString& text);
+
+    // ---- Operations ----
+    // Loads FOLDER as a kit folder (what selecting it in the tree does).
+    void LoadKitFolder(const QString& folder);
+    // "Save Changed": writes the editor's values into the folder last loaded.
+    void SaveKitConfig();
+    // "Open GDB": asks for the GDB folder, roots the tree there and remembers it.
+    void ChooseGdbRoot();
+    // Ends the program: runs the shutdown the first time only.
+    void RunShutdown();
+    bool ShutdownDone() const { return shutdownDone_; }
+
+    // The values the list fields and colour fields show, by key-table row.
+    KitConfig EditorValues() const;
+    // Shows VALUES: a list value that is no entry of its field leaves the field as
+    // it was; "" clears the field's selection. Runs no pick handler.
+    void ShowEditorValues(const KitConfig& values);
+
+    const std::string& KitText() const { return kitText_; }
+    const Settings& CurrentSettings() const { return settings_; }
+    const QString& LoadedFolder() const { return loadedFolder_; }
+
+    // ---- Controls, by the names and indexes the editor's design gives them ----
+    // array: 1, 3, 4, 5 or 6 (ComboBox1 ... ComboBox6); nullptr when out of range.
+    QComboBox* comboBox(int array, int index) const;
+    // array: 1 to 6 (Label1 ... Label6).
+    QLabel* label(int array, int index) const;
+    QLineEdit* flatEdit(int index) const;       // FlatEdit2(0..6)
+    QPushButton* colorPicker(int index) const;  // ColorPicker2(0..6)
+    QScrollBar* scrollBar(int number) const;    // ScrollBar1 ... ScrollBar6
+    QGroupBox* groupBox(int number) const;      // GroupBox1 ... GroupBox12 (even: inner panels)
+    FolderTree* folderTree() const { return tree_; }
+    ImageView* kitPreview() const { return kitPreview_; }
+    ImageView* backNumberSample() const { return backSample_; }
+    ImageView* frontNumberSample() const { return frontSample_; }
+    ImageView* leftShortNumberSample() const { return leftShortSample_; }
+    ImageView* rightShortNumberSample() const { return rightShortSample_; }
+    QAction* openAction() const { return open_; }
+    QAction* saveAction() const { return save_; }
+    QAction* exitAction() const { return exit_; }
+    QAction* updateAction() const { return update_; }
+    QAction* aboutAction() const { return about_; }
+    QLabel* versionLabel() const { return version_; }
+    QLabel* copyrightLabel() const { return copyright_; }
+
+public slots:
+    // ---- Behaviours of the setting rows (Form1Behaviours.cpp) ----
+    // Run on user picks only (never when the program sets a value).
+    void OnColourPicked(int index);        // ColorPicker2(index) clicked
+    void OnShortNumberPicked(int index);   // ComboBox3(index) picked
+    void OnBackNumberPicked(int index);    // ComboBox4(index) picked
+    void OnFrontNumberPicked(int index);   // ComboBox5(index) picked
+    // scrollBarNumber: 2, 3, 4 or 6; runs on every value change of that bar.
+    void OnPagingScrollBarChanged(int scrollBarNumber);
+
+    // ---- Help menu (Form1Help.cpp) ----
+    void CheckForUpdate();
+    void ShowAbout();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildMenus();
+    void BuildLeftColumn(QWidget* client);
+    void BuildSettingGroups(QWidget* client);
+    void SetEditable(bool editable);
+    void ShowTreeRoot(const std::optional<std::string>& root);
+
+    std::filesystem::path tempFolder_;
+    Settings settings_;
+    std::string kitText_;    // the kit text: the last config.txt read, kept across folders
+    QString loadedFolder_;   // the folder last loaded; saving writes there
+    KitConfig config_ = KitConfig::Initial();
+
+    std::function<void()> shutdown_;
+    bool shutdownDone_ = false;
+    Notifier notifier_;
+    FolderChooser chooser_;
+
+    QAction* open_ = nullptr;
+    QAction* save_ = nullptr;
+    QAction* exit_ = nullptr;
+    QAction* update_ = nullptr;
+    QAction* about_ = nullptr;
+
+    FolderTree* tree_ = nullptr;
+    ImageView* kitPreview_ = nullptr;
+    ImageView* backSample_ = nullptr;
+    ImageView* frontSample_ = nullptr;
+    ImageView* leftShortSample_ = nullptr;
+    ImageView* rightShortSample_ = nullptr;
+    QLabel* version_ = nullptr;
+    QLabel* copyright_ = nullptr;
+
+    std::array<QGroupBox*, 13> groupBoxes_{};           // [1..12]
+    std::array<QScrollBar*, 7> scrollBars_{};           // [1..6]
+    std::array<std::array<QLabel*, 7>, 7> labels_{};    // [array 1..6][index]
+    std::array<std::array<QComboBox*, 6>, 7> combos_{}; // [array 1,3,4,5,6][index]
+    std::array<QLineEdit*, 7> flatEdits_{};
+    std::array<QPushButton*, 7> colorPickers_{};
+
+    // ---- Members of the row behaviours (Form1Behaviours.cpp) ----
+
+    // ---- Members of the Help menu (Form1Help.cpp) ----
+};
+
+}  // namespace vardolin::ui

@@ -1,0 +1,79 @@
+#pragma once
+// A picture view for PNG pictures with alpha, drawn over whatever lies below it.
+//
+// Geometry in twips: leftTwips(), topTwips(), widthTwips(), heightTwips() and
+// their setters (setLeftTwips()...) work in twips as floating-point values,
+// relative to the parent widget, so that a sample can be resized about its
+// centre step by step without rounding drift. The widget itself sits at the
+// nearest whole pixel (15 twips = 1 pixel). QWidget's own geometry() stays in
+// pixels; move or resize a view only through the twip setters.
+//
+// Drawing: the picture is rotated by rotation() degrees about its centre,
+// mirrored as mirror() says, then stretched to fill the view. opacity() is in
+// percent: 0 draws nothing, 100 draws the picture fully. A view at opacity 0 is
+// still "visible" in the widget sense; setVisible() hides it altogether.
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+namespace vardolin::ui {
+
+class ImageView : public QWidget {
+    Q_OBJECT
+public:
+    // Mirror settings. 2 is the view's neutral setting: the picture as it is.
+    enum Mirror { MirrorHorizontal = 0, MirrorVertical = 1, MirrorNone = 2 };
+
+    explicit ImageView(QWidget* parent = nullptr);
+
+    void setPicture(const QImage& picture);
+    // Loads a picture file by full path; the format is recognised from the
+    // content, so placeholder files with other extensions load too. A file that
+    // cannot be read leaves the view empty and returns false.
+    bool loadPicture(const QString& path);
+    const QImage& picture() const { return picture_; }
+    QString picturePath() const { return picturePath_; }
+
+    int opacity() const { return opacity_; }
+    void setOpacity(int percent);  // clamped to 0..100
+
+    double rotation() const { return rotation_; }
+    void setRotation(double degrees);
+
+    int mirror() const { return mirror_; }
+    void setMirror(int setting);
+
+    // Smooth, high-quality scaling of the picture (off: fast nearest-pixel scaling).
+    bool highQuality() const { return highQuality_; }
+    void setHighQuality(bool on);
+
+    double leftTwips() const { return left_; }
+    double topTwips() const { return top_; }
+    double widthTwips() const { return width_; }
+    double heightTwips() const { return height_; }
+    void setLeftTwips(double twips);
+    void setTopTwips(double twips);
+    void setWidthTwips(double twips);
+    void setHeightTwips(double twips);
+    void setTwipGeometry(double left, double top, double width, double height);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void applyGeometry();
+
+    QImage picture_;
+    QString picturePath_;
+    int opacity_ = 100;
+    double rotation_ = 0.0;
+    int mirror_ = MirrorNone;
+    bool highQuality_ = false;
+    double left_ = 0.0;
+    double top_ = 0.0;
+    double width_ = 0.0;
+    double height_ = 0.0;
+};
+
+}  // namespace vardolin::ui

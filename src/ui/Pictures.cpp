@@ -1,0 +1,180 @@
+#include "Pictures.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace vardolin::ui {
+
+namespace {
+
+const QColor kDarkBlue(0x10, 0x2A, 0x6B);
+const QColor kLightBlue(0xCF, 0xE4, 0xF7);
+const QColor kBorderBlue(0x5C, 0x8F, 0xC7);
+const QColor kShirtGrey(0xD6, 0xD6, 0xD6);
+const QColor kShirtOutline(0x6E, 0x6E, 0x6E);
+const QColor kOrange(0xF2, 0x7A, 0x12);
+
+// The shirt outline on a 100 x 100 design grid.
+QPainterPath ShirtBody() {
+    QPainterPath body;
+    body.moveTo(34, 8);    // left shoulder at the collar
+    body.lineTo(8, 22);    // out along the left sleeve
+    body.lineTo(2, 44);    // left cuff, outer corner
+    body.lineTo(18, 49);   // left cuff, inner corner
+    body.lineTo(22, 38);   // armpit
+    body.lineTo(22, 94);   // down the left side
+    body.lineTo(78, 94);   // hem
+    body.lineTo(78, 38);   // up the right side
+    body.lineTo(82, 49);   // right cuff, inner corner
+    body.lineTo(98, 44);   // right cuff, outer corner
+    body.lineTo(92, 22);   // along the right sleeve
+    body.lineTo(66, 8);    // right shoulder at the collar
+    body.cubicTo(60, 18, 40, 18, 34, 8);  // the neck line
+    body.closeSubpath();
+    return body;
+}
+
+QPainterPath Collar() {
+    QPainterPath collar;
+    collar.moveTo(34, 8);
+    collar.cubicTo(40, 18, 60, 18, 66, 8);
+    collar.lineTo(71, 11);
+    collar.cubicTo(63, 27, 37, 27, 29, 11);
+    collar.closeSubpath();
+    return collar;
+}
+
+QPainterPath Cuffs() {
+    QPainterPath cuffs;
+    cuffs.moveTo(2, 44);
+    cuffs.lineTo(18, 49);
+    cuffs.lineTo(20.5, 42);
+    cuffs.lineTo(4, 37);
+    cuffs.closeSubpath();
+    cuffs.moveTo(98, 44);
+    cuffs.lineTo(82, 49);
+    cuffs.lineTo(79.5, 42);
+    cuffs.lineTo(96, 37);
+    cuffs.closeSubpath();
+    return cuffs;
+}
+
+void PaintShirt(QPainter& painter, const QRectF& box) {
+    painter.save();
+    painter.translate(box.topLeft());
+    painter.scale(box.width() / 100.0, box.height() / 100.0);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double outline = box.width() < 40 ? 100.0 / box.width() : 2.0;
+    painter.setPen(QPen(kShirtOutline, outline, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(kShirtGrey);
+    painter.drawPath(ShirtBody());
+    painter.setBrush(kOrange);
+    painter.drawPath(Collar());
+    painter.drawPath(Cuffs());
+    painter.restore();
+}
+
+}  // namespace
+
+QImage ShirtPicture(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    PaintShirt(painter, QRectF(0, 0, size, size));
+    return image;
+}
+
+QIcon WindowIcon() {
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128}) {
+        QImage image = ShirtPicture(size);
+        if (size == 16) {
+            // 256 colours; the transparent background keeps one palette slot.
+            image = image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdAlphaDither);
+        } else if (size <= 32) {
+            // True colour: every pixel either shirt or background, no partial alpha.
+            image = image.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_ARGB32);
+            const QImage mask = ShirtPicture(size).createAlphaMask(Qt::ThresholdAlphaDither);
+            for (int y = 0; y < size; ++y) {
+                for (int x = 0; x < size; ++x) {
+                    if (mask.pixelIndex(x, y) == 0) {
+                        image.setPixelColor(x, y, Qt::transparent);
+                    }
+                }
+            }
+        }
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
+QImage TitlePicture() {
+    constexpr int kSide = 1024;
+    QImage image(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+
+    painter.fillRect(image.rect(), kBorderBlue);
+    const QRectF inner(40, 40, kSide - 80, kSide - 80);
+    QLinearGradient sky(inner.topLeft(), inner.bottomLeft());
+    sky.setColorAt(0.0, kLightBlue.lighter(106));
+    sky.setColorAt(1.0, kLightBlue);
+    painter.fillRect(inner, sky);
+
+    // The logo: the shirt inside a ring.
+    const QRectF ring(312, 150, 400, 400);
+    painter.setPen(QPen(kDarkBlue, 18));
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(ring);
+    PaintShirt(painter, ring.adjusted(70, 70, -70, -70));
+
+    QFont title(QStringLiteral("Arial"));
+    title.setBold(true);
+    title.setPixelSize(150);
+    title.setLetterSpacing(QFont::AbsoluteSpacing, 8);
+    painter.setFont(title);
+    painter.setPen(kDarkBlue);
+    painter.drawText(QRectF(0, 600, kSide, 200), Qt::AlignCenter, QStringLiteral("VARDOLIN"));
+
+    QFont subtitle(QStringLiteral("Arial"));
+    subtitle.setBold(true);
+    subtitle.setPixelSize(54);
+    subtitle.setLetterSpacing(QFont::AbsoluteSpacing, 6);
+    painter.setFont(subtitle);
+    painter.drawText(QRectF(0, 790, kSide, 90), Qt::AlignCenter, QStringLiteral("KIT EDITOR"));
+    return image;
+}
+
+QImage SampleDigit(QSize size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (size.isEmpty()) {
+        return image;
+    }
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont font(QStringLiteral("Arial"));
+    font.setBold(true);
+    font.setPixelSize(100);
+    const QString digit = QStringLiteral("5");
+    QPainterPath path;
+    path.addText(0, 0, font, digit);
+    // Stretch the glyph's ink to the picture, as a number printed on a kit is.
+    const QRectF ink = path.boundingRect();
+    const double margin = size.width() * 0.06;
+    const QRectF target(margin, margin, size.width() - 2 * margin, size.height() - 2 * margin);
+    painter.translate(target.topLeft());
+    painter.scale(target.width() / ink.width(), target.height() / ink.height());
+    painter.translate(-ink.topLeft());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawPath(path);
+    return image;
+}
+
+}  // namespace vardolin::ui

@@ -1,0 +1,25 @@
+#pragma once
+// The pictures the editor carries, drawn at run time so that no binary artwork
+// has to be kept in the repository.
+
+#include <QIcon>
+#include <QImage>
+#include <QSize>
+
+namespace vardolin::ui {
+
+// 1024 x 1024: the shirt logo and the program's title in dark blue capitals on
+// light blue, framed by a darker blue border.
+QImage TitlePicture();
+
+// A black digit 5 on a transparent background, filling a picture of the given size
+// (128 x 208 for the back number, 64 x 104 for the front and short numbers).
+QImage SampleDigit(QSize size);
+
+// The football shirt: light grey with an orange collar and orange cuffs.
+QImage ShirtPicture(int size);
+// The window icon in six sizes: 16 (256 colours), 24 and 32 (true colour),
+// 48, 64 and 128 (with alpha).
+QIcon WindowIcon();
+
+}  // namespace vardolin::ui

@@ -1,0 +1,127 @@
+// Start-up and shutdown with the process layer replaced by a table in memory.
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+
+#include "FolderTree.h"
+#include "Form1.h"
+#include "KitFixture.h"
+#include "Shell.h"
+#include "fake_process_table.h"
+
+namespace vardolin::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::Pair;
+using ::testing::UnorderedElementsAre;
+
+struct ShellRig {
+    explicit ShellRig(std::initializer_list<const char*> controlFiles)
+        : table({{101, "regsvr32.exe"},
+                 {103, "REGSVR32.EXE"},
+                 {200, "regsvr32.exe"},      // another program's registration run
+                 {104, "myregsvr32.exe"},
+                 {105, "regsvr32.exe.old"}}) {
+        for (const char* file : controlFiles) {
+            WriteBytes(workingDir.path() + "/Temp/" + file, "control");
+        }
+        fixture.PointSettingsAtGdb();
+    }
+
+    std::unique_ptr<app::Shell> Make() {
+        app::ProcessHooks hooks{
+            [this](const std::string& commandLine, const std::filesystem::path& dir) -> std::optional<proc::ProcessId> {
+                started.emplace_back(commandLine, dir);
+                return nextId++;
+            },
+            [this]() -> proc::ProcessTable& { return table; },
+        };
+        auto shell = std::make_unique<app::Shell>(ToPath(fixture.ProgramFolder()), ToPath(workingDir.path()),
+                                                  std::move(hooks), [this] { ++quits; });
+        shell->Window().SetNotifier([this](QWidget*, QMessageBox::Icon, const QString&, const QString& text) {
+            notices << text;
+        });
+        return shell;
+    }
+
+    KitFixture fixture;
+    QTemporaryDir workingDir;
+    proc::testing::FakeProcessTable table;
+    std::vector<std::pair<std::string, std::filesystem::path>> started;
+    proc::ProcessId nextId = 101;
+    int quits = 0;
+    QStringList notices;
+};
+
+TEST(Shell, RegistersOnlyTheControlFilesThatExistInOrder) {
+    ShellRig rig({"Cont.ocx", "Fil.ocx"});
+    auto shell = rig.Make();
+    const auto dir = ToPath(rig.workingDir.path());
+    EXPECT_THAT(rig.started, ElementsAre(Pair("regsvr32 Temp\\Cont.ocx", dir), Pair("regsvr32 Temp\\Fil.ocx", dir)));
+    EXPECT_THAT(shell->StartedProcesses(), UnorderedElementsAre(101u, 102u));
+
+    ShellRig none({});
+    auto quiet = none.Make();
+    EXPECT_TRUE(none.started.empty());
+}
+
+TEST(Shell, StartReadsSettingsFillsListsAndShows) {
+    ShellRig rig({});
+    auto shell = rig.Make();
+    shell->Start();
+    ui::Form1& w = shell->Window();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.TempFolder(), ToPath(rig.fixture.TempFolder()));
+    EXPECT_FALSE(w.folderTree()->isHidden());
+    EXPECT_EQ(w.comboBox(1, 0)->count(), 256);
+    EXPECT_TRUE(rig.notices.isEmpty());
+}
+
+TEST(Shell, UnreadableSettingsAreToldAndStartGoesOn) {
+    ShellRig rig({});
+    WriteBytes(rig.fixture.TempFolder() + "/Setting.ini", "no quotes here\r\n");
+    auto shell = rig.Make();
+    shell->Start();
+    EXPECT_TRUE(shell->Window().isVisible());
+    EXPECT_TRUE(shell->Window().folderTree()->isHidden());
+    EXPECT_EQ(rig.notices.size(), 1);
+}
+
+TEST(Shell, ClosingEndsOnlyOurRegistrationProcessesOnce) {
+    ShellRig rig({"Cont.ocx", "Png.ocx", "Fil.ocx"});  // ids 101, 102, 103; 102 has ended already
+    auto shell = rig.Make();
+    shell->Start();
+    shell->Window().close();
+    EXPECT_THAT(rig.table.terminated, UnorderedElementsAre(101u, 103u));
+    EXPECT_EQ(rig.quits, 1);
+    shell->Window().exitAction()->trigger();
+    EXPECT_EQ(rig.quits, 1);
+    EXPECT_EQ(rig.table.terminated.size(), 2u);
+}
+
+TEST(Shell, ExitEndsTheSameWayAsClosing) {
+    ShellRig rig({"Cont.ocx"});
+    auto shell = rig.Make();
+    shell->Start();
+    shell->Window().exitAction()->trigger();
+    EXPECT_THAT(rig.table.terminated, ElementsAre(101u));
+    EXPECT_EQ(rig.quits, 1);
+    shell->Window().close();
+    EXPECT_EQ(rig.quits, 1);
+}
+
+TEST(Shell, NothingStartedMeansNothingTerminated) {
+    ShellRig rig({});
+    auto shell = rig.Make();
+    shell->Start();
+    shell->Window().exitAction()->trigger();
+    EXPECT_TRUE(rig.table.terminated.empty());
+    EXPECT_EQ(rig.quits, 1);
+}
+
+}  // namespace
+}  // namespace vardolin::testing

@@ -1,0 +1,119 @@
+// "Open GDB" with a stand-in folder chooser, and the window's way out.
+#include <QAction>
+#include <QFile>
+
+#include <gmock/gmock.h>
+
+#include "FolderTree.h"
+#include "Form1Harness.h"
+
+namespace vardolin::testing {
+namespace {
+
+QString Clean(const QString& path) { return QDir::cleanPath(QDir::fromNativeSeparators(path)); }
+
+TEST(Form1Gdb, ChosenGdbFolderRootsTheTreeAndIsRemembered) {
+    Form1Harness h(/*withGdb=*/false);
+    ui::Form1& w = *h.window;
+    ASSERT_TRUE(w.folderTree()->isHidden());
+    const QString gdb = h.fixture.Root() + "/games/mygdb";
+    QDir().mkpath(gdb + "/Team A");
+    h.chosenFolder = gdb;
+
+    w.openAction()->trigger();
+    EXPECT_THAT(h.chooserTitles, ::testing::ElementsAre("Open GDB"));
+    EXPECT_TRUE(h.notices.empty());
+    EXPECT_FALSE(w.folderTree()->isHidden());
+    EXPECT_EQ(Clean(w.folderTree()->rootFolder()), Clean(gdb));
+    const std::string settings = ReadBytes(h.fixture.TempFolder() + "/Setting.ini");
+    EXPECT_THAT(settings, ::testing::HasSubstr("dir.input = '" + QDir::toNativeSeparators(gdb).toStdString()));
+
+    // The next start finds it again.
+    Form1Harness::ReadAgain(w);
+    EXPECT_FALSE(w.folderTree()->isHidden());
+    EXPECT_EQ(Clean(w.folderTree()->rootFolder()), Clean(gdb));
+}
+
+TEST(Form1Gdb, FolderNotNamedGdbIsRefusedWithAMessage) {
+    Form1Harness h(/*withGdb=*/false);
+    ui::Form1& w = *h.window;
+    const std::string before = ReadBytes(h.fixture.TempFolder() + "/Setting.ini");
+    for (const char* name : {"Kits", "Gdb", "gDB"}) {
+        h.notices.clear();
+        h.chosenFolder = h.fixture.Root() + "/" + name;
+        QDir().mkpath(h.chosenFolder);
+        w.ChooseGdbRoot();
+        ASSERT_EQ(h.notices.size(), 1u) << name;
+        EXPECT_TRUE(h.notices[0].text.contains("GDB")) << name;
+        EXPECT_TRUE(w.folderTree()->isHidden()) << name;
+        EXPECT_EQ(ReadBytes(h.fixture.TempFolder() + "/Setting.ini"), before) << name;
+    }
+}
+
+TEST(Form1Gdb, CancelledChooserChangesNothingSilently) {
+    Form1Harness h;
+    ui::Form1& w = *h.window;
+    const QString root = w.folderTree()->rootFolder();
+    h.chosenFolder.clear();
+    w.ChooseGdbRoot();
+    EXPECT_TRUE(h.notices.empty());
+    EXPECT_EQ(w.folderTree()->rootFolder(), root);
+}
+
+TEST(Form1Gdb, SettingsThatCannotBeWrittenAreReported) {
+    Form1Harness h(/*withGdb=*/false);
+    ui::Form1& w = *h.window;
+    // A folder where the settings file should be: it cannot be replaced.
+    const QString settings = h.fixture.TempFolder() + "/Setting.ini";
+    ASSERT_TRUE(QFile::remove(settings));
+    ASSERT_TRUE(QDir().mkpath(settings));
+    ASSERT_TRUE(QDir().mkpath(h.fixture.Gdb()));
+    h.chosenFolder = h.fixture.Gdb();
+    w.ChooseGdbRoot();
+    EXPECT_FALSE(w.folderTree()->isHidden()) << "the tree is rooted before the file is written";
+    ASSERT_FALSE(h.notices.empty());
+    EXPECT_EQ(h.notices.back().icon, QMessageBox::Warning);
+}
+
+TEST(Form1Gdb, SettingsProblemsAreToldAndTheEditorStillStarts) {
+    Form1Harness h(/*withGdb=*/false);
+    const QString settings = h.fixture.TempFolder() + "/Setting.ini";
+    // A first run without the file is no problem: there is simply no GDB yet.
+    ASSERT_TRUE(QFile::remove(settings));
+    h.notices.clear();
+    Form1Harness::ReadAgain(*h.window);
+    EXPECT_TRUE(h.window->folderTree()->isHidden());
+    EXPECT_TRUE(h.notices.empty());
+
+    for (const std::string& bytes : {std::string("dir.input = D:\\GDB\r\n"), std::string()}) {
+        WriteBytes(settings, bytes);
+        h.notices.clear();
+        Form1Harness::ReadAgain(*h.window);
+        EXPECT_TRUE(h.window->folderTree()->isHidden());
+        ASSERT_EQ(h.notices.size(), 1u);
+        EXPECT_EQ(h.notices[0].icon, QMessageBox::Warning);
+    }
+}
+
+TEST(Form1Shutdown, ExitAndCloseRunTheShutdownOnce) {
+    {
+        Form1Harness h;
+        h.window->show();
+        h.window->exitAction()->trigger();
+        EXPECT_EQ(h.shutdowns, 1);
+        h.window->close();
+        h.window->exitAction()->trigger();
+        EXPECT_EQ(h.shutdowns, 1);
+    }
+    {
+        Form1Harness h;
+        h.window->show();
+        EXPECT_TRUE(h.window->close()) << "closing is never refused";
+        EXPECT_EQ(h.shutdowns, 1);
+        h.window->exitAction()->trigger();
+        EXPECT_EQ(h.shutdowns, 1);
+    }
+}
+
+}  // namespace
+}  // namespace vardolin::testing

@@ -1,0 +1,238 @@
+// Selecting kit folders, editing, saving and reloading through the real window.
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+#include "FolderTree.h"
+#include "Form1Harness.h"
+#include "ImageView.h"
+
+namespace vardolin::testing {
+namespace {
+
+QString Shown(const ui::Form1& w, std::string_view key) {
+    return QString::fromStdString(w.EditorValues().Get(key));
+}
+
+bool GroupsEnabled(const ui::Form1& w) {
+    bool all = true;
+    bool any = false;
+    for (int number : {1, 3, 5, 7, 9, 11}) {
+        all = all && w.groupBox(number)->isEnabled();
+        any = any || w.groupBox(number)->isEnabled();
+    }
+    EXPECT_EQ(all, any) << "the six groups must be enabled or disabled together";
+    return all;
+}
+
+QString PreviewFile(const ui::Form1& w) { return QFileInfo(w.kitPreview()->picturePath()).fileName(); }
+
+// Simulates a user's pick of TEXT in a list field.
+void Pick(QComboBox* combo, const QString& text) {
+    const int entry = combo->findText(text);
+    ASSERT_GE(entry, 0) << text.toStdString();
+    combo->setCurrentIndex(entry);
+    emit combo->activated(entry);
+}
+
+TEST(Form1Kit, KitWithTextureShowsValuesPreviewAndSamples) {
+    Form1Harness h;
+    ui::Form1& w = *h.window;
+    const QString kit = h.fixture.MakeKit("Team A", SampleConfig(), /*kitPng=*/true);
+    w.LoadKitFolder(QDir::toNativeSeparators(kit));
+
+    EXPECT_EQ(PreviewFile(w), "kit.png");
+    EXPECT_FALSE(w.kitPreview()->picture().isNull());
+    EXPECT_EQ(w.backNumberSample()->opacity(), 100);
+    EXPECT_EQ(w.frontNumberSample()->opacity(), 100);
+    EXPECT_TRUE(GroupsEnabled(w));
+    EXPECT_TRUE(w.saveAction()->isEnabled());
+    EXPECT_EQ(w.comboBox(1, 0)->currentText(), "123");
+    EXPECT_EQ(w.comboBox(1, 4)->currentText(), "1");  // tight
+    EXPECT_EQ(w.comboBox(1, 5)->currentText(), "11");
+    EXPECT_EQ(w.comboBox(6, 1)->currentText(), "2");
+    EXPECT_EQ(w.flatEdit(0)->text(), "FF0000");
+    EXPECT_EQ(w.flatEdit(6)->text(), "FFFFFF");
+    // The four keys loading never reads keep the field's state from start-up.
+    EXPECT_EQ(w.comboBox(3, 3)->currentIndex(), -1);
+    EXPECT_EQ(w.comboBox(6, 4)->currentIndex(), -1);
+    EXPECT_TRUE(h.notices.empty());
+}
+
+TEST(Form1Kit, KitWithoutTextureShowsPlaceholderAndStaysEditable) {
+    Form1Harness h;
+    ui::Form1& w = *h.window;
+    const QString kit = h.fixture.MakeKit("Team B", SampleConfig());
+    w.LoadKitFolder(kit);
+    EXPECT_EQ(PreviewFile(w), "No Kit.dle");
+    EXPECT_FALSE(w.kitPreview()->picture().isNull()) << "the placeholder is recognised by its content";
+    EXPECT_EQ(w.backNumberSample()->opacity(), 0);
+    EXPECT_EQ(w.frontNumberSample()->opacity(), 0);
+    EXPECT_TRUE(GroupsEnabled(w));
+    EXPECT_TRUE(w.saveAction()->isEnabled());
+    EXPECT_EQ(w.comboBox(1, 2)->currentText(), "42");
+}
+
+TEST(Form1Kit, FolderWithOnlyPicturesReappliesTheLastKitText) {
+    Form1Harness h;
+    ui::Form1& w = *h.window;
+    w.LoadKitFolder(h.fixture.MakeKit("Team A", SampleConfig(), true));
+    Pick(w.comboBox(1, 0), "200");
+    w.flatEdit(3)->setText("000001");
+
+    w.LoadKitFolder(h.fixture.MakeKit("Only dds", "", false, /*kitDds=*/true));
+    EXPECT_EQ(PreviewFile(w), "No Kit.dle");
+    EXPECT_TRUE(w.saveAction()->isEnabled());
+    EXPECT_EQ(w.comboBox(1, 0)->currentText(), "123") << "edits give way to the last kit text";
+    EXPECT_EQ(w.flatEdit(3)->text(), "123456");
+}
+
+TEST(Form1Kit, FolderWithoutKitFilesClearsAndDisables) {
+    Form1Harness h;
+    ui::Form1& w = *h.window;
+    w.LoadKitFolder(h.fixture.MakeKit("Team A", SampleConfig(), true));
+    ASSERT_EQ(w.comboBox(5, 3)->currentText(), "0");
+    ASSERT_EQ(w.comboBox(4, 4)->currentText(), "1");
+    Pick(w.comboBox(6, 5), "1");  // name.enable: never read, never cleared
+
+    QDir().mkpath(h.fixture.Gdb() + "/Empty");
+    w.LoadKitFolder(h.fixture.Gdb() + "/Empty");
+    EXPECT_EQ(PreviewFile(w), "Login.dle");
+    EXPECT_FALSE(GroupsEnabled(w));
+    EXPECT_FALSE(w.saveAction()->isEnabled());
+    EXPECT_EQ(w.backNumberSample()->opacity(), 0);
+    for (std::size_t row : kClearedOnNoKit) {
+        EXPECT_EQ(Shown(w, kKeyTable[row].key), "") << kKeyTable[row].key;
+    }
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(w.flatEdit(i)->text(), "000000");
+    }
+    EXPECT_EQ(w.comboBox(5, 3)->currentText(), "0");
+    EXPECT_EQ(w.comboBox(4, 4)->currentText(), "1");
+    EXPECT_EQ(w.comboBox(6, 5)->currentText(), "1");
+    // The disabled scroll bars stay disabled when the groups come back.
+    w.LoadKitFolder(h.fixture.Kit("Team A"));
+    EXPECT_FALSE(w.scrollBar(1)->isEnabled());
+    EXPECT_FALSE(w.scrollBar(5)->isEnabled());
+    EXPECT_TRUE(w.scrollBar(2)->isEnabled());
+}
+
+TEST(Form1Kit, LoadingRunsNoPickHandling) {
+    Form1Harness h;
+    ui::Form1& w = *h.window;
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (int array : {1, 3, 4, 5, 6}) {
+        for (int i = 0; i < 6; ++i) {
+            if (QComboBox* combo = w.comboBox(array, i)) {
+                spies.push_back(std::make_unique<QSignalSpy>(combo, &QComboBox::activated));
+            }
+        }
+    }
+    w.LoadKitFolder(h.fixture.MakeKit("Team A", SampleConfig(), true));
+    QDir().mkpath(h.fixture.Gdb() + "/Empty");
+    w.LoadKitFolder(h.fixture.Gdb() + "/Empty");
+    for (const auto& spy : spies) {
+        EXPECT_EQ(spy->count(), 0);
+    }
+}
+
+TEST(Form1Kit, SelectingInTheTreeLoadsAndReselectingDiscardsEdits) {
+    Form1Harness h;
+    ui::Form1& w = *h.window;
+    const QString kit = h.fixture.MakeKit("Team A", SampleConfig(), true);
+    w.ReadSettings();  // the fixture's GDB exists now with its kit
+    ASSERT_TRUE(w.folderTree()->selectFolder(kit));
+    EXPECT_EQ(QDir::cleanPath(QDir::fromNativeSeparators(w.LoadedFolder())), QDir::cleanPath(kit));
+    EXPECT_EQ(w.comboBox(1, 0)->currentText(), "123");
+
+    Pick(w.comboBox(1, 0), "5");
+    ASSERT_TRUE(w.folderTree()->selectFolder(kit));
+    EXPECT_EQ(w.comboBox(1, 0)->currentText(), "123");
+}
+
+TEST(Form1Kit, SaveWritesDefaultsConfirmsAndReloadsTheSameValues) {
+    Form1Harness h;
+    ui::Form1& w = *h.window;
+    const QString kit = h.fixture.MakeKit("Team A", SampleConfig(), true);
+    w.LoadKitFolder(kit);
+    Pick(w.comboBox(1, 0), "254");
+    Pick(w.comboBox(4, 1), "15");
+    w.flatEdit(2)->setText("C0FFEE");
+
+    w.saveAction()->trigger();
+    ASSERT_EQ(h.notices.size(), 1u);
+    EXPECT_EQ(h.notices[0].icon, QMessageBox::Information);
+    EXPECT_EQ(h.notices[0].title, "Saved");
+    EXPECT_EQ(h.notices[0].text, "Save Successfully");
+
+    const std::string written = ReadBytes(kit + "/config.txt");
+    EXPECT_THAT(written, ::testing::StartsWith("\r\n# kit settings\r\nshirt.model = 254\r\n"));
+    EXPECT_THAT(written, ::testing::HasSubstr("\r\nback.number.size = 15\r\n"));
+    EXPECT_THAT(written, ::testing::HasSubstr("\r\nshirt.color3 = C0FFEE\r\n"));
+    EXPECT_THAT(written, ::testing::HasSubstr("\r\ntight = 1\r\n"));
+    // Fields nobody set were written as 0 and show 0 now.
+    EXPECT_THAT(written, ::testing::HasSubstr("\r\nname.shape = 0\r\n"));
+    EXPECT_EQ(w.comboBox(6, 4)->currentText(), "0");
+    EXPECT_EQ(w.comboBox(3, 3)->currentText(), "0");
+
+    const KitConfig saved = w.EditorValues();
+    Pick(w.comboBox(1, 0), "1");
+    w.flatEdit(2)->setText("000000");
+    w.LoadKitFolder(kit);
+    EXPECT_EQ(w.EditorValues(), saved);
+
+    // Saving again without edits gives the same file.
+    w.SaveKitConfig();
+    EXPECT_EQ(ReadBytes(kit + "/config.txt"), written);
+}
+
+TEST(Form1Kit, SaveIntoAFolderWithOnlyKitPngCreatesItsConfig) {
+    Form1Harness h;
+    ui::Form1& w = *h.window;
+    const QString kit = h.fixture.MakeKit("Texture only", "", true);
+    w.LoadKitFolder(kit);
+    ASSERT_TRUE(w.saveAction()->isEnabled());
+    w.SaveKitConfig();
+    EXPECT_TRUE(h.HasNotice(QMessageBox::Information, "Saved"));
+    EXPECT_THAT(ReadBytes(kit + "/config.txt"), ::testing::HasSubstr("\r\nshirt.model = 0\r\n"));
+}
+
+TEST(Form1Kit, FailedSaveLeavesTheFileAndNeverClaimsSuccess) {
+    Form1Harness h;
+    ui::Form1& w = *h.window;
+    const QString kit = h.fixture.MakeKit("Team A", SampleConfig(), true);
+    w.LoadKitFolder(kit);
+    Pick(w.comboBox(1, 0), "9");
+    ASSERT_TRUE(QFile::remove(h.fixture.TempFolder() + "/config.txt"));
+
+    w.SaveKitConfig();
+    EXPECT_EQ(ReadBytes(kit + "/config.txt"), SampleConfig());
+    EXPECT_FALSE(h.HasNotice(QMessageBox::Information, "Saved"));
+    ASSERT_EQ(h.notices.size(), 1u);
+    EXPECT_EQ(h.notices[0].icon, QMessageBox::Warning);
+    EXPECT_TRUE(h.notices[0].text.contains("config.txt")) << h.notices[0].text.toStdString();
+    // The editor keeps the user's values for another try.
+    EXPECT_EQ(w.comboBox(1, 0)->currentText(), "9");
+    EXPECT_EQ(w.comboBox(6, 4)->currentIndex(), -1);
+}
+
+TEST(Form1Kit, FailedWriteIntoAVanishedFolderIsReported) {
+    Form1Harness h;
+    ui::Form1& w = *h.window;
+    const QString kit = h.fixture.MakeKit("Gone", SampleConfig(), true);
+    w.LoadKitFolder(kit);
+    ASSERT_TRUE(QDir(kit).removeRecursively());
+    w.SaveKitConfig();
+    EXPECT_FALSE(h.HasNotice(QMessageBox::Information, "Saved"));
+    EXPECT_EQ(h.notices.size(), 1u);
+    EXPECT_FALSE(QDir(kit).exists()) << "saving must not bring a removed folder back";
+}
+
+}  // namespace
+}  // namespace vardolin::testing

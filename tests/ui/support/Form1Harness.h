@@ -1,0 +1,62 @@
+#pragma once
+// The real editor window on a fixture, with its message boxes and folder chooser
+// replaced by recorders.
+
+#include <QMessageBox>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+#include "Form1.h"
+#include "KitFixture.h"
+
+namespace vardolin::testing {
+
+struct Notice {
+    QMessageBox::Icon icon;
+    QString title;
+    QString text;
+};
+
+class Form1Harness {
+public:
+    explicit Form1Harness(bool withGdb = true) {
+        if (withGdb) {
+            fixture.PointSettingsAtGdb();
+        }
+        window = std::make_unique<ui::Form1>();
+        window->SetNotifier([this](QWidget*, QMessageBox::Icon icon, const QString& title, const QString& text) {
+            notices.push_back({icon, title, text});
+        });
+        window->SetFolderChooser([this](QWidget*, const QString& title, const QString&) {
+            chooserTitles.push_back(title);
+            return chosenFolder;
+        });
+        window->SetShutdown([this] { ++shutdowns; });
+        window->SetTempFolder(ToPath(fixture.TempFolder()));
+        window->ReadSettings();
+        window->FillValueLists();
+    }
+
+    // Reads the settings file again, as the next start would.
+    static void ReadAgain(ui::Form1& window) { window.ReadSettings(); }
+
+    bool HasNotice(QMessageBox::Icon icon, const QString& title) const {
+        for (const Notice& notice : notices) {
+            if (notice.icon == icon && notice.title == title) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    KitFixture fixture;
+    std::unique_ptr<ui::Form1> window;
+    std::vector<Notice> notices;
+    std::vector<QString> chooserTitles;
+    QString chosenFolder;
+    int shutdowns = 0;
+};
+
+}  // namespace vardolin::testing
