@@ -3,6 +3,7 @@
 // The commands come from a file, one per line, fields separated by tabs:
 //   NAME <tab> [VAR=VALUE <tab>]... PROGRAM <tab> [ARG <tab>]...
 // Output goes to /dev/null. Exit status 0 or 1 counts as a run; anything else fails it.
+// Reported: wall time, and the command's processor time as the counter cpu_ms.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,7 +41,8 @@ std::vector<std::string> Split(const std::string& line) {
 }
 
 // Exit status of the command, or -1 when it could not be started or did not exit.
-int RunOnce(const Command& command) {
+// cpuSeconds receives the user and system time the command used.
+int RunOnce(const Command& command, double* cpuSeconds = nullptr) {
     std::vector<char*> argv;
     for (const auto& arg : command.argv) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -58,18 +61,29 @@ int RunOnce(const Command& command) {
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) return -1;
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)) return -1;
+    if (cpuSeconds) {
+        *cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
     return WEXITSTATUS(status);
 }
 
+// Wall time is the benchmark's time; the command's own processor time (user and
+// system, which a busy shared machine disturbs far less) is the counter "cpu_ms".
 void RunCommand(benchmark::State& state, const Command& command) {
+    double cpu = 0.0;
     for (auto _ : state) {
-        int code = RunOnce(command);
+        double seconds = 0.0;
+        int code = RunOnce(command, &seconds);
         if (code != 0 && code != 1) {
             state.SkipWithError(("exit status " + std::to_string(code)).c_str());
             break;
         }
+        cpu += seconds;
     }
+    state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000.0, benchmark::Counter::kAvgIterations);
 }
 
 }  // namespace

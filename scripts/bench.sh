@@ -7,8 +7,7 @@
 #
 # Settings (environment): VARDOLIN_BENCH_BUILD (default build-bench),
 # VARDOLIN_BENCH_DIR (generated GDBs and raw results, default /tmp/vardolin-bench),
-# VARDOLIN_BENCH_REPETITIONS (default 10). The editor benchmarks run under
-# xvfb-run when it is installed and no display is set, else on Qt's offscreen platform.
+# VARDOLIN_BENCH_REPETITIONS (default 10), QT_QPA_PLATFORM (default offscreen).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -40,17 +39,10 @@ gen flat20000 20000 --flat --fault-rate 0 --seed 5
 gen flat10 10 --flat --fault-rate 0 --seed 5
 gen preview 2 --flat --fault-rate 0 --png 1024x512
 
-# Run the Qt programs on a display of their own when possible.
-QT_RUN=()
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-  QT_RUN=(xvfb-run -a -s "-screen 0 1280x1024x24")
-  PLATFORM="xvfb"
-elif [ -n "${DISPLAY:-}" ]; then
-  PLATFORM="X display $DISPLAY"
-else
-  export QT_QPA_PLATFORM=offscreen
-  PLATFORM="offscreen"
-fi
+# Qt's offscreen platform draws in the process itself, so a program's processor
+# time holds all of its drawing, and no display server adds its own noise.
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+PLATFORM=$QT_QPA_PLATFORM
 
 COMMON=(--benchmark_repetitions="$REPS" --benchmark_enable_random_interleaving=true
         --benchmark_report_aggregates_only=true --benchmark_out_format=json)
@@ -74,7 +66,7 @@ if [ -x "$BUILD/bench-editor/editor_startup" ]; then
   printf 'editor_start_to_shown\t%s\n' "$BUILD/bench-editor/editor_startup" >> "$COMMANDS"
   printf 'minimal_window_to_shown\t%s\n' "$BIN/minimal_window" >> "$COMMANDS"
 fi
-"${QT_RUN[@]}" "$BIN/command_bench" "${COMMON[@]}" --benchmark_out="$WORK/commands.json" "$COMMANDS"
+"$BIN/command_bench" "${COMMON[@]}" --benchmark_out="$WORK/commands.json" "$COMMANDS"
 RESULTS+=("$WORK/commands.json")
 
 if [ -x "$BIN/ui_bench" ]; then
@@ -83,7 +75,7 @@ if [ -x "$BIN/ui_bench" ]; then
   mkdir -p "$UITEMP"
   cp "$BIN"/Temp/* "$UITEMP/"
   printf "dir.input = '%s/'\r\n" "$WORK/preview" > "$UITEMP/Setting.ini"
-  "${QT_RUN[@]}" "$BIN/ui_bench" "${COMMON[@]}" --benchmark_out="$WORK/ui.json" \
+  "$BIN/ui_bench" "${COMMON[@]}" --benchmark_out="$WORK/ui.json" \
     "$WORK/flat20000" "$WORK/flat10" "$WORK/preview/Kit 000001" "$WORK/preview/Kit 000002" "$UITEMP"
   RESULTS+=("$WORK/ui.json")
 fi

@@ -38,17 +38,18 @@ SCALE = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
 
 def medians(paths):
+    """name -> (wall ms, processor ms), medians over the repetitions."""
     found = {}
     for path in paths:
         with open(path) as f:
             data = json.load(f)
         for b in data.get("benchmarks", []):
-            if b.get("aggregate_name") != "median":
+            if b.get("aggregate_name") != "median" or b.get("error_occurred"):
                 continue
-            name = b["run_name"].replace("/real_time", "")
-            if b.get("error_occurred"):
-                continue
-            found[name] = b["real_time"] * SCALE[b.get("time_unit", "ns")]
+            name = b["run_name"].split("/")[0]
+            scale = SCALE[b.get("time_unit", "ns")]
+            cpu = b["cpu_ms"] if "cpu_ms" in b else b["cpu_time"] * scale
+            found[name] = (b["real_time"] * scale, cpu)
     return found
 
 
@@ -78,26 +79,28 @@ def main():
 
     times = medians(args.results)
     lines = [
-        "| What | Median | Baseline | Baseline median | Ratio | Target | |",
-        "|---|---:|---|---:|---:|---:|---|",
+        "| What | Processor time | Baseline | Baseline processor time | Ratio | Target | | Wall ratio |",
+        "|---|---:|---|---:|---:|---:|---|---:|",
     ]
     for what, name, base, target in PAIRS:
+        goal = "≤ %.1f×" % target if target else "—"
         if name not in times or base not in times:
-            lines.append("| %s | not run | %s | | | %s | |" % (what, BASELINES.get(base, base),
-                                                           "≤ %.1f×" % target if target else "—"))
+            lines.append("| %s | not run | %s | | | %s | | |" % (what, BASELINES.get(base, base), goal))
             continue
-        ratio = times[name] / times[base]
+        (wall, cpu), (base_wall, base_cpu) = times[name], times[base]
+        ratio = cpu / base_cpu
         verdict = "" if target is None else ("met" if ratio <= target else "**missed**")
-        lines.append("| %s | %s | %s | %s | %.2f× | %s | %s |" % (
-            what, fmt_ms(times[name]), BASELINES.get(base, base), fmt_ms(times[base]), ratio,
-            "≤ %.1f×" % target if target else "—", verdict))
+        lines.append("| %s | %s | %s | %s | %.2f× | %s | %s | %.2f× |" % (
+            what, fmt_ms(cpu), BASELINES.get(base, base), fmt_ms(base_cpu), ratio, goal, verdict,
+            wall / base_wall))
     try:
         load = "%.2f" % os.getloadavg()[0]
     except OSError:
         load = "?"
     lines.append("")
     lines.append("Measured %s at commit %s: %d CPUs, load %s at the end, Linux %s, Qt platform: %s, "
-                 "%s repetitions interleaved at random, medians of wall time." % (
+                 "%s repetitions interleaved at random; medians. Ratio: processor time (user + system, "
+                 "of the whole process); wall ratio: elapsed time, for reference." % (
                      datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M UTC"), commit(), os.cpu_count() or 0,
                      load, platform.release(), args.platform or "?", args.repetitions or "?"))
     table = "\n".join(lines)
