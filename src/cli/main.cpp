@@ -1,10 +1,54 @@
+#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "cli.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <shellapi.h>
+
+namespace {
+
+// argv holds the arguments in the ANSI code page, where a folder name such as
+// "Atlético" either cannot be told apart or is no UTF-8; the tool takes its
+// arguments as UTF-8, so they come from the wide command line instead.
+std::vector<std::string> Utf8Arguments() {
+    std::vector<std::string> args;
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) return args;
+    for (int i = 1; i < count; ++i) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string arg(size > 0 ? static_cast<std::size_t>(size) : 1u, '\0');
+        if (size > 0) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), size, nullptr, nullptr);
+        arg.pop_back();  // the terminating NUL
+        args.push_back(std::move(arg));
+    }
+    LocalFree(wide);
+    return args;
+}
+
+}  // namespace
+#endif
+
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    std::vector<std::string> args = Utf8Arguments();
+#else
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    return vardolin::cli::Run(args, std::cout, std::cerr, vardolin::cli::ProgramDirectory(argc > 0 ? argv[0] : ""));
+#endif
+    try {
+        return vardolin::cli::Run(args, std::cout, std::cerr,
+                                  vardolin::cli::ProgramDirectory(argc > 0 ? argv[0] : ""));
+    } catch (const std::exception& e) {
+        // An argument that cannot be read as a path, or any other unforeseen failure, ends
+        // with a message instead of a crash; saving replaces a file whole, never half-written.
+        std::cerr << "vardolin-kit: " << e.what() << "\n";
+        return vardolin::cli::kFailed;
+    }
 }

@@ -26,8 +26,12 @@ void KitConfig::Set(std::string_view key, std::string value) {
     values_[*row] = std::move(value);
 }
 
-std::vector<std::string> SplitItems(std::string_view bytes) {
-    std::vector<std::string> items;
+namespace {
+
+// Walks the items of bytes in order without storing them, so a huge file of
+// tiny items costs no more memory than its text.
+template <class Visit>
+void ForEachItem(std::string_view bytes, Visit&& visit) {
     const std::size_t n = bytes.size();
     std::size_t pos = 0;
     auto isLineEnd = [](char c) { return c == '\r' || c == '\n'; };
@@ -37,10 +41,10 @@ std::vector<std::string> SplitItems(std::string_view bytes) {
         if (bytes[pos] == '"') {
             std::size_t close = bytes.find('"', pos + 1);
             if (close == std::string_view::npos) {
-                items.emplace_back(bytes.substr(pos + 1));
+                visit(bytes.substr(pos + 1));
                 pos = n;
             } else {
-                items.emplace_back(bytes.substr(pos + 1, close - pos - 1));
+                visit(bytes.substr(pos + 1, close - pos - 1));
                 pos = close + 1;
             }
             // Anything between the closing quote and the delimiter is not part of the item.
@@ -48,7 +52,7 @@ std::vector<std::string> SplitItems(std::string_view bytes) {
         } else {
             std::size_t start = pos;
             while (pos < n && bytes[pos] != ',' && !isLineEnd(bytes[pos])) ++pos;
-            items.emplace_back(bytes.substr(start, pos - start));
+            visit(bytes.substr(start, pos - start));
         }
         if (pos < n) {
             if (bytes[pos] == ',') {
@@ -61,20 +65,27 @@ std::vector<std::string> SplitItems(std::string_view bytes) {
             }
         }
     }
+}
+
+}  // namespace
+
+std::vector<std::string> SplitItems(std::string_view bytes) {
+    std::vector<std::string> items;
+    ForEachItem(bytes, [&](std::string_view item) { items.emplace_back(item); });
     return items;
 }
 
 std::string BuildKitText(std::string_view fileBytes, std::size_t* itemCount) {
-    auto items = SplitItems(fileBytes);
     std::string text(kKitTextHeader);
-    std::size_t total = text.size();
-    for (const auto& item : items) total += kCrLf.size() + item.size();
-    text.reserve(total);
-    for (const auto& item : items) {
+    // Each item costs at most its bytes plus a CR LF for the delimiter it replaces.
+    text.reserve(text.size() + fileBytes.size() + fileBytes.size() / 2 + 2);
+    std::size_t count = 0;
+    ForEachItem(fileBytes, [&](std::string_view item) {
         text += kCrLf;
         text += item;
-    }
-    if (itemCount) *itemCount = items.size();
+        ++count;
+    });
+    if (itemCount) *itemCount = count;
     return text;
 }
 

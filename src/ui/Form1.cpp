@@ -35,16 +35,20 @@ std::string ToFileText(const QString& text) { return text.toLocal8Bit().toStdStr
 
 QString ArrayName(const char* base, int index) { return QStringLiteral("%1(%2)").arg(QLatin1String(base)).arg(index); }
 
+// Font sizes are designed in points at 96 dots per inch, like the twip layout;
+// given in pixels they keep their size to the controls whatever DPI the desktop reports.
+constexpr int PointsToPixels(double points) { return static_cast<int>(points * 96.0 / 72.0 + 0.5); }
+
 QFont WindowFont() {
     QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(11.25);
+    font.setPixelSize(PointsToPixels(11.25));  // 15
     font.setBold(false);  // explicit, so the bold group captions do not pass down to the rows
     return font;
 }
 
 QFont GroupCaptionFont() {
     QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(9.75);
+    font.setPixelSize(PointsToPixels(9.75));  // 13
     font.setBold(true);
     return font;
 }

@@ -10,8 +10,10 @@
 // shutdown), Form1Behaviours.cpp (colour picks, number samples, paging),
 // Form1Help.cpp (update check, About).
 
+#include <QColor>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -22,6 +24,7 @@
 
 #include "kitconfig.h"
 #include "settings.h"
+#include "UrlOpener.h"
 
 class QAction;
 class QComboBox;
@@ -35,8 +38,10 @@ class QWidget;
 
 namespace vardolin::ui {
 
+class Dialog1;
 class FolderTree;
 class ImageView;
+class UpdateCheck;
 
 // Tells the user something: a message box by default, a recorder in tests.
 using Notifier = std::function<void(QWidget* parent, QMessageBox::Icon icon, const QString& title,
@@ -168,8 +173,31 @@ private:
     std::array<QPushButton*, 7> colorPickers_{};
 
     // ---- Members of the row behaviours (Form1Behaviours.cpp) ----
+public:
+    // Asks the user for a colour, starting from CURRENT; none when the user cancels.
+    using ColourChooser = std::function<std::optional<QColor>(QWidget* parent, const QColor& current)>;
+    void SetColourChooser(ColourChooser chooser) { colourChooser_ = std::move(chooser); }
+    // The colour ColorPicker2(index) shows: the last one picked there (black at start).
+    QColor PickerColour(int index) const;
+
+private:
+    ColourChooser colourChooser_;
+    std::array<QColor, 7> pickerColours_{};
 
     // ---- Members of the Help menu (Form1Help.cpp) ----
+    UrlOpener urlOpener_ = OpenUrlOnDesktop;
+    UpdateCheck* updateCheck_ = nullptr;  // made by the first check
+    QPointer<Dialog1> aboutWindow_;       // made by About, gone when the user closes it
+    UrlOpener ForwardToUrlOpener();
+
+public:
+    // ---- Seams of the Help menu (Form1Help.cpp) ----
+    // Where the update and About windows send their links: the desktop by default.
+    void SetUrlOpener(UrlOpener opener) { urlOpener_ = std::move(opener); }
+    // The update check, made on first use; tests point it at their own server.
+    UpdateCheck& updateCheck();
+    // The About window while it exists.
+    Dialog1* aboutWindow() const;
 };
 
 }  // namespace vardolin::ui

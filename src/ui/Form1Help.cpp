@@ -1,10 +1,31 @@
 // The Help menu: the update check and the About window.
+#include "Dialog.h"
+#include "Dialog1.h"
 #include "Form1.h"
 
 namespace vardolin::ui {
 
-void Form1::CheckForUpdate() {}
+// The windows keep this forwarder, so a later SetUrlOpener reaches windows already made.
+UrlOpener Form1::ForwardToUrlOpener() {
+    return [this](const QUrl& address) { return urlOpener_ ? urlOpener_(address) : false; };
+}
 
-void Form1::ShowAbout() {}
+UpdateCheck& Form1::updateCheck() {
+    if (!updateCheck_) updateCheck_ = new UpdateCheck(this, ForwardToUrlOpener());
+    return *updateCheck_;
+}
+
+// The download runs in the background and the update window appears when it ends;
+// choosing the command again meanwhile does not start a second download.
+void Form1::CheckForUpdate() { updateCheck().Run(); }
+
+Dialog1* Form1::aboutWindow() const { return aboutWindow_.data(); }
+
+void Form1::ShowAbout() {
+    if (!aboutWindow_) aboutWindow_ = new Dialog1(this, ForwardToUrlOpener());
+    aboutWindow_->show();
+    aboutWindow_->raise();
+    aboutWindow_->activateWindow();
+}
 
 }  // namespace vardolin::ui

@@ -78,10 +78,32 @@ void PaintShirt(QPainter& painter, const QRectF& box) {
     painter.restore();
 }
 
+// An exact palette picture of a picture with at most 256 colours; pixels
+// less than half opaque become the transparent slot.
+QImage ToPalette(const QImage& source) {
+    QImage indexed(source.size(), QImage::Format_Indexed8);
+    QList<QRgb> palette;
+    for (int y = 0; y < source.height(); ++y) {
+        uchar* line = indexed.scanLine(y);
+        for (int x = 0; x < source.width(); ++x) {
+            const QRgb pixel = source.pixel(x, y);
+            const QRgb colour = qAlpha(pixel) < 128 ? qRgba(0, 0, 0, 0) : qRgb(qRed(pixel), qGreen(pixel), qBlue(pixel));
+            qsizetype slot = palette.indexOf(colour);
+            if (slot < 0 && palette.size() < 256) {
+                palette.append(colour);
+                slot = palette.size() - 1;
+            }
+            line[x] = static_cast<uchar>(slot < 0 ? 0 : slot);  // more than 256 colours cannot occur at 16 x 16
+        }
+    }
+    indexed.setColorTable(palette);
+    return indexed;
+}
+
 }  // namespace
 
 QImage ShirtPicture(int size) {
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    QImage image(size, size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     PaintShirt(painter, QRectF(0, 0, size, size));
@@ -93,8 +115,8 @@ QIcon WindowIcon() {
     for (int size : {16, 24, 32, 48, 64, 128}) {
         QImage image = ShirtPicture(size);
         if (size == 16) {
-            // 256 colours; the transparent background keeps one palette slot.
-            image = image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdAlphaDither);
+            // 256 colours: 16 x 16 pixels cannot hold more, so the palette is exact.
+            image = ToPalette(image);
         } else if (size <= 32) {
             // True colour: every pixel either shirt or background, no partial alpha.
             image = image.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_ARGB32);

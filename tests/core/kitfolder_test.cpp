@@ -2,6 +2,13 @@
 
 #include <algorithm>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 #include "kitfolder.h"
 #include "tempdir.h"
 
@@ -107,6 +114,10 @@ TEST_F(KitFolderTest, EmptyOrUnreadableConfigKeepsTheKitText) {
 
 TEST_F(KitFolderTest, HiddenFilesAndFoldersAreNotListed) {
     fs::path dir = Kit("hidden", {{".config.txt", kKitFile}});
+#ifdef _WIN32
+    // Windows hides a file by its attribute, not by a leading dot.
+    ASSERT_TRUE(SetFileAttributesW((dir / ".config.txt").c_str(), FILE_ATTRIBUTE_HIDDEN));
+#endif
     fs::create_directories(dir / "kit.png");
     auto result = Load(dir);
     EXPECT_EQ(result.outcome, LoadOutcome::NotAKit);

@@ -156,6 +156,28 @@ TEST(Form1Kit, SelectingInTheTreeLoadsAndReselectingDiscardsEdits) {
     EXPECT_EQ(w.comboBox(1, 0)->currentText(), "123");
 }
 
+TEST(Form1Kit, ClickingTheSelectedFolderAgainReloadsIt) {
+    Form1Harness h;
+    ui::Form1& w = *h.window;
+    const QString kit = h.fixture.MakeKit("Team A", SampleConfig(), true);
+    w.ReadSettings();
+    w.show();
+    ui::FolderTree* tree = w.folderTree();
+    ASSERT_TRUE(tree->selectFolder(kit));
+    // The tree lists folders in the background; wait until the row is laid out.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->visualRect(tree->currentIndex()).isValid(); }, 30000));
+    const QRect row = tree->visualRect(tree->currentIndex());
+
+    Pick(w.comboBox(1, 0), "5");
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(w.comboBox(1, 0)->currentText(), "123");
+
+    // Opening or closing the folder's branch is no selection and keeps the edits.
+    Pick(w.comboBox(1, 0), "5");
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(row.left() - 5, row.center().y()));
+    EXPECT_EQ(w.comboBox(1, 0)->currentText(), "5");
+}
+
 TEST(Form1Kit, SaveWritesDefaultsConfirmsAndReloadsTheSameValues) {
     Form1Harness h;
     ui::Form1& w = *h.window;

@@ -151,10 +151,11 @@ TEST(Form1Start, GroupsRowsAndPagingStartState) {
         EXPECT_EQ(box->title(), groups[g]);
         EXPECT_TRUE(box->isEnabled());
         EXPECT_TRUE(box->font().bold());
-        EXPECT_DOUBLE_EQ(box->font().pointSizeF(), 9.75);
+        EXPECT_EQ(box->font().pixelSize(), 13);  // 9.75 points at 96 dpi
         EXPECT_FALSE(w.groupBox(2 * g + 2)->font().bold());
     }
-    EXPECT_DOUBLE_EQ(w.comboBox(1, 0)->font().pointSizeF(), 11.25);
+    EXPECT_EQ(w.comboBox(1, 0)->font().pixelSize(), 15);  // 11.25 points at 96 dpi
+    EXPECT_EQ(w.comboBox(1, 0)->font().family(), "Arial");
     EXPECT_EQ(w.label(6, 5)->text(), "Enable");
     EXPECT_EQ(w.label(1, 0)->text(), "Shirt Model");
     EXPECT_EQ(w.label(2, 5)->text(), "Team Color1");

@@ -1,0 +1,37 @@
+#include "MakerAddresses.h"
+
+#ifndef VARDOLIN_UPDATE_SERVER
+#error "VARDOLIN_UPDATE_SERVER is set by src/net/CMakeLists.txt"
+#endif
+
+namespace vardolin::net {
+namespace {
+
+// A server given with a trailing slash must not yield "//Apps/...".
+QString UpdateServer() {
+    QString server = QStringLiteral(VARDOLIN_UPDATE_SERVER);
+    while (server.endsWith(u'/')) server.chop(1);
+    return server;
+}
+
+}  // namespace
+
+// The page path keeps its "%20" as written: the server knows the page by that encoded name.
+QUrl UpdateTextAddress() { return QUrl(UpdateServer() + QStringLiteral("/Apps/Vardolin.txt"), QUrl::StrictMode); }
+QUrl UpdatePageAddress() {
+    return QUrl(UpdateServer() + QStringLiteral("/Apps/Vardolin%20Update.html"), QUrl::StrictMode);
+}
+
+QString MakerNotice() { return QStringLiteral("\u00A9 Ostrevik"); }
+QString MakerEmail() { return QString::fromUtf16(kMakerEmail); }
+QString MakerWebsite() { return QString::fromUtf16(kMakerWebsite); }
+
+QString MakerWebsiteWithoutScheme() {
+    const QUrl site(MakerWebsite());
+    QString shown = MakerWebsite();
+    const QString scheme = site.scheme() + QStringLiteral("://");
+    if (!site.scheme().isEmpty() && shown.startsWith(scheme, Qt::CaseInsensitive)) shown.remove(0, scheme.size());
+    return shown;
+}
+
+}  // namespace vardolin::net

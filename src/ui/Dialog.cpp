@@ -1,0 +1,87 @@
+#include "Dialog.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+
+#include "MakerAddresses.h"
+#include "Pictures.h"
+#include "Twips.h"
+
+namespace vardolin::ui {
+namespace {
+
+QFont Arial(double points) {
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(points);
+    return font;
+}
+
+}  // namespace
+
+Dialog::Dialog(QWidget* parent, UrlOpener opener) : QDialog(parent), opener_(std::move(opener)) {
+    setObjectName(QStringLiteral("Dialog"));
+    setWindowTitle(QStringLiteral("Vardolin by Ostrevik"));
+    setWindowIcon(WindowIcon());
+    // A plain dialog frame: no help button, and no resizing.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFont(Arial(12));
+    setFixedSize(TwipsToPixels(4950), TwipsToPixels(1095));
+    // The close button ends the window; "Close" only hides it.
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    label1_ = new QLabel(QStringLiteral("Label1"), this);
+    label1_->setObjectName(QStringLiteral("Label1"));
+    label1_->setGeometry(TwipRect(120, 120, 3015, 855));
+    label1_->setFont(Arial(14.25));
+    // The text comes from a server: shown as text, never read as markup or links.
+    label1_->setTextFormat(Qt::PlainText);
+    label1_->setTextInteractionFlags(Qt::NoTextInteraction);
+    label1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label1_->setWordWrap(true);
+
+    pushButton1_ = new QPushButton(QStringLiteral("Download"), this);
+    pushButton1_->setObjectName(QStringLiteral("PushButton1"));
+    pushButton1_->setGeometry(TwipRect(3240, 120, 1575, 375));
+    pushButton1_->setFont(Arial(8.25));
+
+    pushButton2_ = new QPushButton(QStringLiteral("Close"), this);
+    pushButton2_->setObjectName(QStringLiteral("PushButton2"));
+    pushButton2_->setGeometry(TwipRect(3240, 600, 1575, 375));
+    pushButton2_->setFont(Arial(8.25));
+
+    setTabOrder(pushButton1_, pushButton2_);
+    pushButton1_->setFocus();
+
+    connect(pushButton1_, &QPushButton::clicked, this, [this] {
+        if (opener_) opener_(net::UpdatePageAddress());
+    });
+    connect(pushButton2_, &QPushButton::clicked, this, &QWidget::hide);
+}
+
+void Dialog::reject() { hide(); }
+
+void Dialog::ShowLatestVersion(const QString& text) { label1_->setText(kVersionPrefix + text); }
+
+UpdateCheck::UpdateCheck(QWidget* mainWindow, UrlOpener opener)
+    : QObject(mainWindow),
+      mainWindow_(mainWindow),
+      opener_(std::move(opener)),
+      downloader_(new net::TextDownloader(this)) {
+    request_.address = net::UpdateTextAddress();
+    connect(downloader_, &net::TextDownloader::finished, this, &UpdateCheck::Show);
+}
+
+bool UpdateCheck::Run() { return downloader_->DownloadText(request_); }
+
+void UpdateCheck::Show(const net::DownloadTextResult& result) {
+    if (!window_) window_ = new Dialog(mainWindow_, opener_);
+    window_->ShowLatestVersion(result.text);
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    emit shown(result);
+}
+
+}  // namespace vardolin::ui

@@ -1,0 +1,79 @@
+#pragma once
+// The update window and the update check that fills it.
+//
+// The check downloads the update text in the background: the editor stays usable,
+// and when the download ends the update window shows "Lastet Version : " followed by
+// the text, exactly as the server sent it. "Download" opens the update page in the
+// web browser; "Close" hides the window; its own close button destroys it, and the
+// next check builds it anew.
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+
+#include "DownloadText.h"
+#include "UrlOpener.h"
+
+class QLabel;
+class QPushButton;
+
+namespace vardolin::ui {
+
+class Dialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit Dialog(QWidget* parent = nullptr, UrlOpener opener = OpenUrlOnDesktop);
+
+    // Label1 becomes "Lastet Version : " followed by TEXT, unchanged.
+    void ShowLatestVersion(const QString& text);
+
+    QLabel* label1() const { return label1_; }
+    QPushButton* pushButton1() const { return pushButton1_; }  // "Download"
+    QPushButton* pushButton2() const { return pushButton2_; }  // "Close"
+
+    static inline const QString kVersionPrefix = QStringLiteral("Lastet Version : ");
+
+    // Escape does what "Close" does: the window is hidden and kept.
+    void reject() override;
+
+private:
+    UrlOpener opener_;
+    QLabel* label1_ = nullptr;
+    QPushButton* pushButton1_ = nullptr;
+    QPushButton* pushButton2_ = nullptr;
+};
+
+// Runs update checks for the main window, one at a time, and owns the update window
+// between them.
+class UpdateCheck : public QObject {
+    Q_OBJECT
+public:
+    // MAIN_WINDOW is the update window's parent: the window stays beside it and ends with it.
+    explicit UpdateCheck(QWidget* mainWindow, UrlOpener opener = OpenUrlOnDesktop);
+
+    // The address and bounds of the check; the update server's text address by default.
+    void SetRequest(const net::DownloadTextRequest& request) { request_ = request; }
+    const net::DownloadTextRequest& Request() const { return request_; }
+
+    // Starts a check; false, and nothing started, while one is running.
+    bool Run();
+    bool IsRunning() const { return downloader_->IsRunning(); }
+
+    // The update window, or nullptr before the first check ends and after the user closed it.
+    Dialog* Window() const { return window_.data(); }
+
+signals:
+    // The check has ended and the update window shows its result.
+    void shown(const vardolin::net::DownloadTextResult& result);
+
+private:
+    void Show(const net::DownloadTextResult& result);
+
+    QWidget* mainWindow_;
+    UrlOpener opener_;
+    net::DownloadTextRequest request_;
+    net::TextDownloader* downloader_;
+    QPointer<Dialog> window_;
+};
+
+}  // namespace vardolin::ui

@@ -1,0 +1,94 @@
+#include "Dialog1.h"
+
+#include <QMouseEvent>
+
+#include "AboutLogos.h"
+#include "ImageView.h"
+#include "MakerAddresses.h"
+#include "Pictures.h"
+#include "Twips.h"
+
+namespace vardolin::ui {
+
+void ClickLabel::mousePressEvent(QMouseEvent* event) {
+    pressed_ = event->button() == Qt::LeftButton;
+    QLabel::mousePressEvent(event);
+}
+
+// A click is a press and a release on the label: a press dragged off it is no click.
+void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
+    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    pressed_ = false;
+    QLabel::mouseReleaseEvent(event);
+    if (click) emit clicked();
+}
+
+Dialog1::Dialog1(QWidget* parent, UrlOpener opener) : QDialog(parent), opener_(std::move(opener)) {
+    setObjectName(QStringLiteral("Dialog1"));
+    setWindowTitle(QStringLiteral("Vardolin by Ostrevik"));
+    setWindowIcon(WindowIcon());
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(12);
+    setFont(font);
+    setFixedSize(TwipsToPixels(6765), TwipsToPixels(3480));
+    // Closed, it is gone; the next About builds it again.
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    struct Line {
+        int number;
+        int top;
+        int width;
+        QString text;
+        bool clickable;
+    };
+    const Line lines[] = {
+        {5, 240, 2295, QStringLiteral("Vardolin"), false},
+        {1, 855, 2295, net::MakerNotice(), false},
+        {2, 1470, 3735, QStringLiteral(" Email: ") + net::MakerEmail(), true},
+        {3, 2085, 2655, QStringLiteral("Website: ") + net::MakerWebsiteWithoutScheme(), true},
+        {4, 2700, 2295, QStringLiteral("Version: 0.8"), false},
+    };
+    for (const Line& line : lines) {
+        QLabel* label = line.clickable ? new ClickLabel(this) : new QLabel(this);
+        label->setObjectName(QStringLiteral("Label%1").arg(line.number));
+        label->setTextFormat(Qt::PlainText);
+        label->setText(line.text);
+        label->setGeometry(TwipRect(120, line.top, line.width, 375));
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        labels_[line.number] = label;
+    }
+    connect(static_cast<ClickLabel*>(labels_[2]), &ClickLabel::clicked, this, [this] {
+        if (opener_) opener_(MailLink());
+    });
+    connect(static_cast<ClickLabel*>(labels_[3]), &ClickLabel::clicked, this, [this] {
+        if (opener_) opener_(WebsiteLink());
+    });
+
+    struct Picture {
+        int number;
+        QRect twips;
+        QImage image;
+    };
+    const Picture pictures[] = {
+        {1, QRect(4440, 120, 1950, 1395), MakerLogo()},
+        {2, QRect(4080, 1800, 2580, 1335), ProgramLogo()},
+    };
+    for (const Picture& picture : pictures) {
+        auto* view = new ImageView(this);
+        view->setObjectName(QStringLiteral("Logo%1").arg(picture.number));
+        view->setHighQuality(true);
+        view->setPicture(picture.image);
+        view->setTwipGeometry(picture.twips.x(), picture.twips.y(), picture.twips.width(), picture.twips.height());
+        logos_[picture.number] = view;
+    }
+}
+
+QLabel* Dialog1::label(int number) const { return number >= 1 && number <= 5 ? labels_[number] : nullptr; }
+ImageView* Dialog1::logo(int number) const { return number == 1 || number == 2 ? logos_[number] : nullptr; }
+
+QUrl Dialog1::MailLink() { return QUrl(QStringLiteral("mailto:") + net::MakerEmail(), QUrl::StrictMode); }
+QUrl Dialog1::WebsiteLink() { return QUrl(net::MakerWebsite(), QUrl::StrictMode); }
+
+}  // namespace vardolin::ui

@@ -1,0 +1,56 @@
+#include "Paging.h"
+
+namespace vardolin::ui {
+
+namespace {
+
+int LastFirstPageRow(PagedGroup group) { return group == PagedGroup::Colour ? 5 : 3; }
+
+// Second-page rows in the order they are shown; they are hidden in reverse
+// ("Back Name": row 5 goes before row 4, and row 4 comes back first).
+std::vector<int> SecondPageRows(PagedGroup group) {
+    switch (group) {
+    case PagedGroup::Colour:
+        return {6};
+    case PagedGroup::BackName:
+        return {4, 5};
+    case PagedGroup::ShortNumber:
+    case PagedGroup::BackNumber:
+        break;
+    }
+    return {4};
+}
+
+void SetRow(std::vector<VisibilityStep>& steps, PagedGroup group, int row, bool visible) {
+    for (int slot = 0; slot < ControlsPerRow(group); ++slot) {
+        steps.push_back({slot, row, visible});
+    }
+}
+
+}  // namespace
+
+int ControlsPerRow(PagedGroup group) { return group == PagedGroup::Colour ? 3 : 2; }
+
+std::vector<VisibilityStep> PagingSteps(PagedGroup group, std::int32_t scrollValue) {
+    std::vector<VisibilityStep> steps;
+    const std::vector<int> secondPage = SecondPageRows(group);
+    const int lastFirstRow = LastFirstPageRow(group);
+    if (scrollValue <= kLastFirstPageValue) {
+        for (auto row = secondPage.rbegin(); row != secondPage.rend(); ++row) {
+            SetRow(steps, group, *row, false);
+        }
+        for (int row = 0; row <= lastFirstRow; ++row) {
+            SetRow(steps, group, row, true);
+        }
+    } else {
+        for (int row = 0; row <= lastFirstRow; ++row) {
+            SetRow(steps, group, row, false);
+        }
+        for (const int row : secondPage) {
+            SetRow(steps, group, row, true);
+        }
+    }
+    return steps;
+}
+
+}  // namespace vardolin::ui

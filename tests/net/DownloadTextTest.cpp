@@ -1,0 +1,232 @@
+// The update check's download against a real HTTP server on loopback.
+
+#include "DownloadText.h"
+#include "LoopbackHttpServer.h"
+#include "MakerAddresses.h"
+
+#include <QElapsedTimer>
+#include <QNetworkProxy>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace vardolin::net {
+namespace {
+
+using testing::LoopbackHttpServer;
+using testing::Pattern;
+using Framing = LoopbackHttpServer::Framing;
+
+// Runs one download to its end and returns what finished() reported.
+DownloadTextResult Download(const DownloadTextRequest& request) {
+    TextDownloader downloader;
+    QSignalSpy finished(&downloader, &TextDownloader::finished);
+    EXPECT_TRUE(downloader.DownloadText(request));
+    EXPECT_TRUE(finished.wait(10'000)) << "no end for " << request.address.toString().toStdString();
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_FALSE(downloader.IsRunning());
+    return finished.isEmpty() ? DownloadTextResult{} : finished.first().first().value<DownloadTextResult>();
+}
+
+DownloadTextRequest Quick(const QUrl& address) {
+    DownloadTextRequest request;
+    request.address = address;
+    request.timeLimit = 300ms;
+    return request;
+}
+
+struct BodyCase {
+    const char* name;
+    QByteArray body;
+    Framing framing;
+    QByteArray status;
+};
+
+// Whatever the server sends as the body comes back unchanged, whichever way the body
+// is framed and whatever the status.
+TEST(DownloadText, ReturnsTheBodyExactly) {
+    const BodyCase cases[] = {
+        {"three characters", "1.0", Framing::Length, "200 OK"},
+        {"empty body", "", Framing::Length, "200 OK"},
+        {"ends in a line break", "1.0\r\n", Framing::Length, "200 OK"},
+        {"bare line feeds and blank lines", "0.9\n\nnotes\n", Framing::Close, "200 OK"},
+        {"longer than 256 bytes, every byte value", Pattern(70'000), Framing::Length, "200 OK"},
+        {"longer than 256 bytes, ended by the connection", Pattern(3'000), Framing::Close, "200 OK"},
+        {"longer than 256 bytes, in chunks", Pattern(3'000), Framing::Chunked, "200 OK"},
+        {"error page of a 404", "<html>Not Found</html>\r\n", Framing::Length, "404 Not Found"},
+        {"error page of a 500", "down for maintenance", Framing::Close, "500 Internal Server Error"},
+    };
+    for (const BodyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackHttpServer server(
+            [&](QTcpSocket& socket, const QByteArray&) { LoopbackHttpServer::Answer(socket, c.body, c.framing, c.status); });
+        ASSERT_TRUE(server.listening());
+        const DownloadTextResult result = Download(Quick(server.Url()));
+        EXPECT_TRUE(result.opened);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_FALSE(result.truncated);
+        EXPECT_EQ(result.text.size(), c.body.size());
+        EXPECT_TRUE(result.text.toLatin1() == c.body) << "body changed on the way";
+    }
+}
+
+TEST(DownloadText, ThreeCharactersAreThoseThreeCharacters) {
+    LoopbackHttpServer server([](QTcpSocket& socket, const QByteArray&) { LoopbackHttpServer::Answer(socket, "1.0"); });
+    EXPECT_EQ(Download(Quick(server.Url())).text, QStringLiteral("1.0"));
+}
+
+// The request goes straight to the server, says who asks and leaves no cache behind.
+TEST(DownloadText, AsksDirectlyAsTheOldClient) {
+    LoopbackHttpServer server([](QTcpSocket& socket, const QByteArray&) { LoopbackHttpServer::Answer(socket, "1.0"); });
+    // A proxy for the whole application that refuses every connection: used, it would fail the download.
+    QTcpServer closedProxy;
+    ASSERT_TRUE(closedProxy.listen(QHostAddress::LocalHost, 0));
+    const quint16 proxyPort = closedProxy.serverPort();
+    closedProxy.close();
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxyPort));
+    const DownloadTextResult result = Download(Quick(server.Url()));
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+
+    EXPECT_EQ(result.text, QStringLiteral("1.0"));
+    ASSERT_EQ(server.requestHeads().size(), 1);
+    const QByteArray head = server.requestHeads().first();
+    EXPECT_TRUE(head.startsWith("GET /Apps/Vardolin.txt HTTP/1.1\r\n")) << head.toStdString();
+    EXPECT_TRUE(head.contains("\r\nUser-Agent: vb wininet\r\n")) << head.toStdString();
+    EXPECT_TRUE(head.contains("\r\nAccept-Encoding: identity\r\n")) << head.toStdString();
+}
+
+TEST(DownloadText, ConnectionClosedMidBodyKeepsWhatArrived) {
+    const QByteArray arrived = Pattern(600);
+    LoopbackHttpServer server([&](QTcpSocket& socket, const QByteArray&) {
+        LoopbackHttpServer::AnswerInPart(socket, arrived, 5'000);
+        socket.disconnectFromHost();
+    });
+    const DownloadTextResult result = Download(Quick(server.Url()));
+    EXPECT_TRUE(result.text.toLatin1() == arrived) << "got " << result.text.size() << " characters";
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_FALSE(result.failure.isEmpty());
+}
+
+// A server that goes silent cannot hold the check: it ends at the time limit with
+// what has arrived, the empty text if nothing.
+TEST(DownloadText, SilentServerEndsAtTheTimeLimit) {
+    struct SilentCase {
+        const char* name;
+        QByteArray sentBeforeSilence;
+        bool answersAtAll;
+    };
+    const SilentCase cases[] = {
+        {"accepts and never answers", "", false},
+        {"sends part of the body, then nothing", "1.0 and mo", true},
+    };
+    for (const SilentCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackHttpServer server([&](QTcpSocket& socket, const QByteArray&) {
+            if (c.answersAtAll) LoopbackHttpServer::AnswerInPart(socket, c.sentBeforeSilence, 1'000);
+        });
+        QElapsedTimer clock;
+        clock.start();
+        const DownloadTextResult result = Download(Quick(server.Url()));
+        EXPECT_GE(clock.elapsed(), 250);
+        EXPECT_TRUE(result.timedOut);
+        EXPECT_EQ(result.text.toLatin1(), c.sentBeforeSilence);
+        EXPECT_EQ(server.connections(), 1);
+    }
+}
+
+TEST(DownloadText, AddressThatCannotBeOpenedGivesTheEmptyText) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 refusedPort = closed.serverPort();
+    closed.close();
+
+    const QUrl addresses[] = {
+        QUrl(QStringLiteral("http://127.0.0.1:%1/Apps/Vardolin.txt").arg(refusedPort)),
+        QUrl(QStringLiteral("http://host.invalid/Apps/Vardolin.txt")),
+        // Not web addresses: these must not read anything local.
+        QUrl(QStringLiteral("file:///etc/hostname")),
+        QUrl(QStringLiteral("data:text/plain,1.0")),
+        QUrl(),
+    };
+    for (const QUrl& address : addresses) {
+        SCOPED_TRACE(address.toString().toStdString());
+        const DownloadTextResult result = Download(Quick(address));
+        EXPECT_TRUE(result.text.isEmpty());
+        EXPECT_FALSE(result.opened);
+        EXPECT_FALSE(result.failure.isEmpty());
+    }
+}
+
+TEST(DownloadText, BodyIsCutAtTheSizeLimit) {
+    struct SizeCase {
+        qsizetype bodySize;
+        bool cut;
+    };
+    for (const SizeCase c : {SizeCase{1'000, false}, SizeCase{1'001, true}, SizeCase{300'000, true}}) {
+        SCOPED_TRACE(c.bodySize);
+        const QByteArray body = Pattern(c.bodySize);
+        LoopbackHttpServer server([&](QTcpSocket& socket, const QByteArray&) {
+            LoopbackHttpServer::Answer(socket, body, Framing::Close);
+        });
+        DownloadTextRequest request = Quick(server.Url());
+        request.sizeLimit = 1'000;
+        const DownloadTextResult result = Download(request);
+        EXPECT_EQ(result.truncated, c.cut);
+        EXPECT_TRUE(result.text.toLatin1() == body.left(1'000));
+    }
+}
+
+// A server that never stops sending is cut at the limit too, not read forever.
+TEST(DownloadText, EndlessBodyIsCutAtTheSizeLimit) {
+    LoopbackHttpServer server([](QTcpSocket& socket, const QByteArray&) {
+        socket.write("HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n");
+        auto feed = [&socket] {
+            if (socket.state() == QAbstractSocket::ConnectedState && socket.bytesToWrite() < 65'536)
+                socket.write(QByteArray(16'384, 'x'));
+        };
+        QObject::connect(&socket, &QTcpSocket::bytesWritten, &socket, feed);
+        feed();
+    });
+    DownloadTextRequest request = Quick(server.Url());
+    request.timeLimit = 10s;
+    request.sizeLimit = 200'000;
+    const DownloadTextResult result = Download(request);
+    EXPECT_TRUE(result.truncated);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.text, QString(200'000, u'x'));
+}
+
+TEST(DownloadText, SecondCheckWhileOneRunsStartsNoOther) {
+    LoopbackHttpServer server([](QTcpSocket& socket, const QByteArray&) {
+        LoopbackHttpServer::AnswerInPart(socket, "0.9", 1'000);  // then silent until the limit
+    });
+    TextDownloader downloader;
+    QSignalSpy finished(&downloader, &TextDownloader::finished);
+    ASSERT_TRUE(downloader.DownloadText(Quick(server.Url())));
+    EXPECT_TRUE(downloader.IsRunning());
+    EXPECT_FALSE(downloader.DownloadText(Quick(server.Url(QStringLiteral("/other")))));
+    ASSERT_TRUE(finished.wait(10'000));
+    QTest::qWait(100);  // room for a second answer that must not come
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished.first().first().value<DownloadTextResult>().text, QStringLiteral("0.9"));
+    EXPECT_EQ(server.connections(), 1);
+    ASSERT_EQ(server.requestHeads().size(), 1);
+    EXPECT_TRUE(server.requestHeads().first().startsWith("GET /Apps/Vardolin.txt "));
+
+    // Once it has ended, the next check runs.
+    EXPECT_TRUE(downloader.DownloadText(Quick(server.Url())));
+    EXPECT_TRUE(finished.wait(10'000));
+}
+
+TEST(MakerAddresses, UpdateAddressesAreTheServerAndTheTwoPaths) {
+    const QString server = QStringLiteral(VARDOLIN_UPDATE_SERVER);
+    EXPECT_EQ(UpdateTextAddress().toString(QUrl::FullyEncoded), server + QStringLiteral("/Apps/Vardolin.txt"));
+    EXPECT_EQ(UpdatePageAddress().toString(QUrl::FullyEncoded), server + QStringLiteral("/Apps/Vardolin%20Update.html"));
+    EXPECT_EQ(UpdatePageAddress().path(), QStringLiteral("/Apps/Vardolin Update.html"));
+}
+
+}  // namespace
+}  // namespace vardolin::net

@@ -1,0 +1,343 @@
+// The update window filled by a real check against a loopback server, and the About
+// window's lines, logos and links. Links go to a recording opener, never to the desktop.
+
+#include "AboutLogos.h"
+#include "Dialog.h"
+#include "Dialog1.h"
+#include "Form1.h"
+#include "ImageView.h"
+#include "LoopbackHttpServer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace vardolin::ui {
+namespace {
+
+using net::testing::LoopbackHttpServer;
+
+struct RecordingOpener {
+    std::shared_ptr<QList<QUrl>> opened = std::make_shared<QList<QUrl>>();
+    UrlOpener opener() const {
+        return [list = opened](const QUrl& address) {
+            list->append(address);
+            return true;
+        };
+    }
+    QStringList texts() const {
+        QStringList all;
+        for (const QUrl& url : *opened) all << url.toString(QUrl::FullyEncoded);
+        return all;
+    }
+};
+
+void DeleteClosedWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+class UpdateCheckTest : public ::testing::Test {
+protected:
+    // Serves BODY for every request; the body changes between checks through body_.
+    UpdateCheckTest()
+        : server_([this](QTcpSocket& socket, const QByteArray&) { LoopbackHttpServer::Answer(socket, body_); }),
+          check_(&mainWindow_, opener_.opener()) {
+        net::DownloadTextRequest request;
+        request.address = server_.Url();
+        request.timeLimit = 2s;
+        check_.SetRequest(request);
+    }
+
+    // Runs one check to its end and returns the update window.
+    Dialog* RunCheck(const QByteArray& body) {
+        body_ = body;
+        QSignalSpy shown(&check_, &UpdateCheck::shown);
+        EXPECT_TRUE(check_.Run());
+        EXPECT_TRUE(shown.wait(10'000));
+        return check_.Window();
+    }
+
+    QByteArray body_;
+    LoopbackHttpServer server_;
+    QWidget mainWindow_;
+    RecordingOpener opener_;
+    UpdateCheck check_;
+};
+
+TEST_F(UpdateCheckTest, LabelShowsThePrefixAndTheTextUnchanged) {
+    struct Case {
+        QByteArray body;
+        QString label;
+    };
+    const Case cases[] = {
+        {"1.0", QStringLiteral("Lastet Version : 1.0")},
+        {"", QStringLiteral("Lastet Version : ")},
+        {"1.0\r\n", QStringLiteral("Lastet Version : 1.0\r\n")},
+        {"0.9 beta\r\nfixes", QStringLiteral("Lastet Version : 0.9 beta\r\nfixes")},
+        {"caf\xE9", QStringLiteral("Lastet Version : caf\u00E9")},
+        {"<b>2.0</b> <img src=x>", QStringLiteral("Lastet Version : <b>2.0</b> <img src=x>")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body.toStdString());
+        Dialog* window = RunCheck(c.body);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->label1()->text(), c.label);
+        // Whatever the server sends stays text: no markup, no links.
+        EXPECT_EQ(window->label1()->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(window->isVisible());
+    }
+}
+
+TEST_F(UpdateCheckTest, WindowIsTheLaidOutNonModalUpdateWindow) {
+    Dialog* window = RunCheck("1.0");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Vardolin by Ostrevik"));
+    EXPECT_FALSE(window->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(window->parentWidget(), &mainWindow_);
+    EXPECT_EQ(window->size(), QSize(330, 73));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    EXPECT_FALSE(window->windowIcon().isNull());
+    EXPECT_EQ(window->label1()->geometry(), QRect(8, 8, 201, 57));
+    EXPECT_EQ(window->pushButton1()->text(), QStringLiteral("Download"));
+    EXPECT_EQ(window->pushButton1()->geometry(), QRect(216, 8, 105, 25));
+    EXPECT_EQ(window->pushButton2()->text(), QStringLiteral("Close"));
+    EXPECT_EQ(window->pushButton2()->geometry(), QRect(216, 40, 105, 25));
+    EXPECT_EQ(window->pushButton1()->nextInFocusChain(), window->pushButton2());
+}
+
+TEST_F(UpdateCheckTest, CloseHidesAndTheNextCheckShowsTheSameWindow) {
+    QPointer<Dialog> first = RunCheck("1.0");
+    ASSERT_TRUE(first);
+    QTest::mouseClick(first->pushButton2(), Qt::LeftButton);
+    DeleteClosedWindows();
+    ASSERT_TRUE(first) << "Close must only hide";
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_EQ(first->label1()->text(), QStringLiteral("Lastet Version : 1.0"));
+
+    Dialog* again = RunCheck("1.1");
+    EXPECT_EQ(again, first.data());
+    EXPECT_TRUE(again->isVisible());
+    EXPECT_EQ(again->label1()->text(), QStringLiteral("Lastet Version : 1.1"));
+
+    // Escape hides like Close.
+    QTest::keyClick(again, Qt::Key_Escape);
+    DeleteClosedWindows();
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->isVisible());
+
+    // A check while the window is open keeps it open with the new text.
+    RunCheck("1.1");
+    EXPECT_EQ(RunCheck("1.2"), first.data());
+    EXPECT_EQ(first->label1()->text(), QStringLiteral("Lastet Version : 1.2"));
+}
+
+TEST_F(UpdateCheckTest, WindowCloseButtonDestroysAndTheNextCheckBuildsAnew) {
+    QPointer<Dialog> first = RunCheck("1.0");
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->close());
+    DeleteClosedWindows();
+    EXPECT_FALSE(first) << "the window's own close button ends it";
+    EXPECT_EQ(check_.Window(), nullptr);
+
+    Dialog* second = RunCheck("1.1");
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(second->label1()->text(), QStringLiteral("Lastet Version : 1.1"));
+}
+
+TEST_F(UpdateCheckTest, SecondCheckWhileOneRunsIsIgnored) {
+    body_ = "1.0";
+    QSignalSpy shown(&check_, &UpdateCheck::shown);
+    ASSERT_TRUE(check_.Run());
+    EXPECT_FALSE(check_.Run());
+    EXPECT_EQ(check_.Window(), nullptr) << "the window waits for the download";
+    ASSERT_TRUE(shown.wait(10'000));
+    QTest::qWait(100);
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_EQ(server_.requestHeads().size(), 1);
+}
+
+TEST_F(UpdateCheckTest, DownloadOpensTheUpdatePageAndKeepsTheWindow) {
+    Dialog* window = RunCheck("1.0");
+    ASSERT_NE(window, nullptr);
+    QTest::mouseClick(window->pushButton1(), Qt::LeftButton);
+    EXPECT_EQ(opener_.texts(), QStringList{QStringLiteral(VARDOLIN_UPDATE_SERVER "/Apps/Vardolin%20Update.html")});
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST(UpdateCheck, UnreachableServerShowsThePrefixAlone) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+
+    QWidget mainWindow;
+    UpdateCheck check(&mainWindow, [](const QUrl&) { return true; });
+    net::DownloadTextRequest request;
+    request.address = QUrl(QStringLiteral("http://127.0.0.1:%1/Apps/Vardolin.txt").arg(port));
+    check.SetRequest(request);
+    QSignalSpy shown(&check, &UpdateCheck::shown);
+    ASSERT_TRUE(check.Run());
+    ASSERT_TRUE(shown.wait(10'000));
+    ASSERT_NE(check.Window(), nullptr);
+    EXPECT_EQ(check.Window()->label1()->text(), QStringLiteral("Lastet Version : "));
+}
+
+TEST(UpdateCheck, AsksTheUpdateServerByDefault) {
+    QWidget mainWindow;
+    UpdateCheck check(&mainWindow);
+    EXPECT_EQ(check.Request().address.toString(QUrl::FullyEncoded),
+              QStringLiteral(VARDOLIN_UPDATE_SERVER "/Apps/Vardolin.txt"));
+}
+
+class AboutWindowTest : public ::testing::Test {
+protected:
+    RecordingOpener opener_;
+    QWidget mainWindow_;
+    Dialog1 window_{&mainWindow_, opener_.opener()};
+};
+
+TEST_F(AboutWindowTest, LinesAreLaidOutAndFitTheirWidth) {
+    struct Line {
+        int number;
+        QString text;
+        QRect geometry;
+    };
+    const Line lines[] = {
+        {5, QStringLiteral("Vardolin"), QRect(8, 16, 153, 25)},
+        {1, QStringLiteral("\u00A9 Ostrevik"), QRect(8, 57, 153, 25)},
+        {2, QStringLiteral(" Email: ostrevik@vardolin.test"), QRect(8, 98, 249, 25)},
+        {3, QStringLiteral("Website: vardolin.test"), QRect(8, 139, 177, 25)},
+        {4, QStringLiteral("Version: 0.8"), QRect(8, 180, 153, 25)},
+    };
+    for (const Line& line : lines) {
+        SCOPED_TRACE(line.number);
+        QLabel* label = window_.label(line.number);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->objectName(), QStringLiteral("Label%1").arg(line.number));
+        EXPECT_EQ(label->text(), line.text);
+        EXPECT_EQ(label->geometry(), line.geometry);
+        EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width())
+            << "the line is cut off at the label's edge";
+        // The links look like the other lines.
+        EXPECT_EQ(label->font(), window_.font());
+        EXPECT_FALSE(label->font().underline());
+    }
+    EXPECT_EQ(window_.windowTitle(), QStringLiteral("Vardolin by Ostrevik"));
+    EXPECT_EQ(window_.size(), QSize(451, 232));
+    EXPECT_EQ(window_.minimumSize(), window_.maximumSize());
+    EXPECT_FALSE(window_.windowIcon().isNull());
+}
+
+TEST_F(AboutWindowTest, MailAndWebsiteLinesOpenTheMakersLinks) {
+    window_.show();
+    QTest::mouseClick(window_.label(2), Qt::LeftButton);
+    QTest::mouseClick(window_.label(2), Qt::LeftButton);
+    QTest::mouseClick(window_.label(3), Qt::LeftButton);
+    EXPECT_EQ(opener_.texts(), (QStringList{QStringLiteral("mailto:ostrevik@vardolin.test"),
+                                            QStringLiteral("mailto:ostrevik@vardolin.test"),
+                                            QStringLiteral("http://vardolin.test")}));
+}
+
+TEST_F(AboutWindowTest, OtherLinesLogosAndDragsOpenNothing) {
+    window_.show();
+    for (int number : {1, 4, 5}) QTest::mouseClick(window_.label(number), Qt::LeftButton);
+    for (int number : {1, 2}) QTest::mouseClick(window_.logo(number), Qt::LeftButton);
+    QTest::mouseClick(window_.label(2), Qt::RightButton);
+    // Pressed on the mail line, released outside it.
+    QTest::mousePress(window_.label(2), Qt::LeftButton);
+    QTest::mouseRelease(window_.label(2), Qt::LeftButton, {}, QPoint(-20, -20));
+    EXPECT_TRUE(opener_.opened->isEmpty()) << opener_.texts().join(u' ').toStdString();
+}
+
+TEST_F(AboutWindowTest, LogosHaveTheirSizesAndTransparency) {
+    struct Logo {
+        int number;
+        QSize pictureSize;
+        QRect geometry;
+    };
+    for (const Logo& logo : {Logo{1, QSize(150, 107), QRect(296, 8, 130, 93)},
+                             Logo{2, QSize(236, 122), QRect(272, 120, 172, 89)}}) {
+        SCOPED_TRACE(logo.number);
+        ImageView* view = window_.logo(logo.number);
+        ASSERT_NE(view, nullptr);
+        const QImage picture = view->picture();
+        EXPECT_EQ(picture.size(), logo.pictureSize);
+        EXPECT_EQ(view->geometry(), logo.geometry);
+        ASSERT_TRUE(picture.hasAlphaChannel());
+        EXPECT_EQ(picture.pixelColor(0, 0).alpha(), 0) << "the corner shows the window behind";
+        EXPECT_EQ(picture.pixelColor(picture.width() / 2 - 20, picture.height() / 2).alpha(), 255)
+            << "the logo has a body";
+    }
+}
+
+// The Help menu of the editor window drives the same windows.
+class HelpMenuTest : public ::testing::Test {
+protected:
+    RecordingOpener opener_;
+    Form1 form_;
+};
+
+TEST_F(HelpMenuTest, CheckForUpdateShowsTheUpdateWindowBesideTheEditor) {
+    LoopbackHttpServer server([](QTcpSocket& socket, const QByteArray&) { LoopbackHttpServer::Answer(socket, "1.0"); });
+    form_.SetUrlOpener(opener_.opener());
+    net::DownloadTextRequest request;
+    request.address = server.Url();
+    form_.updateCheck().SetRequest(request);
+    form_.show();
+
+    QSignalSpy shown(&form_.updateCheck(), &UpdateCheck::shown);
+    form_.updateAction()->trigger();
+    form_.updateAction()->trigger();  // while the first runs: nothing more
+    ASSERT_TRUE(shown.wait(10'000));
+    auto* window = form_.findChild<Dialog*>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window, form_.updateCheck().Window());
+    EXPECT_EQ(window->label1()->text(), QStringLiteral("Lastet Version : 1.0"));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(form_.isEnabled());
+    EXPECT_EQ(server.requestHeads().size(), 1);
+    EXPECT_EQ(window->windowIcon().availableSizes(), form_.windowIcon().availableSizes());
+
+    QTest::mouseClick(window->pushButton1(), Qt::LeftButton);
+    EXPECT_EQ(opener_.texts(), QStringList{QStringLiteral(VARDOLIN_UPDATE_SERVER "/Apps/Vardolin%20Update.html")});
+}
+
+TEST_F(HelpMenuTest, AboutShowsOneWindowUntilTheUserClosesIt) {
+    form_.show();
+    form_.aboutAction()->trigger();
+    QPointer<Dialog1> first = form_.aboutWindow();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_FALSE(first->isModal());
+    EXPECT_EQ(first->parentWidget(), &form_);
+
+    form_.aboutAction()->trigger();
+    EXPECT_EQ(form_.aboutWindow(), first.data());
+    EXPECT_EQ(form_.findChildren<Dialog1*>().size(), 1);
+
+    // The opener set after the window was made still receives its links.
+    form_.SetUrlOpener(opener_.opener());
+    QTest::mouseClick(first->label(3), Qt::LeftButton);
+    EXPECT_EQ(opener_.texts(), QStringList{QStringLiteral("http://vardolin.test")});
+
+    first->close();
+    DeleteClosedWindows();
+    EXPECT_FALSE(first);
+    EXPECT_EQ(form_.aboutWindow(), nullptr);
+    form_.aboutAction()->trigger();
+    ASSERT_NE(form_.aboutWindow(), nullptr);
+    EXPECT_TRUE(form_.aboutWindow()->isVisible());
+}
+
+}  // namespace
+}  // namespace vardolin::ui

@@ -1,0 +1,299 @@
+// The row behaviours through the real window: picks by the user move the
+// samples, fill in list texts, write colour texts and page the groups, and the
+// saved config.txt holds what was picked, hidden rows included.
+#include <QComboBox>
+#include <QDirIterator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Form1Harness.h"
+#include "ImageView.h"
+
+namespace vardolin::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// A user's pick in a drop-down list, made with the keyboard the way a user
+// would: each arrow press selects the next entry and reports it as a pick,
+// until TEXT has been picked. The window may change the list's text afterwards.
+void PickByKeyboard(QComboBox* combo, const QString& text) {
+    const int target = combo->findText(text);
+    ASSERT_GE(target, 0) << text.toStdString();
+    ASSERT_TRUE(combo->isEnabled());
+    ASSERT_NE(combo->currentIndex(), target) << "picking the shown entry again reports nothing";
+    QSignalSpy picks(combo, &QComboBox::activated);
+    for (int presses = 0; presses < 300; ++presses) {
+        QTest::keyClick(combo, combo->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+        if (!picks.isEmpty() && picks.last().at(0).toInt() == target) {
+            return;
+        }
+    }
+    FAIL() << "could not pick " << text.toStdString();
+}
+
+// Moves a paging scroll bar the way its arrows do (one step is 10).
+void StepDown(QScrollBar* bar) { bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); }
+void StepUp(QScrollBar* bar) { bar->triggerAction(QAbstractSlider::SliderSingleStepSub); }
+
+std::vector<QString> VisibleCaptions(const ui::Form1& w, int array, int rows) {
+    std::vector<QString> captions;
+    for (int i = 0; i < rows; ++i) {
+        if (!w.label(array, i)->isHidden()) {
+            captions.push_back(w.label(array, i)->text());
+        }
+    }
+    return captions;
+}
+
+class Behaviours : public ::testing::Test {
+protected:
+    void SetUp() override {
+        w.SetColourChooser([this](QWidget*, const QColor& current) -> std::optional<QColor> {
+            offered.push_back(current);
+            return answer;
+        });
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    }
+
+    QString LoadSampleKit() {
+        const QString kit = h.fixture.MakeKit("Team A", SampleConfig(), /*kitPng=*/true);
+        w.LoadKitFolder(kit);
+        return kit;
+    }
+
+    std::vector<QString> ColourTexts() const {
+        std::vector<QString> texts;
+        for (int i = 0; i < 7; ++i) {
+            texts.push_back(w.flatEdit(i)->text());
+        }
+        return texts;
+    }
+
+    Form1Harness h;
+    ui::Form1& w = *h.window;
+    std::optional<QColor> answer;
+    std::vector<QColor> offered;
+};
+
+TEST_F(Behaviours, ColourPickOnTheSecondPageWritesOnlyItsRowAndIsSaved) {
+    const QString kit = LoadSampleKit();
+    StepDown(w.scrollBar(2));
+    ASSERT_GT(w.scrollBar(2)->value(), 4);
+    EXPECT_EQ(VisibleCaptions(w, 2, 7), std::vector<QString>{"Team Color2"});
+    ASSERT_TRUE(w.colorPicker(6)->isVisible());
+    EXPECT_TRUE(w.flatEdit(0)->isHidden());
+    EXPECT_TRUE(w.colorPicker(0)->isHidden());
+
+    std::vector<QString> expected = ColourTexts();
+    answer = QColor(255, 165, 0);  // orange
+    QTest::mouseClick(w.colorPicker(6), Qt::LeftButton);
+    expected[6] = "FFA500";
+    EXPECT_EQ(ColourTexts(), expected) << "only the picked row changes";
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0], QColor(Qt::black)) << "the picker starts from its own colour";
+    EXPECT_EQ(w.PickerColour(6), QColor(255, 165, 0));
+
+    answer.reset();  // the user cancels the next pick
+    QTest::mouseClick(w.colorPicker(6), Qt::LeftButton);
+    EXPECT_EQ(ColourTexts(), expected) << "a cancelled pick writes nothing";
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_EQ(offered[1], QColor(255, 165, 0));
+    EXPECT_EQ(w.PickerColour(6), QColor(255, 165, 0));
+
+    w.SaveKitConfig();  // still on the second page: the hidden rows are saved too
+    ASSERT_TRUE(h.HasNotice(QMessageBox::Information, "Saved"));
+    const std::string saved = ReadBytes(kit + "/config.txt");
+    EXPECT_THAT(saved, HasSubstr("\r\nteam.color2 = FFA500\r\n"));
+    EXPECT_THAT(saved, HasSubstr("\r\nshirt.color1 = FF0000\r\n"));
+    EXPECT_THAT(saved, HasSubstr("\r\nsocks.color = ABCDEF\r\n"));
+    EXPECT_THAT(saved, HasSubstr("\r\nteam.color1 = 0A0B0C\r\n"));
+
+    StepUp(w.scrollBar(2));
+    EXPECT_EQ(VisibleCaptions(w, 2, 7), (std::vector<QString>{"Shirt Color 1", "Shirt Color 2", "Shirt Color 3",
+                                                                "Short Color", "Socks Color", "Team Color1"}));
+    EXPECT_TRUE(w.colorPicker(6)->isHidden());
+}
+
+// Copies a shipped folder into the fixture, writable, so the original stays untouched.
+void CopyShipped(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = to + "/" + QDir(from).relativeFilePath(source);
+        if (it.fileInfo().isDir()) {
+            QDir().mkpath(target);
+        } else {
+            QFile::remove(target);
+            ASSERT_TRUE(QFile::copy(source, target)) << source.toStdString();
+            QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        }
+    }
+}
+
+void ReplaceLine(std::string& text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find("\r\n" + from + "\r\n");
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at + 2, from.size(), to);
+}
+
+TEST_F(Behaviours, PicksOnACopyOfAShippedKitSaveThroughTheShippedTemplate) {
+    const QString source = QStringLiteral(VARDOLIN_SOURCE_DIR);
+    CopyShipped(source + "/Temp", h.fixture.TempFolder());
+    CopyShipped(source + "/samples/GDB/Northbridge FC/Home", h.fixture.Kit("Home"));
+    const QString kit = h.fixture.Kit("Home");
+    const std::string before = ReadBytes(kit + "/config.txt");
+    w.LoadKitFolder(kit);
+
+    StepDown(w.scrollBar(2));
+    answer = QColor(0x1E, 0x90, 0xFF);
+    QTest::mouseClick(w.colorPicker(6), Qt::LeftButton);
+    StepDown(w.scrollBar(3));
+    PickByKeyboard(w.comboBox(3, 4), "1");
+    w.SaveKitConfig();
+    ASSERT_TRUE(h.HasNotice(QMessageBox::Information, "Saved"));
+
+    // The file comes back as it was but for the picked colour and the one unread
+    // key nobody picked (name.enable, never set, is written as 0); the Enable
+    // pick filled the empty Side with 0.
+    std::string expected = before;
+    ReplaceLine(expected, "team.color2 = FFFFFF", "team.color2 = 1E90FF");
+    ReplaceLine(expected, "name.enable = 1", "name.enable = 0");
+    EXPECT_EQ(ReadBytes(kit + "/config.txt"), expected);
+    EXPECT_EQ(ReadBytes(source + "/samples/GDB/Northbridge FC/Home/config.txt"), before);
+}
+
+TEST_F(Behaviours, TypingAColourTextLeavesThePickerAlone) {
+    LoadSampleKit();
+    answer = QColor(Qt::red);
+    QTest::mouseClick(w.colorPicker(3), Qt::LeftButton);
+    EXPECT_EQ(w.flatEdit(3)->text(), "FF0000");
+    const qint64 icon = w.colorPicker(3)->icon().cacheKey();
+
+    w.flatEdit(3)->selectAll();
+    QTest::keyClicks(w.flatEdit(3), "00ff00");
+    EXPECT_EQ(w.flatEdit(3)->text(), "00ff00") << "the field is free text";
+    EXPECT_EQ(w.PickerColour(3), QColor(Qt::red));
+    EXPECT_EQ(w.colorPicker(3)->icon().cacheKey(), icon);
+    EXPECT_EQ(offered.size(), 1u) << "typing opens no colour dialog";
+
+    // A folder without kit files resets the texts, not the pickers.
+    QDir().mkpath(h.fixture.Gdb() + "/Empty");
+    w.LoadKitFolder(h.fixture.Gdb() + "/Empty");
+    EXPECT_EQ(ColourTexts(), std::vector<QString>(7, "000000"));
+    EXPECT_EQ(w.PickerColour(3), QColor(Qt::red));
+}
+
+TEST_F(Behaviours, ShortNumberEnablePickShowsTheSideSampleAndIsSaved) {
+    const QString kit = LoadSampleKit();
+    EXPECT_EQ(VisibleCaptions(w, 3, 5), (std::vector<QString>{"X", "Y", "Size", "Side"}));
+    StepDown(w.scrollBar(3));
+    EXPECT_EQ(VisibleCaptions(w, 3, 5), std::vector<QString>{"Enable"});
+    ASSERT_TRUE(w.comboBox(3, 4)->isVisible());
+    ASSERT_EQ(w.comboBox(3, 3)->currentIndex(), -1) << "loading leaves Side as it was at start";
+
+    PickByKeyboard(w.comboBox(3, 4), "1");
+    EXPECT_EQ(w.comboBox(3, 3)->currentText(), "0") << "an empty Side is filled in";
+    EXPECT_EQ(w.rightShortNumberSample()->opacity(), 100);
+    EXPECT_EQ(w.leftShortNumberSample()->opacity(), 0);
+
+    StepUp(w.scrollBar(3));
+    PickByKeyboard(w.comboBox(3, 0), "0");  // X 0 is no place: the list says 1
+    EXPECT_EQ(w.comboBox(3, 0)->currentText(), "1");
+    EXPECT_DOUBLE_EQ(w.rightShortNumberSample()->leftTwips(), 4597.5);
+    EXPECT_DOUBLE_EQ(w.leftShortNumberSample()->leftTwips(), 82.5);
+
+    PickByKeyboard(w.comboBox(3, 3), "1");
+    EXPECT_EQ(w.leftShortNumberSample()->opacity(), 100);
+    EXPECT_EQ(w.rightShortNumberSample()->opacity(), 0);
+
+    w.SaveKitConfig();
+    ASSERT_TRUE(h.HasNotice(QMessageBox::Information, "Saved"));
+    const std::string saved = ReadBytes(kit + "/config.txt");
+    EXPECT_THAT(saved, HasSubstr("\r\nshort.number.enable = 1\r\n"));
+    EXPECT_THAT(saved, HasSubstr("\r\nshort.number.side = 1\r\n"));
+    EXPECT_THAT(saved, HasSubstr("\r\nshort.number.x = 1\r\n"));
+    EXPECT_THAT(saved, HasSubstr("\r\nshort.number.y = 12\r\n"));
+}
+
+TEST_F(Behaviours, BackAndFrontPicksMoveTheirSamplesAndLoadingMovesNothing) {
+    LoadSampleKit();  // back.number.size 10 and front.number.y 6 load without moving a sample
+    ui::ImageView* back = w.backNumberSample();
+    ui::ImageView* front = w.frontNumberSample();
+    EXPECT_DOUBLE_EQ(back->heightTwips(), 1440);
+    EXPECT_DOUBLE_EQ(front->leftTwips(), 1800);
+
+    PickByKeyboard(w.comboBox(4, 1), "11");
+    PickByKeyboard(w.comboBox(4, 1), "10");  // 11 first: the loaded 10 cannot be picked again
+    EXPECT_DOUBLE_EQ(back->leftTwips(), 2087);
+    EXPECT_DOUBLE_EQ(back->topTwips(), 5230);
+    EXPECT_NEAR(back->widthTwips(), 866.67, 0.005);
+    EXPECT_DOUBLE_EQ(back->heightTwips(), 1300);
+    EXPECT_FALSE(back->isHidden());
+    EXPECT_EQ(back->opacity(), 100) << "a size pick keeps what loading set";
+
+    PickByKeyboard(w.comboBox(4, 1), "0");
+    EXPECT_DOUBLE_EQ(back->heightTwips(), 60);
+
+    StepDown(w.scrollBar(4));
+    PickByKeyboard(w.comboBox(4, 4), "0");
+    EXPECT_EQ(back->opacity(), 0);
+
+    PickByKeyboard(w.comboBox(5, 1), "15");
+    EXPECT_DOUBLE_EQ(front->leftTwips(), 3030);
+    PickByKeyboard(w.comboBox(5, 0), "0");
+    EXPECT_DOUBLE_EQ(front->topTwips(), 7080);
+    EXPECT_EQ(front->opacity(), 100) << "only an Enable pick changes the front sample's opacity";
+}
+
+TEST_F(Behaviours, LoadingAZeroShortNumberXLeavesTheListAtZero) {
+    std::string config = SampleConfig();
+    config.replace(config.find("short.number.x = 3"), 18, "short.number.x = 0");
+    const QString kit = h.fixture.MakeKit("Zero X", config, true);
+    w.LoadKitFolder(kit);
+    EXPECT_EQ(w.comboBox(3, 0)->currentText(), "0") << "loading runs no pick handling";
+    EXPECT_DOUBLE_EQ(w.rightShortNumberSample()->leftTwips(), 4440);
+    EXPECT_EQ(w.rightShortNumberSample()->opacity(), 0);
+}
+
+TEST_F(Behaviours, BackNameSecondPageShowsShapeAndEnableAndKeepsValues) {
+    const QString kit = LoadSampleKit();
+    QScrollBar* bar = w.scrollBar(6);
+    EXPECT_EQ(VisibleCaptions(w, 6, 6), (std::vector<QString>{"Y", "Size", "Style", "Layout"}));
+    bar->setValue(5);
+    EXPECT_EQ(VisibleCaptions(w, 6, 6), (std::vector<QString>{"Shape", "Enable"}));
+    EXPECT_TRUE(w.comboBox(6, 4)->isVisible());
+    EXPECT_TRUE(w.comboBox(6, 5)->isVisible());
+    EXPECT_TRUE(w.comboBox(6, 0)->isHidden());
+    EXPECT_TRUE(w.comboBox(6, 3)->isHidden());
+    EXPECT_EQ(w.comboBox(6, 4)->geometry(), w.comboBox(6, 0)->geometry()) << "Shape takes the place of Y";
+    EXPECT_EQ(w.comboBox(6, 5)->geometry(), w.comboBox(6, 1)->geometry()) << "Enable takes the place of Size";
+
+    PickByKeyboard(w.comboBox(6, 4), "2");
+    bar->setValue(4);
+    EXPECT_EQ(VisibleCaptions(w, 6, 6), (std::vector<QString>{"Y", "Size", "Style", "Layout"}));
+    bar->setValue(-50);
+    EXPECT_EQ(VisibleCaptions(w, 6, 6), (std::vector<QString>{"Y", "Size", "Style", "Layout"}));
+
+    w.SaveKitConfig();
+    const std::string saved = ReadBytes(kit + "/config.txt");
+    EXPECT_THAT(saved, HasSubstr("\r\nname.shape = 2\r\n")) << "a row hidden by paging keeps its value";
+    EXPECT_THAT(saved, HasSubstr("\r\nname.y = 8\r\n"));
+    EXPECT_THAT(saved, Not(HasSubstr("name.shape = 0")));
+}
+
+}  // namespace
+}  // namespace vardolin::testing

@@ -1,0 +1,82 @@
+// The window on copies of the bundled sample GDB and of the Temp files the
+// program ships, one kit folder of each kind.
+#include <QAction>
+#include <QComboBox>
+#include <QDirIterator>
+#include <QGroupBox>
+#include <QLineEdit>
+
+#include <gmock/gmock.h>
+
+#include "Form1Harness.h"
+#include "ImageView.h"
+
+namespace vardolin::testing {
+namespace {
+
+void CopyTree(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = to + "/" + QDir(from).relativeFilePath(source);
+        if (it.fileInfo().isDir()) {
+            QDir().mkpath(target);
+        } else {
+            QFile::remove(target);
+            ASSERT_TRUE(QFile::copy(source, target)) << source.toStdString();
+            QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        }
+    }
+}
+
+TEST(Form1Samples, EachKindOfSampleFolderLoadsAndSaves) {
+    Form1Harness h;
+    const QString source = QStringLiteral(VARDOLIN_SOURCE_DIR);
+    CopyTree(source + "/Temp", h.fixture.TempFolder());
+    CopyTree(source + "/samples/GDB", h.fixture.Gdb());
+    ui::Form1& w = *h.window;
+
+    struct Case {
+        const char* folder;
+        const char* preview;
+        bool editable;
+        int sampleOpacity;
+    };
+    const Case cases[] = {
+        {"Northbridge FC/Home", "kit.png", true, 100},
+        {"Harbour City/Third", "No Kit.dle", true, 0},
+        {"Eastvale Rovers/Goalkeeper", "No Kit.dle", true, 0},
+        {"Notes", "Login.dle", false, 0},
+    };
+    for (const Case& c : cases) {
+        w.LoadKitFolder(h.fixture.Kit(c.folder));
+        EXPECT_EQ(QFileInfo(w.kitPreview()->picturePath()).fileName(), c.preview) << c.folder;
+        EXPECT_FALSE(w.kitPreview()->picture().isNull()) << c.folder << ": the shipped picture shows";
+        EXPECT_EQ(w.saveAction()->isEnabled(), c.editable) << c.folder;
+        EXPECT_EQ(w.groupBox(3)->isEnabled(), c.editable) << c.folder;
+        EXPECT_EQ(w.backNumberSample()->opacity(), c.sampleOpacity) << c.folder;
+    }
+    EXPECT_TRUE(h.notices.empty());
+
+    const QString kit = h.fixture.Kit("Northbridge FC/Home");
+    w.LoadKitFolder(kit);
+    EXPECT_EQ(w.comboBox(1, 0)->currentText(), "12");
+    EXPECT_EQ(w.flatEdit(0)->text(), "C8102E");
+    const std::string before = ReadBytes(kit + "/config.txt");
+    w.SaveKitConfig();
+    EXPECT_TRUE(h.HasNotice(QMessageBox::Information, "Saved"));
+    // Written from the shipped template, the sample comes back as it was, except
+    // for the keys loading never reads: their fields were never set, so they hold 0.
+    std::string expected = before;
+    for (const std::string key : {"short.number.enable", "name.enable"}) {
+        const std::string line = "\r\n" + key + " = 1\r\n";
+        ASSERT_NE(expected.find(line), std::string::npos) << key;
+        expected.replace(expected.find(line), line.size(), "\r\n" + key + " = 0\r\n");
+    }
+    EXPECT_EQ(ReadBytes(kit + "/config.txt"), expected);
+    EXPECT_EQ(ReadBytes(source + "/samples/GDB/Northbridge FC/Home/config.txt"), before);
+}
+
+}  // namespace
+}  // namespace vardolin::testing
