@@ -119,7 +119,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
             ++i;
             continue;
         }
-        std::size_t length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+        std::size_t length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
         bool valid = length > 0 && i + length <= text.size();
         for (std::size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
         if (valid && length >= 3) {
@@ -168,10 +168,19 @@ std::string RelativeText(const fs::path& folder, const fs::path& root) {
     return PathText(relative);
 }
 
+// Folder names may hold any byte; none may reach the terminal as a control code.
+std::string Printable(std::string text) {
+    for (char& c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) c = '?';
+    }
+    return text;
+}
+
 void PrintText(const Report& report, const fs::path& root, std::ostream& out) {
     std::string text;
     for (const auto& kit : report.kits) {
-        text += RelativeText(kit.folder, root);
+        text += Printable(RelativeText(kit.folder, root));
         text += '\n';
         for (const auto& finding : kit.findings) {
             text += "  ";
@@ -183,7 +192,7 @@ void PrintText(const Report& report, const fs::path& root, std::ostream& out) {
             text.clear();
         }
     }
-    for (const auto& error : report.errors) text += "cannot check " + error.Message() + "\n";
+    for (const auto& error : report.errors) text += "cannot check " + Printable(error.Message()) + "\n";
 
     text += "Checked " + std::to_string(report.kitFolders) + " kit folder" + (report.kitFolders == 1 ? "" : "s") +
             " in " + std::to_string(report.folders) + " folder" + (report.folders == 1 ? "" : "s") + ": ";

@@ -131,6 +131,20 @@ TEST(CheckCommand, JsonEscapesNamesAndBytes) {
     for (unsigned char c : result.out) EXPECT_TRUE(c >= 0x20 || c == '\n') << "raw control byte in the report";
 }
 
+TEST(CheckCommand, ReportsStayValidWhateverTheBytes) {
+    TempDir dir;
+    // Bytes that are no UTF-8 lead byte, a cut sequence, and a control code in a folder name.
+    WriteBytes(dir / "GDB" / "k\x01\x1b[2J" / "config.txt", "\xff\x80\x80\xfe\xf5 x\r\n\xe2\x82\r\n\xc3\r\n");
+    auto json = Check({(dir / "GDB").string(), "--json"});
+    EXPECT_EQ(json.code, 1);
+    EXPECT_NE(json.out.find("\\u00ff\\u0080\\u0080\\u00fe\\u00f5 x"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\\u00e2\\u0082"), std::string::npos) << json.out;
+    for (unsigned char c : json.out) EXPECT_LT(c, 0x80) << "a byte outside ASCII passed unescaped";
+    auto text = Check({(dir / "GDB").string()});
+    EXPECT_EQ(text.code, 1);
+    EXPECT_EQ(text.out.find('\x1b'), std::string::npos) << "a control code reached the terminal";
+}
+
 TEST(CheckCommand, UnreadableFolderIsReportedAndCounts) {
     TempDir dir;
     WriteBytes(dir / "GDB" / "kit" / "config.txt", "");
