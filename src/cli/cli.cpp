@@ -6,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "check_command.h"
 #include "kitconfig.h"
 #include "kitfolder.h"
 
@@ -196,11 +197,12 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const std::string& command = args[0];
     std::vector<std::string> rest(args.begin() + 1, args.end());
     if (command == "--help" || command == "-h" || command == "help") {
-        out << kUsage;
+        out << kUsage << "\n" << kCheckUsage;
         return kSuccess;
     }
     if (command == "show") return Show(rest, out, err, programDir);
     if (command == "set") return Set(rest, out, err, programDir);
+    if (command == "check") return RunCheck(rest, out, err);
     err << "vardolin-kit: unknown command '" << command << "'\n" << kUsage;
     return kBadUsage;
 }

@@ -40,7 +40,10 @@ void FolderTree::UseModel(QAbstractItemModel* model) {
         hideColumn(column);
     }
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
-        if (current.isValid() && QTreeView::model() == model_) {
+        // Taking focus makes the view pick a current row without selecting it (the
+        // window's first activation does so at start-up); only a selected folder is
+        // the user's choice, and only that one is loaded.
+        if (current.isValid() && QTreeView::model() == model_ && selectionModel()->isSelected(current)) {
             emit folderSelected(QDir::toNativeSeparators(model_->filePath(current)));
         }
     });

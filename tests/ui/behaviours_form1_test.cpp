@@ -127,23 +127,6 @@ TEST_F(Behaviours, ColourPickOnTheSecondPageWritesOnlyItsRowAndIsSaved) {
     EXPECT_TRUE(w.colorPicker(6)->isHidden());
 }
 
-// Copies a shipped folder into the fixture, writable, so the original stays untouched.
-void CopyShipped(const QString& from, const QString& to) {
-    QDir().mkpath(to);
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString source = it.next();
-        const QString target = to + "/" + QDir(from).relativeFilePath(source);
-        if (it.fileInfo().isDir()) {
-            QDir().mkpath(target);
-        } else {
-            QFile::remove(target);
-            ASSERT_TRUE(QFile::copy(source, target)) << source.toStdString();
-            QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        }
-    }
-}
-
 void ReplaceLine(std::string& text, const std::string& from, const std::string& to) {
     const std::size_t at = text.find("\r\n" + from + "\r\n");
     ASSERT_NE(at, std::string::npos) << from;
@@ -152,8 +135,8 @@ void ReplaceLine(std::string& text, const std::string& from, const std::string& 
 
 TEST_F(Behaviours, PicksOnACopyOfAShippedKitSaveThroughTheShippedTemplate) {
     const QString source = QStringLiteral(VARDOLIN_SOURCE_DIR);
-    CopyShipped(source + "/Temp", h.fixture.TempFolder());
-    CopyShipped(source + "/samples/GDB/Northbridge FC/Home", h.fixture.Kit("Home"));
+    ASSERT_TRUE(CopyShippedTree(source + "/Temp", h.fixture.TempFolder()));
+    ASSERT_TRUE(CopyShippedTree(source + "/samples/GDB/Northbridge FC/Home", h.fixture.Kit("Home")));
     const QString kit = h.fixture.Kit("Home");
     const std::string before = ReadBytes(kit + "/config.txt");
     w.LoadKitFolder(kit);

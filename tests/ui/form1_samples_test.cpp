@@ -14,27 +14,11 @@
 namespace vardolin::testing {
 namespace {
 
-void CopyTree(const QString& from, const QString& to) {
-    QDir().mkpath(to);
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString source = it.next();
-        const QString target = to + "/" + QDir(from).relativeFilePath(source);
-        if (it.fileInfo().isDir()) {
-            QDir().mkpath(target);
-        } else {
-            QFile::remove(target);
-            ASSERT_TRUE(QFile::copy(source, target)) << source.toStdString();
-            QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        }
-    }
-}
-
 TEST(Form1Samples, EachKindOfSampleFolderLoadsAndSaves) {
     Form1Harness h;
     const QString source = QStringLiteral(VARDOLIN_SOURCE_DIR);
-    CopyTree(source + "/Temp", h.fixture.TempFolder());
-    CopyTree(source + "/samples/GDB", h.fixture.Gdb());
+    ASSERT_TRUE(CopyShippedTree(source + "/Temp", h.fixture.TempFolder()));
+    ASSERT_TRUE(CopyShippedTree(source + "/samples/GDB", h.fixture.Gdb()));
     ui::Form1& w = *h.window;
 
     struct Case {

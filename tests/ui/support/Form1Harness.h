@@ -2,6 +2,9 @@
 // The real editor window on a fixture, with its message boxes and folder chooser
 // replaced by recorders.
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QMessageBox>
 #include <QString>
 
@@ -12,6 +15,25 @@
 #include "KitFixture.h"
 
 namespace vardolin::testing {
+
+// Copies a shipped folder (Temp/, a sample kit) into a fixture, writable, so the
+// original stays untouched. Returns false when a file could not be copied.
+inline bool CopyShippedTree(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = to + "/" + QDir(from).relativeFilePath(source);
+        if (it.fileInfo().isDir()) {
+            QDir().mkpath(target);
+        } else {
+            QFile::remove(target);
+            if (!QFile::copy(source, target)) return false;
+            QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        }
+    }
+    return true;
+}
 
 struct Notice {
     QMessageBox::Icon icon;

@@ -1,0 +1,10 @@
+// The editor exactly as it starts, ending once its window has first been painted.
+#include "Form1.h"
+#include "Shell.h"
+#include "quit_on_paint.h"
+
+int main(int argc, char** argv) {
+    return vardolin::app::RunEditor(argc, argv, [](vardolin::app::Shell& shell) {
+        new vardolin::bench::QuitOnFirstPaint(&shell.Window());
+    });
+}

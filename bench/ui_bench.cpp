@@ -1,0 +1,176 @@
+// The editor window's folder tree and kit selection, each beside its baseline:
+// the tree on a folder of 20,000 kit folders against one of 10, and selecting a
+// kit folder until its preview is painted against reading the same two files and
+// painting the picture in a bare widget.
+//
+// Usage: ui_bench [benchmark options] FLAT20000 FLAT10 KITDIR_A KITDIR_B TEMPDIR
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFileSystemModel>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "FolderTree.h"
+#include "Form1.h"
+#include "ImageView.h"
+#include "fileio.h"
+
+namespace {
+
+QString gFlat20000, gFlat10, gKitA, gKitB, gTempDir;
+
+// Counts paint events of one widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Runs the event loop until DONE holds; false after a minute without it.
+template <class Done>
+bool Wait(Done done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (timer.elapsed() > 60000) return false;
+    }
+    return true;
+}
+
+// Opening the tree: a new tree rooted at the folder, until NEEDED rows are listed
+// and painted. A screenful is what opening shows; every row is the full listing.
+enum class Until { Screenful, AllRows };
+constexpr int kScreenful = 25;  // rows that fill the tree's 600-pixel height
+
+void TreeOpen(benchmark::State& state, const QString& folder, int rows, Until until) {
+    const int needed = until == Until::AllRows ? rows : std::min(rows, kScreenful);
+    for (auto _ : state) {
+        auto* tree = new vardolin::ui::FolderTree;
+        tree->resize(280, 600);
+        PaintCounter painted(tree->viewport());
+        tree->show();
+        tree->setRootFolder(folder);
+        QFileSystemModel* model = tree->fileSystemModel();
+        int paintsWithRows = -1;
+        const bool ok = Wait([&] {
+            if (paintsWithRows < 0) {
+                if (model->rowCount(model->index(folder)) >= needed) {
+                    // One more paint, so the rows are surely on the screen.
+                    paintsWithRows = painted.paints;
+                    tree->viewport()->update();
+                }
+                return false;
+            }
+            return painted.paints > paintsWithRows;
+        });
+        if (!ok) state.SkipWithError("the tree did not list the folder");
+        delete tree;
+    }
+    state.counters["rows"] = needed;
+}
+void BM_TreeOpen20000(benchmark::State& state) { TreeOpen(state, gFlat20000, 20000, Until::Screenful); }
+void BM_TreeOpen10(benchmark::State& state) { TreeOpen(state, gFlat10, 10, Until::Screenful); }
+void BM_TreeListAll20000(benchmark::State& state) { TreeOpen(state, gFlat20000, 20000, Until::AllRows); }
+void BM_TreeListAll10(benchmark::State& state) { TreeOpen(state, gFlat10, 10, Until::AllRows); }
+
+// Selecting a kit folder in the editor until the preview has been painted with it.
+void BM_SelectKitToPreview(benchmark::State& state) {
+    vardolin::ui::Form1 form;
+    form.SetTempFolder(gTempDir.toStdString());
+    form.ReadSettings();
+    form.FillValueLists();
+    form.SetNotifier([](QWidget*, QMessageBox::Icon, const QString&, const QString&) {});
+    form.show();
+    vardolin::ui::FolderTree* tree = form.folderTree();
+    PaintCounter previewPaints(form.kitPreview());
+    Wait([&] { return previewPaints.paints > 0; });
+    bool useA = true;
+    for (auto _ : state) {
+        const QString kit = useA ? gKitA : gKitB;
+        useA = !useA;
+        const int before = previewPaints.paints;
+        if (!tree->selectFolder(kit)) {
+            state.SkipWithError("kit folder not below the tree's root");
+            break;
+        }
+        if (!Wait([&] { return previewPaints.paints > before && form.kitPreview()->picturePath().startsWith(kit); })) {
+            state.SkipWithError("the preview was not painted");
+            break;
+        }
+    }
+}
+
+// The floor: read config.txt, load kit.png and paint it stretched in a bare widget.
+class Picture : public QWidget {
+public:
+    QImage image;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.drawImage(rect(), image);
+    }
+};
+
+void BM_ReadAndPaintPicture(benchmark::State& state) {
+    Picture picture;
+    picture.resize(256, 256);
+    PaintCounter paints(&picture);
+    picture.show();
+    Wait([&] { return paints.paints > 0; });
+    bool useA = true;
+    for (auto _ : state) {
+        const QString kit = useA ? gKitA : gKitB;
+        useA = !useA;
+        auto bytes = vardolin::ReadFileBytes((kit + "/config.txt").toStdString());
+        benchmark::DoNotOptimize(bytes);
+        const int before = paints.paints;
+        picture.image = QImage(kit + "/kit.png");
+        picture.update();
+        if (!Wait([&] { return paints.paints > before; })) {
+            state.SkipWithError("not painted");
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (argc != 6) {
+        std::fprintf(stderr, "Usage: ui_bench [benchmark options] FLAT20000 FLAT10 KITDIR_A KITDIR_B TEMPDIR\n");
+        return 2;
+    }
+    gFlat20000 = QString::fromLocal8Bit(argv[1]);
+    gFlat10 = QString::fromLocal8Bit(argv[2]);
+    gKitA = QString::fromLocal8Bit(argv[3]);
+    gKitB = QString::fromLocal8Bit(argv[4]);
+    gTempDir = QString::fromLocal8Bit(argv[5]);
+    benchmark::RegisterBenchmark("BM_TreeOpen20000", BM_TreeOpen20000)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_TreeOpen10", BM_TreeOpen10)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_TreeListAll20000", BM_TreeListAll20000)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_TreeListAll10", BM_TreeListAll10)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_SelectKitToPreview", BM_SelectKitToPreview)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ReadAndPaintPicture", BM_ReadAndPaintPicture)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

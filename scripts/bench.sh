@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Builds Release with the benchmarks, generates the benchmark GDBs, runs every
+# benchmark beside its baseline in the same run and writes the ratios into
+# BENCHMARKS.md (between its table markers; the notes around it stay).
+#
+#   ./scripts/bench.sh            about 10 minutes on two cores
+#
+# Settings (environment): VARDOLIN_BENCH_BUILD (default build-bench),
+# VARDOLIN_BENCH_DIR (generated GDBs and raw results, default /tmp/vardolin-bench),
+# VARDOLIN_BENCH_REPETITIONS (default 10), QT_QPA_PLATFORM (default offscreen).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+BUILD=${VARDOLIN_BENCH_BUILD:-$ROOT/build-bench}
+WORK=${VARDOLIN_BENCH_DIR:-${TMPDIR:-/tmp}/vardolin-bench}
+REPS=${VARDOLIN_BENCH_REPETITIONS:-10}
+
+echo "== building Release with benchmarks in $BUILD"
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARDOLIN_BUILD_BENCH=ON -DVARDOLIN_BUILD_TESTS=OFF >/dev/null
+cmake --build "$BUILD" -j2
+BIN=$BUILD/bin
+mkdir -p "$WORK"
+
+# A GDB is made again only when its arguments or the generator changed.
+gen() {
+  local name=$1; shift
+  local dir=$WORK/$name
+  local stamp
+  stamp="$* $(sha1sum "$BIN/gen-gdb" | cut -c1-40)"
+  if [ ! -f "$dir.stamp" ] || [ "$(cat "$dir.stamp")" != "$stamp" ]; then
+    echo "== generating $name ($*)"
+    rm -rf "$dir" "$dir.stamp"
+    "$BIN/gen-gdb" "$dir" "$@" > "$dir.json"
+    echo "$stamp" > "$dir.stamp"
+  fi
+}
+gen gdb10k 10000 --seed 3
+gen flat20000 20000 --flat --fault-rate 0 --seed 5
+gen flat10 10 --flat --fault-rate 0 --seed 5
+gen preview 2 --flat --fault-rate 0 --png 1024x512
+
+# Qt's offscreen platform draws in the process itself, so a program's processor
+# time holds all of its drawing, and no display server adds its own noise.
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+PLATFORM=$QT_QPA_PLATFORM
+
+COMMON=(--benchmark_repetitions="$REPS" --benchmark_enable_random_interleaving=true
+        --benchmark_report_aggregates_only=true --benchmark_out_format=json)
+RESULTS=()
+
+echo "== per kit: reading and filling against reading the bytes"
+"$BIN/kit_bench" "${COMMON[@]}" --benchmark_out="$WORK/kit.json" "$BIN/Temp/config.txt"
+RESULTS+=("$WORK/kit.json")
+
+echo "== whole programs: check against walk-and-read, editor start-up against a minimal window"
+COMMANDS=$WORK/commands.txt
+{
+  printf 'check_10000_kits\t%s\tcheck\t%s\n' "$BIN/vardolin-kit" "$WORK/gdb10k"
+  printf 'walk_read_10000_kits\t%s\t%s\n' "$BIN/walk_read" "$WORK/gdb10k"
+} > "$COMMANDS"
+if [ -x "$BUILD/bench-editor/editor_startup" ]; then
+  # The editor starts with the 10,000-kit GDB as its root, as a modder's would.
+  mkdir -p "$BUILD/bench-editor/Temp"
+  cp "$BIN"/Temp/* "$BUILD/bench-editor/Temp/"
+  printf "dir.input = '%s/'\r\n" "$WORK/gdb10k" > "$BUILD/bench-editor/Temp/Setting.ini"
+  printf 'editor_start_to_shown\t%s\n' "$BUILD/bench-editor/editor_startup" >> "$COMMANDS"
+  printf 'minimal_window_to_shown\t%s\n' "$BIN/minimal_window" >> "$COMMANDS"
+fi
+"$BIN/command_bench" "${COMMON[@]}" --benchmark_out="$WORK/commands.json" "$COMMANDS"
+RESULTS+=("$WORK/commands.json")
+
+if [ -x "$BIN/ui_bench" ]; then
+  echo "== editor window: folder tree and kit selection"
+  UITEMP=$WORK/ui-temp
+  mkdir -p "$UITEMP"
+  cp "$BIN"/Temp/* "$UITEMP/"
+  printf "dir.input = '%s/'\r\n" "$WORK/preview" > "$UITEMP/Setting.ini"
+  "$BIN/ui_bench" "${COMMON[@]}" --benchmark_out="$WORK/ui.json" \
+    "$WORK/flat20000" "$WORK/flat10" "$WORK/preview/Kit 000001" "$WORK/preview/Kit 000002" "$UITEMP"
+  RESULTS+=("$WORK/ui.json")
+fi
+
+echo "== writing BENCHMARKS.md"
+python3 scripts/bench_table.py --platform "$PLATFORM" --repetitions "$REPS" BENCHMARKS.md "${RESULTS[@]}"
+sed -n '/<!-- table:begin -->/,/<!-- table:end -->/p' BENCHMARKS.md

@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""Turns Google Benchmark JSON results into the ratio table of BENCHMARKS.md.
+
+Each row divides a benchmark's median wall time by its baseline's median from
+the same run. The table replaces whatever stands between the markers
+<!-- table:begin --> and <!-- table:end -->; the rest of the file is kept.
+"""
+import argparse
+import datetime
+import json
+import os
+import platform
+import subprocess
+import sys
+
+# (what, benchmark, baseline, target ratio or None)
+PAIRS = [
+    ("Per kit: ReadKitText + ApplyKitText", "BM_ReadKitTextApplyKitText", "BM_BareRead", 3.0),
+    ("Per kit: FillKitTemplate (in memory)", "BM_FillKitTemplate", "BM_BareRead", 3.0),
+    ("Per kit: read the template + FillKitTemplate", "BM_ReadTemplateFillKitTemplate", "BM_BareRead", None),
+    ("`vardolin-kit check`, 10,000 kits (warm cache)", "check_10000_kits", "walk_read_10000_kits", 1.5),
+    ("Editor start to first shown window", "editor_start_to_shown", "minimal_window_to_shown", 1.3),
+    ("Folder tree: open (first screenful), 20,000 vs 10", "BM_TreeOpen20000", "BM_TreeOpen10", 1.2),
+    ("Folder tree: every row listed, 20,000 vs 10", "BM_TreeListAll20000", "BM_TreeListAll10", None),
+    ("Select a kit folder to its preview shown", "BM_SelectKitToPreview", "BM_ReadAndPaintPicture", None),
+]
+
+BASELINES = {
+    "BM_BareRead": "fopen + fread of the same config.txt",
+    "walk_read_10000_kits": "the same walk, reading every config.txt (`bench/walk_read.cpp`)",
+    "minimal_window_to_shown": "a Qt main window with a menu bar, to its first paint",
+    "BM_TreeOpen10": "the same tree on a folder of 10 kit folders",
+    "BM_TreeListAll10": "the same tree on a folder of 10 kit folders",
+    "BM_ReadAndPaintPicture": "read config.txt, load kit.png, paint it in a bare widget",
+}
+
+SCALE = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+
+
+def medians(paths):
+    """name -> (wall ms, processor ms), medians over the repetitions."""
+    found = {}
+    for path in paths:
+        with open(path) as f:
+            data = json.load(f)
+        for b in data.get("benchmarks", []):
+            if b.get("aggregate_name") != "median" or b.get("error_occurred"):
+                continue
+            name = b["run_name"].split("/")[0]
+            scale = SCALE[b.get("time_unit", "ns")]
+            cpu = b["cpu_ms"] if "cpu_ms" in b else b["cpu_time"] * scale
+            found[name] = (b["real_time"] * scale, cpu)
+    return found
+
+
+def fmt_ms(value):
+    if value >= 100:
+        return "%.0f ms" % value
+    if value >= 1:
+        return "%.1f ms" % value
+    return "%.1f µs" % (value * 1000)
+
+
+def commit():
+    try:
+        return subprocess.run(["git", "rev-parse", "--short", "HEAD"], capture_output=True, text=True,
+                              check=True).stdout.strip()
+    except (OSError, subprocess.CalledProcessError):
+        return "unknown"
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--platform", default="")
+    parser.add_argument("--repetitions", default="")
+    parser.add_argument("markdown")
+    parser.add_argument("results", nargs="+")
+    args = parser.parse_args()
+
+    times = medians(args.results)
+    lines = [
+        "| What | Processor time | Baseline | Baseline processor time | Ratio | Target | | Wall ratio |",
+        "|---|---:|---|---:|---:|---:|---|---:|",
+    ]
+    for what, name, base, target in PAIRS:
+        goal = "≤ %.1f×" % target if target else "—"
+        if name not in times or base not in times:
+            lines.append("| %s | not run | %s | | | %s | | |" % (what, BASELINES.get(base, base), goal))
+            continue
+        (wall, cpu), (base_wall, base_cpu) = times[name], times[base]
+        ratio = cpu / base_cpu
+        verdict = "" if target is None else ("met" if ratio <= target else "**missed**")
+        lines.append("| %s | %s | %s | %s | %.2f× | %s | %s | %.2f× |" % (
+            what, fmt_ms(cpu), BASELINES.get(base, base), fmt_ms(base_cpu), ratio, goal, verdict,
+            wall / base_wall))
+    try:
+        load = "%.2f" % os.getloadavg()[0]
+    except OSError:
+        load = "?"
+    lines.append("")
+    lines.append("Measured %s at commit %s: %d CPUs, load %s at the end, Linux %s, Qt platform: %s, "
+                 "%s repetitions interleaved at random; medians. Ratio: processor time (user + system, "
+                 "of the whole process); wall ratio: elapsed time, for reference." % (
+                     datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M UTC"), commit(), os.cpu_count() or 0,
+                     load, platform.release(), args.platform or "?", args.repetitions or "?"))
+    table = "\n".join(lines)
+
+    begin, end = "<!-- table:begin -->", "<!-- table:end -->"
+    text = open(args.markdown).read() if os.path.exists(args.markdown) else "# Benchmarks\n\n%s\n%s\n" % (begin, end)
+    if begin not in text or end not in text:
+        text += "\n%s\n%s\n" % (begin, end)
+    head, rest = text.split(begin, 1)
+    _, tail = rest.split(end, 1)
+    with open(args.markdown, "w") as f:
+        f.write(head + begin + "\n" + table + "\n" + end + tail)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,416 @@
+#include "kitcheck.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+#include "fileio.h"
+#include "keytable.h"
+#include "kitconfig.h"
+#include "kitfolder.h"
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace vardolin {
+
+namespace {
+
+constexpr std::string_view kKitPng = "kit.png";
+constexpr std::size_t kShownTextLimit = 80;
+
+constexpr std::size_t RowOf(std::string_view key) {
+    for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
+        if (kKeyTable[row].key == key) return row;
+    }
+    return kKeyTable.size();
+}
+constexpr std::size_t kTightRow = RowOf("tight");
+constexpr std::size_t kTightnessRow = RowOf("tightness");
+static_assert(kTightRow < kKeyCount && kTightnessRow < kKeyCount);
+
+Finding MakeFinding(FindingKind kind, std::size_t line = 0, std::string key = {}, std::string text = {}) {
+    Finding finding;
+    finding.kind = kind;
+    finding.line = line;
+    finding.key = std::move(key);
+    finding.text = std::move(text);
+    return finding;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view TrimEnd(std::string_view text) {
+    while (!text.empty() && (IsBlank(text.back()))) text.remove_suffix(1);
+    return text;
+}
+
+std::string_view SkipBlanks(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    return text;
+}
+
+// The row whose setting line TEXT is ("key = ..."), if any.
+std::optional<std::size_t> SettingRow(std::string_view text) {
+    for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
+        const std::string_view key = kKeyTable[row].key;
+        if (text.size() >= key.size() + 3 && text.compare(0, key.size(), key) == 0 &&
+            text.compare(key.size(), 3, " = ") == 0)
+            return row;
+    }
+    return std::nullopt;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
+
+// A key that TEXT starts with when letter case is ignored, for a hint on lines
+// that only differ from a setting line by case.
+std::optional<std::size_t> RowIgnoringCase(std::string_view text) {
+    std::optional<std::size_t> best;
+    for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
+        const std::string_view key = kKeyTable[row].key;
+        if (text.size() < key.size() || !EqualsIgnoringCase(text.substr(0, key.size()), key)) continue;
+        std::string_view rest = SkipBlanks(text.substr(key.size()));
+        if (rest.empty() || rest.front() != '=') continue;
+        // "tightness" must win over "tight" on a tightness line.
+        if (!best || kKeyTable[*best].key.size() < key.size()) best = row;
+    }
+    return best;
+}
+
+// Lines as the item rule ends them: CR LF, CR or LF.
+std::vector<std::string_view> SplitLines(std::string_view bytes) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.push_back(bytes.substr(start));
+            break;
+        }
+        lines.push_back(bytes.substr(start, end - start));
+        start = end + ((bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') ? 2 : 1);
+    }
+    return lines;
+}
+
+// Text shown to the user: control bytes become '?', long text is cut.
+std::string Shown(std::string_view text) {
+    std::string out;
+    const bool cut = text.size() > kShownTextLimit;
+    if (cut) text = text.substr(0, kShownTextLimit);
+    out.reserve(text.size() + 3);
+    for (unsigned char c : text) out += (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
+    if (cut) out += "...";
+    return out;
+}
+
+// Why a list value is no entry of its list, for the message.
+std::string NoEntryReason(const KeySpec& spec, std::string_view text) {
+    const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+    if (digits && text.size() > 1 && text.front() == '0') return "no leading zeros";
+    return "allowed: 0 to " + std::to_string(spec.max);
+}
+
+// The listing already showed a regular file, so one open and plain reads do;
+// checking thousands of kits is bound by these calls. A file far larger than
+// any kit's settings is refused rather than read into memory.
+Result<std::string> ReadSmallFile(const fs::path& file) {
+    constexpr std::size_t kLimit = 16u << 20;
+    std::FILE* in = nullptr;
+#ifdef _WIN32
+    in = _wfopen(file.c_str(), L"rb");
+#else
+    in = std::fopen(file.c_str(), "rb");
+#endif
+    if (!in) return Error{PathText(file), "cannot open the file: " + DescribeError(errno)};
+    std::string bytes;
+    char buffer[1 << 14];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+        if (bytes.size() + got > kLimit) {
+            std::fclose(in);
+            return Error{PathText(file), "larger than 16 MB, too large for a kit's settings"};
+        }
+        bytes.append(buffer, got);
+    }
+    const bool failed = std::ferror(in) != 0;
+    const int error = errno;
+    std::fclose(in);
+    if (failed) return Error{PathText(file), "cannot read the file: " + DescribeError(error)};
+    return bytes;
+}
+
+bool IsHidden(const fs::directory_entry& entry) {
+#ifdef _WIN32
+    DWORD attributes = GetFileAttributesW(entry.path().c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+#else
+    const auto name = entry.path().filename().native();
+    return !name.empty() && name.front() == '.';
+#endif
+}
+
+// True when PATH is FOLDER or lies below it; both are canonical.
+bool IsWithin(const fs::path& path, const fs::path& folder) {
+    auto [folderEnd, pathEnd] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    (void)pathEnd;
+    return folderEnd == folder.end();
+}
+
+}  // namespace
+
+std::string_view FindingKindName(FindingKind kind) {
+    switch (kind) {
+        case FindingKind::NoConfigFile: return "no-config";
+        case FindingKind::UnreadableConfig: return "unreadable-config";
+        case FindingKind::EmptyConfig: return "empty-config";
+        case FindingKind::MissingKey: return "missing-key";
+        case FindingKind::ValueLoadsDifferently: return "value-loads-differently";
+        case FindingKind::TightnessBeforeTight: return "tightness-before-tight";
+        case FindingKind::BadColour: return "bad-colour";
+        case FindingKind::DroppedLine: return "dropped-line";
+        case FindingKind::NoKitPng: return "no-kit-png";
+    }
+    return "unknown";
+}
+
+std::string Finding::Message() const {
+    const std::string at = line > 0 ? "line " + std::to_string(line) + ": " : std::string();
+    switch (kind) {
+        case FindingKind::NoConfigFile:
+            return "no config.txt: the editor shows the values of the kit it loaded before";
+        case FindingKind::UnreadableConfig:
+            return "config.txt cannot be read (" + Shown(text) + "): the editor shows the values of the kit it loaded before";
+        case FindingKind::EmptyConfig:
+            return "config.txt is empty: the editor shows the values of the kit it loaded before";
+        case FindingKind::MissingKey: {
+            auto row = FindKeyIndex(key);
+            const bool read = row && kKeyTable[*row].read;
+            return "missing key " + key +
+                   (read ? ": the editor keeps the value it showed before" : ": a save writes whatever the editor shows");
+        }
+        case FindingKind::ValueLoadsDifferently: {
+            auto row = FindKeyIndex(key);
+            std::string range;
+            if (row && kKeyTable[*row].kind == KeyKind::List && !IsListEntry(kKeyTable[*row], text))
+                range = " (" + NoEntryReason(kKeyTable[*row], text) + ")";
+            if (kept) return at + key + " = " + Shown(text) + " is not read" + range + ": the editor keeps the value it showed before";
+            return at + key + " = " + Shown(text) + " loads as " + Shown(loaded) + range;
+        }
+        case FindingKind::TightnessBeforeTight:
+            return at + "the tightness line comes before the tight line (line " + std::to_string(otherLine) +
+                   "), so tight is not read: put the tight line first";
+        case FindingKind::BadColour:
+            return at + key + " = " + Shown(text) + " is not six hexadecimal digits";
+        case FindingKind::DroppedLine:
+            if (otherLine > 0)
+                return at + "a save drops this repeated " + key + " line (first on line " + std::to_string(otherLine) +
+                       "): " + Shown(text);
+            if (!key.empty())
+                return at + "a save drops this line (the key is spelled \"" + key +
+                       "\" in lower case followed by \" = \"): " + Shown(text);
+            return at + "a save drops this line: " + Shown(text);
+        case FindingKind::NoKitPng:
+            return "no kit.png: the preview shows the placeholder picture";
+    }
+    return at + Shown(text);
+}
+
+bool IsKitListing(std::string_view listing) {
+    for (std::string_view name : {kKitPng, kConfigFileName, std::string_view("kit.dds"), std::string_view("back.png")}) {
+        if (listing.find(name) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+std::vector<Finding> CheckConfigText(std::string_view bytes) {
+    std::vector<Finding> findings;
+
+    std::size_t itemCount = 0;
+    const std::string kitText = BuildKitText(bytes, &itemCount);
+    if (itemCount == 0) {
+        findings.push_back(MakeFinding(FindingKind::EmptyConfig));
+        return findings;
+    }
+    // A record with no value anywhere tells "kept as it was" apart from any value read.
+    KitConfig loaded;
+    ApplyKitText(kitText, loaded);
+
+    std::array<std::size_t, kKeyCount> firstLine{};
+    std::array<std::string_view, kKeyCount> value{};
+    std::vector<Finding> lineFindings;
+    const auto lines = SplitLines(bytes);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::size_t number = i + 1;
+        const std::string_view text = SkipBlanks(lines[i]);
+        if (text.empty()) continue;
+        auto row = SettingRow(text);
+        if (!row) {
+            Finding dropped = MakeFinding(FindingKind::DroppedLine, number);
+            dropped.text = std::string(TrimEnd(lines[i]));
+            if (auto similar = RowIgnoringCase(text)) dropped.key = std::string(kKeyTable[*similar].key);
+            lineFindings.push_back(std::move(dropped));
+        } else if (firstLine[*row] != 0) {
+            Finding repeated = MakeFinding(FindingKind::DroppedLine, number, std::string(kKeyTable[*row].key));
+            repeated.otherLine = firstLine[*row];
+            repeated.text = std::string(TrimEnd(lines[i]));
+            lineFindings.push_back(std::move(repeated));
+        } else {
+            firstLine[*row] = number;
+            value[*row] = TrimEnd(text.substr(kKeyTable[*row].key.size() + 3));
+        }
+    }
+
+    for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
+        if (firstLine[row] == 0) findings.push_back(MakeFinding(FindingKind::MissingKey, 0, std::string(kKeyTable[row].key)));
+    }
+
+    const bool tightnessFirst = firstLine[kTightRow] != 0 && firstLine[kTightnessRow] != 0 &&
+                                firstLine[kTightnessRow] < firstLine[kTightRow];
+    if (tightnessFirst) {
+        Finding order = MakeFinding(FindingKind::TightnessBeforeTight, firstLine[kTightnessRow], "tight");
+        order.otherLine = firstLine[kTightRow];
+        lineFindings.push_back(std::move(order));
+    }
+
+    for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
+        const KeySpec& spec = kKeyTable[row];
+        // Unread keys are written from the editor's state whatever the file says.
+        if (!spec.read || firstLine[row] == 0) continue;
+        if (row == kTightRow && tightnessFirst) continue;
+        const std::string_view said = value[row];
+        Finding finding = MakeFinding(FindingKind::ValueLoadsDifferently, firstLine[row], std::string(spec.key), std::string(said));
+        if (spec.kind == KeyKind::Colour && !IsColourText(said)) {
+            finding.kind = FindingKind::BadColour;
+        } else if (spec.kind == KeyKind::List && loaded[row].empty()) {
+            finding.kept = true;
+        } else if (loaded[row] != said) {
+            finding.loaded = loaded[row];
+        } else {
+            continue;
+        }
+        lineFindings.push_back(std::move(finding));
+    }
+
+    std::stable_sort(lineFindings.begin(), lineFindings.end(),
+                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
+    findings.insert(findings.end(), std::make_move_iterator(lineFindings.begin()),
+                    std::make_move_iterator(lineFindings.end()));
+    return findings;
+}
+
+KitFolderCheck CheckKitFolder(const fs::path& folder) {
+    auto names = ListNormalFiles(folder);
+    if (!names) {
+        KitFolderCheck result;
+        result.error = names.error();
+        return result;
+    }
+    return CheckKitFiles(folder, *names);
+}
+
+KitFolderCheck CheckKitFiles(const fs::path& folder, const std::vector<std::string>& files) {
+    KitFolderCheck result;
+    std::string listing;
+    bool hasConfig = false;
+    bool hasKitPng = false;
+    for (const auto& name : files) {
+        listing += name;
+        hasConfig = hasConfig || name == kConfigFileName;
+        hasKitPng = hasKitPng || name == kKitPng;
+    }
+    if (!IsKitListing(listing)) return result;
+    result.isKit = true;
+
+    // A longer name such as "config.txt.bak" makes the editor try config.txt and find nothing.
+    if (!hasConfig) result.findings.push_back(MakeFinding(FindingKind::NoConfigFile));
+    if (!hasKitPng) result.findings.push_back(MakeFinding(FindingKind::NoKitPng));
+    if (hasConfig) {
+        auto bytes = ReadSmallFile(folder / kConfigFileName);
+        if (!bytes) {
+            Finding unreadable = MakeFinding(FindingKind::UnreadableConfig, 0, {}, bytes.error().cause);
+            result.findings.push_back(std::move(unreadable));
+        } else {
+            auto found = CheckConfigText(*bytes);
+            result.findings.insert(result.findings.end(), std::make_move_iterator(found.begin()),
+                                   std::make_move_iterator(found.end()));
+        }
+    }
+    return result;
+}
+
+FolderWalk WalkFolders(const fs::path& root, const std::function<void(std::size_t)>& onFolder) {
+    FolderWalk walk;
+    std::error_code ec;
+    fs::path rootTarget = fs::canonical(root, ec);
+    if (ec) {
+        walk.errors.push_back({PathText(root), "cannot open the folder: " + ec.message()});
+        return walk;
+    }
+    std::vector<fs::path> linkTargets;
+    std::vector<fs::path> pending{root};
+    std::vector<fs::path> subFolders;
+    while (!pending.empty()) {
+        WalkedFolder folder{std::move(pending.back()), {}};
+        pending.pop_back();
+        subFolders.clear();
+
+        fs::directory_iterator it(folder.path, fs::directory_options::skip_permission_denied, ec);
+        if (ec) {
+            walk.errors.push_back({PathText(folder.path), "cannot open the folder: " + ec.message()});
+            ec.clear();
+            continue;
+        }
+        for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+            std::error_code typeError;
+            // The entry's type comes with the listing; only links cost a look at their target.
+            if (it->is_regular_file(typeError)) {
+                if (!IsHidden(*it)) folder.files.push_back(PathText(it->path().filename()));
+                continue;
+            }
+            if (!it->is_directory(typeError) || IsHidden(*it)) continue;
+            if (it->is_symlink(typeError)) {
+                fs::path target = fs::canonical(it->path(), typeError);
+                if (typeError || IsWithin(target, rootTarget)) continue;
+                if (std::any_of(linkTargets.begin(), linkTargets.end(),
+                                [&](const fs::path& taken) { return IsWithin(target, taken); }))
+                    continue;
+                linkTargets.push_back(std::move(target));
+            }
+            subFolders.push_back(it->path());
+        }
+        if (ec) {
+            walk.errors.push_back({PathText(folder.path), "cannot list the folder: " + ec.message()});
+            ec.clear();
+        }
+        walk.folders.push_back(std::move(folder));
+        if (onFolder) onFolder(walk.folders.size());
+
+        std::sort(subFolders.begin(), subFolders.end(),
+                  [](const fs::path& a, const fs::path& b) { return a.filename() > b.filename(); });
+        for (auto& sub : subFolders) pending.push_back(std::move(sub));
+    }
+    return walk;
+}
+
+std::string PathText(const fs::path& path) {
+    auto text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+}  // namespace vardolin

@@ -1,0 +1,89 @@
+#pragma once
+// Checking kit folders the way the editor would load them, to tell a modder
+// what to fix before the editor silently shows or saves something else.
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "result.h"
+
+namespace vardolin {
+
+enum class FindingKind {
+    NoConfigFile,          // the folder is a kit folder but holds no config.txt of that exact name
+    UnreadableConfig,      // config.txt exists but cannot be read
+    EmptyConfig,           // config.txt yields no item: the editor keeps the previous kit's values
+    MissingKey,            // no setting line "key = value" for one of the 33 keys
+    ValueLoadsDifferently, // the editor shows another value than the line says, or keeps its old one
+    TightnessBeforeTight,  // the tightness line comes first, so tight is never read
+    BadColour,             // a colour value that is not six hexadecimal digits
+    DroppedLine,           // a line a save would not write again
+    NoKitPng,              // no kit.png: the preview shows the placeholder
+};
+
+// Stable short name for machine-readable reports, e.g. "missing-key".
+std::string_view FindingKindName(FindingKind kind);
+
+struct Finding {
+    FindingKind kind = FindingKind::MissingKey;
+    std::size_t line = 0;      // 1-based line of config.txt; 0 when no line is concerned
+    std::size_t otherLine = 0; // the earlier line a duplicate repeats, or the tight line after tightness
+    std::string key;           // the key concerned, empty when none
+    std::string text;          // the line or the value as the file has it
+    std::string loaded;        // ValueLoadsDifferently: what the editor shows
+    bool kept = false;         // ValueLoadsDifferently: the editor keeps the value it showed before
+
+    // One line for a modder, without the folder.
+    std::string Message() const;
+};
+
+// True when a folder listing (names joined without separator) makes the editor
+// treat the folder as a kit folder: it names kit.png, config.txt, kit.dds or
+// back.png anywhere, as substrings, case-sensitively.
+bool IsKitListing(std::string_view listing);
+
+// Everything wrong with one config.txt's bytes, in line order per kind:
+// missing keys, values the editor loads differently, colours, dropped lines.
+std::vector<Finding> CheckConfigText(std::string_view bytes);
+
+struct KitFolderCheck {
+    bool isKit = false;               // the editor loads the folder as a kit folder
+    std::vector<Finding> findings;    // empty for a clean kit folder or a folder that is no kit
+    std::optional<Error> error;       // the folder could not be listed
+};
+
+// Lists FOLDER as the editor does and, for a kit folder, checks its files.
+KitFolderCheck CheckKitFolder(const std::filesystem::path& folder);
+// The same for a folder already listed: files are its normal files in enumeration order.
+KitFolderCheck CheckKitFiles(const std::filesystem::path& folder, const std::vector<std::string>& files);
+
+struct WalkedFolder {
+    std::filesystem::path path;
+    std::vector<std::string> files;  // its normal files, as ListNormalFiles names them
+};
+
+struct FolderWalk {
+    std::vector<WalkedFolder> folders;  // ROOT first, then every folder below it
+    std::vector<Error> errors;          // folders that could not be listed
+};
+
+// Every folder below ROOT, ROOT included, depth first with the names of each
+// folder's sub-folders sorted so that reports come out in a stable order. Each
+// folder is read once: its normal files are taken on the way, by the same rules
+// as ListNormalFiles (no folders, no hidden or system files).
+// Hidden folders are skipped as the folder tree does. Folder links are followed
+// unless their target lies inside ROOT or inside a link target already taken,
+// so no link loop can keep the walk going. onFolder, when set, is called once
+// per folder found (for a progress display).
+FolderWalk WalkFolders(const std::filesystem::path& root,
+                       const std::function<void(std::size_t foldersSoFar)>& onFolder = {});
+
+// A path as the user reads it: UTF-8 text with the platform's separators.
+std::string PathText(const std::filesystem::path& path);
+
+}  // namespace vardolin

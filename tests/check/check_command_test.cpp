@@ -1,0 +1,188 @@
+#include "check_command.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+#include "gdbgen.h"
+#include "tempdir.h"
+
+namespace fs = std::filesystem;
+using vardolin::test::TempDir;
+using vardolin::test::WriteBytes;
+
+namespace {
+
+struct Outcome {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+Outcome Check(std::vector<std::string> args, bool progress = false) {
+    std::ostringstream out, err;
+    Outcome outcome;
+    outcome.code = vardolin::cli::RunCheck(args, out, err, vardolin::cli::CheckOptions{progress});
+    outcome.out = out.str();
+    outcome.err = err.str();
+    return outcome;
+}
+
+// The number after "name": in JSON text (the report writes each count once).
+std::size_t JsonCount(const std::string& json, const std::string& name) {
+    const std::string label = "\"" + name + "\": ";
+    auto at = json.find(label);
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "no " << name << " in " << json.substr(0, 400);
+        return 0;
+    }
+    return std::stoul(json.substr(at + label.size()));
+}
+
+const char* const kKinds[] = {"no-config",      "unreadable-config",      "empty-config",
+                              "missing-key",    "value-loads-differently", "tightness-before-tight",
+                              "bad-colour",     "dropped-line",           "no-kit-png"};
+
+}  // namespace
+
+TEST(CheckCommand, FindsExactlyTheFaultsTheGeneratorPutIn) {
+    TempDir dir;
+    vardolin::gdbgen::GdbSpec spec;
+    spec.kits = 240;
+    spec.seed = 7;
+    spec.faultRate = 0.4;
+    auto made = vardolin::gdbgen::GenerateGdb(dir / "GDB", spec);
+    ASSERT_TRUE(made) << made.error().Message();
+    ASSERT_GT(made->faultyKits, 50u);
+    ASSERT_GE(made->faults.size(), 7u) << "every fault kind should show up at this size";
+
+    auto result = Check({(dir / "GDB").string(), "--json"});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(JsonCount(result.out, "folders"), made->folders);
+    EXPECT_EQ(JsonCount(result.out, "kitFolders"), made->kitFolders);
+    EXPECT_EQ(JsonCount(result.out, "kitFoldersToFix"), made->faultyKits);
+    EXPECT_EQ(JsonCount(result.out, "findings"), made->faultyKits) << "one finding per injected fault";
+    for (const char* kind : kKinds) {
+        auto expected = made->faults.count(kind) ? made->faults.at(kind) : 0u;
+        EXPECT_EQ(JsonCount(result.out, kind), expected) << kind;
+    }
+
+    auto text = Check({(dir / "GDB").string()});
+    EXPECT_EQ(text.code, 1);
+    EXPECT_NE(text.out.find("Checked 240 kit folders in " + std::to_string(made->folders) + " folders: " +
+                            std::to_string(made->faultyKits) + " to fix"),
+              std::string::npos)
+        << text.out.substr(text.out.size() > 400 ? text.out.size() - 400 : 0);
+}
+
+TEST(CheckCommand, CleanGdbExitsZero) {
+    TempDir dir;
+    vardolin::gdbgen::GdbSpec spec;
+    spec.kits = 40;
+    spec.faultRate = 0.0;
+    ASSERT_TRUE(vardolin::gdbgen::GenerateGdb(dir / "GDB", spec));
+    // The progress bar waits until the check has taken long; a quick one draws nothing.
+    auto result = Check({"--", (dir / "GDB").string()}, true);
+    EXPECT_EQ(result.code, 0) << result.out;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "Checked 40 kit folders in " + std::to_string(1 + 1 + 1 + 14 + 40) +
+                              " folders: nothing to fix.\n");
+}
+
+TEST(CheckCommand, BadUsageExitsTwo) {
+    TempDir dir;
+    WriteBytes(dir / "file.txt", "x");
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--json"},
+        {dir.path().string(), dir.path().string()},
+        {dir.path().string(), "--colour"},
+        {(dir / "nothing").string()},
+        {(dir / "file.txt").string()},
+    };
+    for (const auto& args : cases) {
+        auto result = Check(args);
+        EXPECT_EQ(result.code, 2) << (args.empty() ? "(no arguments)" : args.front());
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err, "");
+    }
+    std::ostringstream out, err;
+    EXPECT_EQ(vardolin::cli::Run({"check"}, out, err, dir.path()), 2);
+    EXPECT_EQ(vardolin::cli::Run({"check", "--help"}, out, err, dir.path()), 0);
+    EXPECT_NE(out.str().find("check GDBROOT"), std::string::npos);
+}
+
+TEST(CheckCommand, JsonEscapesNamesAndBytes) {
+    TempDir dir;
+    const fs::path kit = dir / "GDB" / "we\"ird\\name";
+    WriteBytes(kit / "config.txt", "caf\xe9\tline\r\n\xc3\xa9t\xc3\xa9\r\n");
+    auto result = Check({(dir / "GDB").string(), "--json"});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_NE(result.out.find("\"folder\": \"we\\\"ird\\\\name\""), std::string::npos) << result.out;
+    // A lone code-page byte becomes its escape; valid UTF-8 passes through.
+    EXPECT_NE(result.out.find("\"text\": \"caf\\u00e9\\tline\""), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\"text\": \"\xc3\xa9t\xc3\xa9\""), std::string::npos) << result.out;
+    for (unsigned char c : result.out) EXPECT_TRUE(c >= 0x20 || c == '\n') << "raw control byte in the report";
+}
+
+TEST(CheckCommand, ReportsStayValidWhateverTheBytes) {
+    TempDir dir;
+    // Bytes that are no UTF-8 lead byte, a cut sequence, and a control code in a folder name.
+    WriteBytes(dir / "GDB" / "k\x01\x1b[2J" / "config.txt", "\xff\x80\x80\xfe\xf5 x\r\n\xe2\x82\r\n\xc3\r\n");
+    auto json = Check({(dir / "GDB").string(), "--json"});
+    EXPECT_EQ(json.code, 1);
+    EXPECT_NE(json.out.find("\\u00ff\\u0080\\u0080\\u00fe\\u00f5 x"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\\u00e2\\u0082"), std::string::npos) << json.out;
+    for (unsigned char c : json.out) EXPECT_LT(c, 0x80) << "a byte outside ASCII passed unescaped";
+    auto text = Check({(dir / "GDB").string()});
+    EXPECT_EQ(text.code, 1);
+    EXPECT_EQ(text.out.find('\x1b'), std::string::npos) << "a control code reached the terminal";
+}
+
+TEST(CheckCommand, UnreadableFolderIsReportedAndCounts) {
+    TempDir dir;
+    WriteBytes(dir / "GDB" / "kit" / "config.txt", "");
+    fs::create_directories(dir / "GDB" / "locked");
+    fs::permissions(dir / "GDB" / "locked", fs::perms::none);
+    std::error_code ec;
+    if (fs::directory_iterator(dir / "GDB" / "locked", ec); !ec) GTEST_SKIP() << "running with rights to read anything";
+    auto result = Check({(dir / "GDB").string()});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_NE(result.out.find("cannot check"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("could not be read"), std::string::npos) << result.out;
+}
+
+#ifndef _WIN32
+TEST(CheckCommand, ExitStatusOfTheProgram) {
+    TempDir dir;
+    vardolin::gdbgen::GdbSpec spec;
+    spec.kits = 6;
+    spec.faultRate = 0.0;
+    ASSERT_TRUE(vardolin::gdbgen::GenerateGdb(dir / "clean", spec));
+    WriteBytes(dir / "faulty" / "kit.dds", "");
+    auto run = [&](const std::string& args) {
+        const std::string command = std::string("'") + VARDOLIN_KIT_EXE + "' check " + args + " >/dev/null 2>&1";
+        int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(run("'" + (dir / "clean").string() + "'"), 0);
+    EXPECT_EQ(run("'" + (dir / "faulty").string() + "' --json"), 1);
+    EXPECT_EQ(run(""), 2);
+}
+
+TEST(GenGdb, RefusesAFolderThatHoldsSomething) {
+    TempDir dir;
+    WriteBytes(dir / "GDB" / "keep.txt", "mine");
+    const std::string command = std::string("'") + VARDOLIN_GEN_GDB_EXE + "' '" + (dir / "GDB").string() + "' 5 >/dev/null 2>&1";
+    int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_EQ(vardolin::test::ReadBytes(dir / "GDB" / "keep.txt"), "mine");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "GDB"), fs::directory_iterator()), 1);
+}
+#endif

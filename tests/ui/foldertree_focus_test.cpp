@@ -1,0 +1,38 @@
+// The folder tree loads a folder only when the user selects it: the focus the
+// window hands the tree when it is first activated must not load anything.
+#include <QDir>
+#include <QFileSystemModel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "FolderTree.h"
+#include "Form1Harness.h"
+#include "ImageView.h"
+
+using namespace vardolin;
+using vardolin::testing::Form1Harness;
+
+TEST(FolderTreeFocus, TakingFocusLoadsNoFolder) {
+    Form1Harness h;
+    ui::Form1& w = *h.window;
+    const QString kit = h.fixture.MakeKit("Team A", "\r\nshirt.model = 123\r\n", true);
+    w.ReadSettings();
+    ui::FolderTree* tree = w.folderTree();
+    QFileSystemModel* model = tree->fileSystemModel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(tree->rootIndex()) > 0; }));
+
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    tree->setFocus(Qt::TabFocusReason);
+    QTest::qWait(20);
+    EXPECT_TRUE(w.LoadedFolder().isEmpty()) << "focus alone loaded " << w.LoadedFolder().toStdString();
+    EXPECT_TRUE(w.KitText().empty());
+    EXPECT_FALSE(w.saveAction()->isEnabled());
+
+    // The user's choice still loads, also of the row that focus made current.
+    ASSERT_TRUE(tree->selectFolder(kit));
+    EXPECT_EQ(QDir::cleanPath(QDir::fromNativeSeparators(w.LoadedFolder())), QDir::cleanPath(kit));
+    EXPECT_TRUE(w.saveAction()->isEnabled());
+}
