@@ -10,7 +10,7 @@ started=$SECONDS
 seconds=${VARDOLIN_FUZZ_SECONDS:-60}
 # A fixed seed keeps CI runs comparable; VARDOLIN_FUZZ_SEED=0 lets libFuzzer pick one.
 seed=${VARDOLIN_FUZZ_SEED:-20261212}
-targets=(fuzz_kit_text fuzz_fill_template fuzz_settings)
+targets=(fuzz_kit_text fuzz_fill_template fuzz_settings fuzz_check_config)
 
 cmake -S . -B build-fuzz -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
