@@ -5,9 +5,18 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 ./scripts/build.sh
-QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure
+
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure 2>&1 | tee "$log"
 for stage in scripts/stages/*.sh; do
   [ -e "$stage" ] || continue
   echo "=== stage: $stage"
-  bash "$stage"
+  bash "$stage" 2>&1 | tee -a "$log"
 done
+
+# One closing line over every CTest run above (main suites and stages).
+awk '/tests passed, [0-9]+ tests failed out of [0-9]+/ {
+       total += $NF; failed += $(NF-5)
+     }
+     END { printf "all suites: %d passed, %d failed\n", total - failed, failed }' "$log"
