@@ -100,7 +100,8 @@ int Show(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
         text += kKeyTable[row].key;
         text += " = ";
-        text += loaded->config[row];
+        // A hand-edited file may hold control bytes; never pass them to the terminal.
+        for (unsigned char c : loaded->config[row]) text += (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
         text += '\n';
     }
     out << text;

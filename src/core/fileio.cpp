@@ -144,6 +144,20 @@ Status WriteAndReplace(const fs::path& target, const fs::path& temp, std::string
 
 #endif
 
+// Saves cut short by a crash or a kill leave their temporary file behind. Files of
+// ours older than an hour cannot belong to a save still under way, so a later
+// successful save in the same folder clears them away.
+void RemoveStaleTemporaryFiles(const fs::path& folder) {
+    std::error_code ec;
+    const auto cutoff = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(".vardolin-save-", 0) != 0 || !name.ends_with(".tmp")) continue;
+        std::error_code old;
+        if (it->is_regular_file(old) && !old && it->last_write_time(old) < cutoff && !old) fs::remove(it->path(), old);
+    }
+}
+
 }  // namespace
 
 Result<std::string> ReadFileBytes(const fs::path& file) {
@@ -176,7 +190,9 @@ Status ReplaceFileAtomically(const fs::path& file, std::string_view bytes) {
     if (!fs::is_directory(folder.empty() ? fs::path(".") : folder, ec))
         return FileError(folder.empty() ? file : folder,
                          fs::exists(folder, ec) ? "this is not a folder" : "the folder does not exist any more");
-    return WriteAndReplace(target, folder / TemporaryName(), bytes);
+    Status written = WriteAndReplace(target, folder / TemporaryName(), bytes);
+    if (written) RemoveStaleTemporaryFiles(folder.empty() ? fs::path(".") : folder);
+    return written;
 }
 
 }  // namespace vardolin

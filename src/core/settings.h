@@ -28,7 +28,8 @@ struct Settings {
 
 // Builds the settings text and root from the file's bytes.
 Settings ParseSettings(std::string_view fileBytes);
-// Reads tempDir/Setting.ini; a missing or unreadable file gives the no-root state with a problem noted.
+// Reads tempDir/Setting.ini. A missing file is a first run: the no-root state, quietly.
+// An unreadable file also gives the no-root state, with the problem noted.
 Settings ReadSettings(const std::filesystem::path& tempDir);
 
 // True when the chosen path ends in exactly "GDB" or "gdb".

@@ -64,6 +64,12 @@ TEST_F(KitTool, ShowPrintsAllKeysInTableOrderAsTheEditorShowsThem) {
     EXPECT_EQ(Line("name.shape"), "") << "never read";
 }
 
+TEST_F(KitTool, ShowNeverPassesControlBytesToTheTerminal) {
+    test::WriteBytes(kit / "config.txt", "shirt.color1 = \x1b[31mX\r\n");
+    ASSERT_EQ(Run({"show", kit.string()}), 0) << err.str();
+    EXPECT_EQ(Line("shirt.color1"), "?[31mX");
+}
+
 TEST_F(KitTool, ShowOnAFolderWithoutKitFilesShowsTheClearedState) {
     fs::create_directories(gdb / "empty");
     ASSERT_EQ(Run({"show", (gdb / "empty").string()}), 0);

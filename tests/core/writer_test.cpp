@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "kitconfig.h"
 #include "tempdir.h"
@@ -83,6 +84,25 @@ TEST(Writer, WriteKitFileAddsFinalLineEndAndLeavesNoTemporaryFile) {
     int entries = 0;
     for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
     EXPECT_EQ(entries, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Writer, SuccessfulSaveClearsTemporaryFilesLeftByOldCrashesOnly) {
+    test::TempDir dir;
+    const auto stale = dir / ".vardolin-save-0123456789ab.tmp";
+    const auto recent = dir / ".vardolin-save-ba9876543210.tmp";
+    const auto foreign = dir / ".other-tool.tmp";
+    for (const auto& file : {stale, recent, foreign}) test::WriteBytes(file, "partial");
+    const auto twoHoursAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(2);
+    std::filesystem::last_write_time(stale, twoHoursAgo);
+    std::filesystem::last_write_time(foreign, twoHoursAgo);
+    ASSERT_TRUE(vardolin::WriteKitFile(dir.path(), "\r\ncollar = 1"));
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(recent)) << "may belong to a save still under way";
+    EXPECT_TRUE(std::filesystem::exists(foreign)) << "not ours";
 }
 
 }  // namespace
