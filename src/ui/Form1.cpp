@@ -227,20 +227,20 @@ void Form1::BuildLeftColumn(QWidget* client) {
         return view;
     };
     kitPreview_ = makeView("KitPreview", 0, 4635, 5055, 5015);
-    kitPreview_->setPicture(TitlePicture());
+    kitPreview_->setDrawnPicture(QSize(1024, 1024), [](QSize size) { return TitlePicture(size); });
     kitPreview_->setHighQuality(true);
 
     backSample_ = makeView("BackNumberSample", 2040, 5160, 960, 1440);
-    backSample_->setPicture(SampleDigit(QSize(128, 208)));
+    // The samples start hidden (opacity 0): their digits are drawn when first shown.
+    backSample_->setDrawnPicture(QSize(128, 208), SampleDigit);
     backSample_->setMirror(2);
-    const QImage smallDigit = SampleDigit(QSize(64, 104));
     frontSample_ = makeView("FrontNumberSample", 1800, 8880, 210, 345);
-    frontSample_->setPicture(smallDigit);
+    frontSample_->setDrawnPicture(QSize(64, 104), SampleDigit);
     leftShortSample_ = makeView("LeftShortNumberSample", 240, 8520, 375, 375);
-    leftShortSample_->setPicture(smallDigit);
+    leftShortSample_->setDrawnPicture(QSize(64, 104), SampleDigit);
     leftShortSample_->setRotation(90);
     rightShortSample_ = makeView("RightShortNumberSample", 4440, 8520, 375, 375);
-    rightShortSample_->setPicture(smallDigit);
+    rightShortSample_->setDrawnPicture(QSize(64, 104), SampleDigit);
     rightShortSample_->setRotation(270);
     for (ImageView* sample : {backSample_, frontSample_, leftShortSample_, rightShortSample_}) {
         sample->setOpacity(0);
