@@ -66,6 +66,11 @@ void TreeOpen(benchmark::State& state, const QString& folder, int rows, Until un
         tree->show();
         tree->setRootFolder(folder);
         vardolin::ui::FolderModel* model = tree->folderModel();
+        if (until == Until::AllRows) {
+            // The tree hands rows out as it scrolls; every row at once is what
+            // scrolling to the end (or a search through all rows) costs.
+            model->fetchAll(tree->rootIndex());
+        }
         int paintsWithRows = -1;
         const bool ok = Wait([&] {
             if (paintsWithRows < 0) {

@@ -15,6 +15,10 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#else
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -22,67 +26,54 @@ namespace fs = std::filesystem;
 namespace vardolin::ui {
 
 struct FolderModel::Node {
-    QString name;
-    QString path;
+    QString name;  // the root's full path for the root
     Node* parent = nullptr;
     int row = 0;
     bool listed = false;
+    // All sub-folders once listed; views see the first SHOWN of them, handed out
+    // in batches, so that a view lays out only the rows it can reach.
+    int shown = 0;
     std::vector<std::unique_ptr<Node>> children;
 };
 
 namespace {
 
-fs::path FsPath(const QString& path) {
-#ifdef _WIN32
-    return fs::path(path.toStdWString());
-#else
-    return fs::path(QFile::encodeName(path).toStdString());
-#endif
-}
+constexpr int kBatch = 256;  // rows handed to the views at a time: ten screenfuls
 
-QString NameOf(const fs::path& name) {
 #ifdef _WIN32
-    return QString::fromStdWString(name.wstring());
-#else
-    return QFile::decodeName(QByteArray::fromStdString(name.native()));
+fs::path FsPath(const QString& path) { return fs::path(path.toStdWString()); }
 #endif
-}
 
-// Hidden folders are what the file manager hides: dot folders here, the hidden
-// or system attribute on Windows (the same rule as for the files of a kit).
-bool IsHidden(const fs::directory_entry& entry, const fs::path& name) {
-#ifdef _WIN32
-    (void)name;
-    const DWORD attributes = GetFileAttributesW(entry.path().c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES &&
-           (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
-#else
-    (void)entry;
-    return !name.native().empty() && name.native().front() == '.';
-#endif
-}
-
-// A key whose plain order is the natural order: case folded, and every run of
-// digits written as its length and its digits without leading zeros, so that
-// numbers compare by value.
-std::u16string NaturalKey(const QString& name) {
-    const QString folded = name.toCaseFolded();
-    std::u16string key;
+// A byte key whose plain order is the natural order: case folded, and every run
+// of digits written as its length and its digits without leading zeros, so that
+// numbers compare by value. UTF-8 keeps the order of the characters.
+std::string NaturalKey(const QByteArray& utf8) {
+    std::string folded;
+    bool ascii = true;
+    for (char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) {
+        folded.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+        for (char& c : folded) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+    } else {
+        folded = QString::fromUtf8(utf8).toCaseFolded().toStdString();
+    }
+    std::string key;
     key.reserve(folded.size() + 4);
-    const qsizetype n = folded.size();
-    for (qsizetype i = 0; i < n;) {
-        const QChar c = folded[i];
-        if (c >= u'0' && c <= u'9') {
-            qsizetype end = i;
-            while (end < n && folded[end] >= u'0' && folded[end] <= u'9') ++end;
-            qsizetype first = i;
-            while (first < end && folded[first] == u'0') ++first;
-            key.push_back(u'0');  // digits still sort where ASCII puts them
-            key.push_back(static_cast<char16_t>(0x30 + (end - first)));
-            for (qsizetype d = first; d < end; ++d) key.push_back(folded[d].unicode());
+    const std::size_t n = folded.size();
+    for (std::size_t i = 0; i < n;) {
+        if (folded[i] >= '0' && folded[i] <= '9') {
+            std::size_t end = i;
+            while (end < n && folded[end] >= '0' && folded[end] <= '9') ++end;
+            std::size_t first = i;
+            while (first < end && folded[first] == '0') ++first;
+            key.push_back('0');  // digits still sort where ASCII puts them
+            key.push_back(static_cast<char>(0x30 + std::min<std::size_t>(end - first, 0x4F)));
+            key.append(folded, first, end - first);
             i = end;
         } else {
-            key.push_back(c.unicode());
+            key.push_back(folded[i]);
             ++i;
         }
     }
@@ -92,32 +83,60 @@ std::u16string NaturalKey(const QString& name) {
 // The folder's visible sub-folders, in natural order. A folder that cannot be
 // read (gone, no permission) has none.
 std::vector<QString> ReadFolderNames(const QString& folder) {
-    std::vector<QString> names;
+    struct Entry {
+        std::string key;
+        QByteArray name;  // UTF-8
+    };
+    std::vector<Entry> entries;
+#ifdef _WIN32
+    // Hidden folders are what the file manager hides: the hidden or system
+    // attribute (the same rule as for the files of a kit).
     std::error_code ec;
     fs::directory_iterator it(FsPath(folder), fs::directory_options::skip_permission_denied, ec);
-    if (ec) return names;
-    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec) break;
-        std::error_code typeError;
-        // The type comes with the directory read; only a link costs a look at its target.
-        if (!it->is_directory(typeError)) continue;
-        const fs::path name = it->path().filename();
-        if (IsHidden(*it, name)) continue;
-        names.push_back(NameOf(name));
+    if (!ec) {
+        for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+            if (ec) break;
+            std::error_code typeError;
+            if (!it->is_directory(typeError)) continue;
+            const DWORD attributes = GetFileAttributesW(it->path().c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES &&
+                (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) {
+                continue;
+            }
+            QByteArray name = QString::fromStdWString(it->path().filename().wstring()).toUtf8();
+            entries.push_back({NaturalKey(name), std::move(name)});
+        }
     }
-    std::vector<std::u16string> keys;
-    keys.reserve(names.size());
-    for (const QString& name : names) keys.push_back(NaturalKey(name));
-    std::vector<std::size_t> order(names.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        if (keys[a] != keys[b]) return keys[a] < keys[b];
-        return names[a] < names[b];
+#else
+    // One pass over the directory: its entries carry their type, so only an
+    // entry of unknown type or a link costs a look at what it is. Dot folders
+    // are this platform's hidden folders.
+    DIR* dir = opendir(QFile::encodeName(folder).constData());
+    if (dir != nullptr) {
+        const int fd = dirfd(dir);
+        while (const dirent* entry = readdir(dir)) {
+            const char* name = entry->d_name;
+            if (name[0] == '.') continue;
+            bool isFolder = entry->d_type == DT_DIR;
+            if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+                struct stat info {};
+                isFolder = fstatat(fd, name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+            }
+            if (!isFolder) continue;
+            QByteArray bytes(name);  // file names here are UTF-8, as QFile takes them
+            entries.push_back({NaturalKey(bytes), std::move(bytes)});
+        }
+        closedir(dir);
+    }
+#endif
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.key != b.key) return a.key < b.key;
+        return a.name < b.name;
     });
-    std::vector<QString> sorted;
-    sorted.reserve(names.size());
-    for (std::size_t i : order) sorted.push_back(std::move(names[i]));
-    return sorted;
+    std::vector<QString> names;
+    names.reserve(entries.size());
+    for (const Entry& entry : entries) names.push_back(QString::fromUtf8(entry.name));
+    return names;
 }
 
 QString ChildPath(const QString& folder, const QString& name) {
@@ -134,10 +153,12 @@ constexpr Qt::CaseSensitivity kPathCase =
 }  // namespace
 
 bool FolderModel::NaturalLess(const QString& a, const QString& b) {
-    const auto ka = NaturalKey(a);
-    const auto kb = NaturalKey(b);
+    const QByteArray ua = a.toUtf8();
+    const QByteArray ub = b.toUtf8();
+    const auto ka = NaturalKey(ua);
+    const auto kb = NaturalKey(ub);
     if (ka != kb) return ka < kb;
-    return a < b;
+    return ua < ub;
 }
 
 FolderModel::FolderModel(QObject* parent) : QAbstractItemModel(parent), root_(std::make_unique<Node>()) {}
@@ -147,11 +168,11 @@ FolderModel::~FolderModel() = default;
 void FolderModel::setRootPath(const QString& folder) {
     beginResetModel();
     root_ = std::make_unique<Node>();
-    root_->path = folder;
+    root_->name = folder;
     endResetModel();
 }
 
-QString FolderModel::rootPath() const { return root_->path; }
+QString FolderModel::rootPath() const { return root_->name; }
 
 FolderModel::Node* FolderModel::NodeOf(const QModelIndex& index) const {
     return index.isValid() ? static_cast<Node*>(index.internalPointer()) : root_.get();
@@ -161,12 +182,17 @@ QModelIndex FolderModel::IndexOf(Node* node) const {
     return node == root_.get() || node == nullptr ? QModelIndex() : createIndex(node->row, 0, node);
 }
 
+QString FolderModel::PathOf(const Node* node) const {
+    if (node == root_.get()) return root_->name;
+    return ChildPath(PathOf(node->parent), node->name);
+}
+
 QString FolderModel::filePath(const QModelIndex& index) const {
-    return index.isValid() ? NodeOf(index)->path : QString();
+    return index.isValid() ? PathOf(NodeOf(index)) : QString();
 }
 
 QModelIndex FolderModel::index(const QString& path) {
-    const QString rootPath = root_->path;
+    const QString rootPath = root_->name;
     if (rootPath.isEmpty()) return QModelIndex();
     const QString prefix = rootPath.endsWith(u'/') ? rootPath : rootPath + u'/';
     if (!path.startsWith(prefix, kPathCase)) return QModelIndex();
@@ -183,6 +209,7 @@ QModelIndex FolderModel::index(const QString& path) {
             }
         }
         if (next == nullptr) return QModelIndex();
+        if (next->row >= node->shown) Show(node, next->row + 1);
         node = next;
     }
     return IndexOf(node);
@@ -191,31 +218,42 @@ QModelIndex FolderModel::index(const QString& path) {
 bool FolderModel::isListed(const QModelIndex& parent) const { return NodeOf(parent)->listed; }
 
 void FolderModel::List(Node* node) {
-    std::vector<QString> names = ReadFolderNames(node->path);
+    std::vector<QString> names = ReadFolderNames(PathOf(node));
     node->listed = true;
-    const QModelIndex parent = IndexOf(node);
-    if (names.empty()) {
-        // The expand arrow goes: the folder turned out to have no folders.
-        if (parent.isValid()) emit dataChanged(parent, parent);
-        return;
-    }
-    beginInsertRows(parent, 0, static_cast<int>(names.size()) - 1);
+    node->shown = 0;
+    node->children.clear();
     node->children.reserve(names.size());
     for (QString& name : names) {
         auto child = std::make_unique<Node>();
-        child->path = ChildPath(node->path, name);
         child->name = std::move(name);
         child->parent = node;
         child->row = static_cast<int>(node->children.size());
         node->children.push_back(std::move(child));
     }
+    if (node->children.empty()) {
+        // The expand arrow goes: the folder turned out to have no folders.
+        const QModelIndex parent = IndexOf(node);
+        if (parent.isValid()) emit dataChanged(parent, parent);
+        return;
+    }
+    Show(node, kBatch);
+}
+
+void FolderModel::Show(Node* node, int rows) {
+    const int target = std::min(rows, static_cast<int>(node->children.size()));
+    if (target <= node->shown) return;
+    beginInsertRows(IndexOf(node), node->shown, target - 1);
+    node->shown = target;
     endInsertRows();
 }
 
 void FolderModel::refresh(const QModelIndex& parentIndex) {
     Node* node = NodeOf(parentIndex);
     if (!node->listed) return;
-    const std::vector<QString> names = ReadFolderNames(node->path);
+    // Rows not handed out yet are handed out now: the changes below are then
+    // told for every row.
+    Show(node, static_cast<int>(node->children.size()));
+    const std::vector<QString> names = ReadFolderNames(PathOf(node));
     auto& children = node->children;
     auto renumber = [&] {
         for (std::size_t i = 0; i < children.size(); ++i) children[i]->row = static_cast<int>(i);
@@ -232,6 +270,7 @@ void FolderModel::refresh(const QModelIndex& parentIndex) {
         children.erase(children.begin() + static_cast<std::ptrdiff_t>(first),
                        children.begin() + static_cast<std::ptrdiff_t>(i) + 1);
         renumber();
+        node->shown = static_cast<int>(children.size());
         endRemoveRows();
         i = first;
     }
@@ -251,11 +290,11 @@ void FolderModel::refresh(const QModelIndex& parentIndex) {
         for (std::size_t k = n; k <= last; ++k) {
             auto child = std::make_unique<Node>();
             child->name = names[k];
-            child->path = ChildPath(node->path, names[k]);
             child->parent = node;
             children.insert(children.begin() + static_cast<std::ptrdiff_t>(at + (k - n)), std::move(child));
         }
         renumber();
+        node->shown = static_cast<int>(children.size());
         endInsertRows();
         at += last - n + 1;
         n = last + 1;
@@ -265,7 +304,7 @@ void FolderModel::refresh(const QModelIndex& parentIndex) {
 
 QModelIndex FolderModel::index(int row, int column, const QModelIndex& parent) const {
     const Node* node = NodeOf(parent);
-    if (column != 0 || row < 0 || row >= static_cast<int>(node->children.size())) return QModelIndex();
+    if (column != 0 || row < 0 || row >= node->shown) return QModelIndex();
     return createIndex(row, 0, node->children[static_cast<std::size_t>(row)].get());
 }
 
@@ -276,7 +315,7 @@ QModelIndex FolderModel::parent(const QModelIndex& child) const {
 
 int FolderModel::rowCount(const QModelIndex& parent) const {
     if (parent.column() > 0) return 0;
-    return static_cast<int>(NodeOf(parent)->children.size());
+    return NodeOf(parent)->shown;
 }
 
 int FolderModel::columnCount(const QModelIndex&) const { return 1; }
@@ -289,12 +328,25 @@ bool FolderModel::hasChildren(const QModelIndex& parent) const {
 }
 
 bool FolderModel::canFetchMore(const QModelIndex& parent) const {
-    return parent.column() <= 0 && !root_->path.isEmpty() && !NodeOf(parent)->listed;
+    if (parent.column() > 0 || root_->name.isEmpty()) return false;
+    const Node* node = NodeOf(parent);
+    return !node->listed || node->shown < static_cast<int>(node->children.size());
 }
 
 void FolderModel::fetchMore(const QModelIndex& parent) {
+    if (parent.column() > 0 || root_->name.isEmpty()) return;
     Node* node = NodeOf(parent);
-    if (!node->listed && !root_->path.isEmpty()) List(node);
+    if (!node->listed) {
+        List(node);
+    } else {
+        Show(node, node->shown + kBatch);
+    }
+}
+
+void FolderModel::fetchAll(const QModelIndex& parent) {
+    Node* node = NodeOf(parent);
+    if (!node->listed) List(node);
+    Show(node, static_cast<int>(node->children.size()));
 }
 
 QVariant FolderModel::data(const QModelIndex& index, int role) const {

@@ -1,7 +1,8 @@
 #pragma once
 // The folders below one root, read lazily: a folder's children are listed the
 // first time a view asks for them (one directory read, no per-entry metadata
-// where the platform names the entry type) and sorted once. A GDB of tens of
+// where the platform names the entry type), sorted once, and handed to the view
+// in batches as it scrolls. A GDB of tens of
 // thousands of kit folders costs nothing until a view shows its folder.
 
 #include <QAbstractItemModel>
@@ -30,6 +31,9 @@ public:
     QModelIndex index(const QString& path);
     using QAbstractItemModel::index;
 
+    // Reads the folder when not read yet and hands all its rows to the views
+    // (fetchMore hands them out in batches as a view scrolls down).
+    void fetchAll(const QModelIndex& parent);
     // Whether the folder's children have been read.
     bool isListed(const QModelIndex& parent) const;
     // Reads the folder again (when it was read before): folders that appeared are
@@ -54,6 +58,8 @@ private:
     Node* NodeOf(const QModelIndex& index) const;
     QModelIndex IndexOf(Node* node) const;
     void List(Node* node);
+    void Show(Node* node, int rows);
+    QString PathOf(const Node* node) const;
 
     std::unique_ptr<Node> root_;
     mutable QIcon folderIcon_;

@@ -347,17 +347,24 @@ void Form1::BuildSettingGroups(QWidget* client) {
 }
 
 void Form1::FillValueLists() {
+    // Each list holds 0 up to its key's largest value, put in with one insertion
+    // (item by item, the lists' models signal every entry).
+    int largest = 0;
     for (const auto& pass : kFillPasses) {
-        int last = 0;
         for (const Field& field : pass) {
-            last = std::max(last, kKeyTable[*ListRow(field.array, field.index)].max);
+            largest = std::max(largest, kKeyTable[*ListRow(field.array, field.index)].max);
         }
-        for (int n = 0; n <= last; ++n) {
-            const QString entry = QString::number(n);
-            for (const Field& field : pass) {
-                if (n <= kKeyTable[*ListRow(field.array, field.index)].max) {
-                    combos_[field.array][field.index]->addItem(entry);
-                }
+    }
+    QStringList numbers;
+    numbers.reserve(largest + 1);
+    for (int n = 0; n <= largest; ++n) {
+        numbers.append(QString::number(n));
+    }
+    for (const auto& pass : kFillPasses) {
+        for (const Field& field : pass) {
+            const int max = kKeyTable[*ListRow(field.array, field.index)].max;
+            if (max >= 0) {
+                combos_[field.array][field.index]->addItems(numbers.mid(0, max + 1));
             }
         }
     }

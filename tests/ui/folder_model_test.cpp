@@ -105,18 +105,30 @@ TEST_F(FolderModelTest, TwentyThousandFoldersBuildNoRowsUntilShown) {
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(inserted.count(), 0);
 
-    // The tree reads the folder it shows, once, and none of the folders in it.
+    // The tree reads the folder it shows, once, and none of the folders in it;
+    // it lays out a batch of rows, and more as it scrolls down.
     ui::FolderTree tree;
     tree.resize(280, 600);
     tree.setRootFolder(Root());
     tree.show();
     QTest::qWait(20);
     ui::FolderModel& shown = *tree.folderModel();
+    const int first = shown.rowCount();
+    EXPECT_GE(first, 25);
+    EXPECT_LT(first, 20000);
+    tree.scrollToBottom();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.rowCount() > first; }));
+    shown.fetchAll(QModelIndex());
     ASSERT_EQ(shown.rowCount(), 20000);
     EXPECT_EQ(shown.index(0, 0).data().toString(), "Kit 1");
     EXPECT_EQ(shown.index(1, 0).data().toString(), "Kit 2");
     EXPECT_EQ(shown.index(19999, 0).data().toString(), "Kit 20000");
     for (int row : {0, 9, 10000, 19999}) EXPECT_FALSE(shown.isListed(shown.index(row, 0))) << row;
+    // A folder far down is found, and reachable, without scrolling there.
+    ui::FolderTree other;
+    other.setRootFolder(Root());
+    ASSERT_TRUE(other.selectFolder(Root() + "/Kit 19000"));
+    EXPECT_EQ(other.selectedFolder(), QDir::toNativeSeparators(Root() + "/Kit 19000"));
 }
 
 TEST_F(FolderModelTest, RefreshSeesNewFoldersDropsGoneOnesAndKeepsTheRest) {
