@@ -6,8 +6,11 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <numeric>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #ifdef _WIN32
@@ -47,17 +50,17 @@ fs::path FsPath(const QString& path) { return fs::path(path.toStdWString()); }
 // A byte key whose plain order is the natural order: case folded, and every run
 // of digits written as its length and its digits without leading zeros, so that
 // numbers compare by value. UTF-8 keeps the order of the characters.
-std::string NaturalKey(const QByteArray& utf8) {
+std::string NaturalKey(std::string_view utf8) {
     std::string folded;
     bool ascii = true;
     for (char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     if (ascii) {
-        folded.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+        folded.assign(utf8);
         for (char& c : folded) {
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         }
     } else {
-        folded = QString::fromUtf8(utf8).toCaseFolded().toStdString();
+        folded = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toCaseFolded().toStdString();
     }
     std::string key;
     key.reserve(folded.size() + 4);
@@ -83,11 +86,19 @@ std::string NaturalKey(const QByteArray& utf8) {
 // The folder's visible sub-folders, in natural order. A folder that cannot be
 // read (gone, no permission) has none.
 std::vector<QString> ReadFolderNames(const QString& folder) {
+    // The names, UTF-8, one after another in one buffer.
+    std::string buffer;
     struct Entry {
         std::string key;
-        QByteArray name;  // UTF-8
+        std::uint32_t offset, size;
     };
     std::vector<Entry> entries;
+    auto add = [&](std::string_view name) {
+        entries.push_back({NaturalKey(name), static_cast<std::uint32_t>(buffer.size()),
+                           static_cast<std::uint32_t>(name.size())});
+        buffer.append(name);
+    };
+    auto nameOf = [&](const Entry& entry) { return std::string_view(buffer).substr(entry.offset, entry.size); };
 #ifdef _WIN32
     // Hidden folders are what the file manager hides: the hidden or system
     // attribute (the same rule as for the files of a kit).
@@ -103,8 +114,7 @@ std::vector<QString> ReadFolderNames(const QString& folder) {
                 (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) {
                 continue;
             }
-            QByteArray name = QString::fromStdWString(it->path().filename().wstring()).toUtf8();
-            entries.push_back({NaturalKey(name), std::move(name)});
+            add(QString::fromStdWString(it->path().filename().wstring()).toStdString());
         }
     }
 #else
@@ -123,19 +133,41 @@ std::vector<QString> ReadFolderNames(const QString& folder) {
                 isFolder = fstatat(fd, name, &info, 0) == 0 && S_ISDIR(info.st_mode);
             }
             if (!isFolder) continue;
-            QByteArray bytes(name);  // file names here are UTF-8, as QFile takes them
-            entries.push_back({NaturalKey(bytes), std::move(bytes)});
+            add(name);  // file names here are UTF-8, as QFile takes them
         }
         closedir(dir);
     }
 #endif
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        if (a.key != b.key) return a.key < b.key;
-        return a.name < b.name;
+    // Sorted by the first 16 bytes of the key as two numbers (for most names the
+    // whole key), then by the rest: far fewer byte comparisons than whole strings.
+    struct Item {
+        std::uint64_t high, low;
+        std::uint32_t index;
+    };
+    auto word = [](const std::string& key, std::size_t from) {
+        std::uint64_t value = 0;
+        for (std::size_t i = from; i < from + 8; ++i) {
+            value = (value << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+        }
+        return value;
+    };
+    std::vector<Item> order;
+    order.reserve(entries.size());
+    for (std::uint32_t i = 0; i < entries.size(); ++i) {
+        order.push_back({word(entries[i].key, 0), word(entries[i].key, 8), i});
+    }
+    std::sort(order.begin(), order.end(), [&](const Item& a, const Item& b) {
+        if (a.high != b.high) return a.high < b.high;
+        if (a.low != b.low) return a.low < b.low;
+        const int byKey = entries[a.index].key.compare(entries[b.index].key);
+        return byKey != 0 ? byKey < 0 : nameOf(entries[a.index]) < nameOf(entries[b.index]);
     });
     std::vector<QString> names;
     names.reserve(entries.size());
-    for (const Entry& entry : entries) names.push_back(QString::fromUtf8(entry.name));
+    for (const Item& item : order) {
+        const std::string_view name = nameOf(entries[item.index]);
+        names.push_back(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    }
     return names;
 }
 
@@ -155,8 +187,8 @@ constexpr Qt::CaseSensitivity kPathCase =
 bool FolderModel::NaturalLess(const QString& a, const QString& b) {
     const QByteArray ua = a.toUtf8();
     const QByteArray ub = b.toUtf8();
-    const auto ka = NaturalKey(ua);
-    const auto kb = NaturalKey(ub);
+    const auto ka = NaturalKey(std::string_view(ua.constData(), static_cast<std::size_t>(ua.size())));
+    const auto kb = NaturalKey(std::string_view(ub.constData(), static_cast<std::size_t>(ub.size())));
     if (ka != kb) return ka < kb;
     return ua < ub;
 }
