@@ -28,28 +28,159 @@ namespace fs = std::filesystem;
 
 namespace vardolin::ui {
 
+namespace {
+
+// A byte key whose plain order is the natural order: case folded, and every run
+// of digits written as its length and its digits without leading zeros, so that
+// numbers compare by value. UTF-8 keeps the order of the characters.
+std::string NaturalKey(std::string_view utf8);
+
+// A folder's visible sub-folders as read, put in natural order only as far as
+// they are asked for: a view shows a screenful first, and finding the first
+// few hundred of 20,000 names costs a fraction of sorting them all.
+class Listing {
+public:
+    void Add(std::string_view name) {
+        entries_.push_back({NaturalKey(name), static_cast<std::uint32_t>(buffer_.size()),
+                            static_cast<std::uint32_t>(name.size())});
+        buffer_.append(name);
+    }
+    std::size_t size() const { return entries_.size(); }
+
+    // Puts the first COUNT names in natural order at the front, in order.
+    void OrderFirst(std::size_t count) {
+        if (order_.size() != entries_.size()) {
+            order_.clear();
+            order_.reserve(entries_.size());
+            for (std::uint32_t i = 0; i < entries_.size(); ++i) {
+                order_.push_back({Word(entries_[i].key, 0), Word(entries_[i].key, 8), i});
+            }
+            ordered_ = 0;
+        }
+        count = std::min(count, order_.size());
+        if (count <= ordered_) return;
+        auto less = [this](const Item& a, const Item& b) { return Less(a, b); };
+        const auto from = order_.begin() + static_cast<std::ptrdiff_t>(ordered_);
+        const auto to = order_.begin() + static_cast<std::ptrdiff_t>(count);
+        if (to != order_.end()) std::nth_element(from, to, order_.end(), less);
+        std::sort(from, to, less);
+        ordered_ = count;
+    }
+    // The name at POSITION of the order (ordered up to there), or in any order beyond.
+    std::string_view NameAt(std::size_t position) const { return NameOf(entries_[order_[position].index]); }
+    QString QNameAt(std::size_t position) const {
+        const std::string_view name = NameAt(position);
+        return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    }
+
+private:
+    struct Entry {
+        std::string key;
+        std::uint32_t offset, size;
+    };
+    // The first 16 bytes of the key as two numbers (for most names the whole
+    // key): far fewer byte comparisons than whole strings.
+    struct Item {
+        std::uint64_t high, low;
+        std::uint32_t index;
+    };
+    static std::uint64_t Word(const std::string& key, std::size_t from) {
+        std::uint64_t value = 0;
+        for (std::size_t i = from; i < from + 8; ++i) {
+            value = (value << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+        }
+        return value;
+    }
+    std::string_view NameOf(const Entry& entry) const {
+        return std::string_view(buffer_).substr(entry.offset, entry.size);
+    }
+    bool Less(const Item& a, const Item& b) const {
+        if (a.high != b.high) return a.high < b.high;
+        if (a.low != b.low) return a.low < b.low;
+        const int byKey = entries_[a.index].key.compare(entries_[b.index].key);
+        return byKey != 0 ? byKey < 0 : NameOf(entries_[a.index]) < NameOf(entries_[b.index]);
+    }
+
+    std::string buffer_;  // the names, UTF-8, one after another
+    std::vector<Entry> entries_;
+    std::vector<Item> order_;
+    std::size_t ordered_ = 0;
+};
+
+// Reads the folder's visible sub-folders. A folder that cannot be read (gone,
+// no permission) has none.
+std::unique_ptr<Listing> ReadFolder(const QString& folder) {
+    auto listing = std::make_unique<Listing>();
+#ifdef _WIN32
+    // Hidden folders are what the file manager hides: the hidden or system
+    // attribute (the same rule as for the files of a kit).
+    std::error_code ec;
+    fs::directory_iterator it(fs::path(folder.toStdWString()), fs::directory_options::skip_permission_denied, ec);
+    if (!ec) {
+        for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+            if (ec) break;
+            std::error_code typeError;
+            if (!it->is_directory(typeError)) continue;
+            const DWORD attributes = GetFileAttributesW(it->path().c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES &&
+                (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) {
+                continue;
+            }
+            listing->Add(QString::fromStdWString(it->path().filename().wstring()).toStdString());
+        }
+    }
+#else
+    // One pass over the directory: its entries carry their type, so only an
+    // entry of unknown type or a link costs a look at what it is. Dot folders
+    // are this platform's hidden folders.
+    DIR* dir = opendir(QFile::encodeName(folder).constData());
+    if (dir != nullptr) {
+        const int fd = dirfd(dir);
+        while (const dirent* entry = readdir(dir)) {
+            const char* name = entry->d_name;
+            if (name[0] == '.') continue;
+            bool isFolder = entry->d_type == DT_DIR;
+            if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+                struct stat info {};
+                isFolder = fstatat(fd, name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+            }
+            if (!isFolder) continue;
+            listing->Add(name);  // file names here are UTF-8, as QFile takes them
+        }
+        closedir(dir);
+    }
+#endif
+    return listing;
+}
+
+// All of the folder's visible sub-folders, in natural order.
+std::vector<QString> ReadFolderNames(const QString& folder) {
+    const auto listing = ReadFolder(folder);
+    listing->OrderFirst(listing->size());
+    std::vector<QString> names;
+    names.reserve(listing->size());
+    for (std::size_t i = 0; i < listing->size(); ++i) names.push_back(listing->QNameAt(i));
+    return names;
+}
+
+}  // namespace
+
 struct FolderModel::Node {
     QString name;  // the root's full path for the root
     Node* parent = nullptr;
     int row = 0;
     bool listed = false;
-    // All sub-folders once listed; views see the first SHOWN of them, handed out
-    // in batches, so that a view lays out only the rows it can reach.
-    int shown = 0;
+    // The rows handed to the views so far, in batches, so that a view lays out
+    // only the rows it can reach; PENDING holds the rest of the folder as read.
     std::vector<std::unique_ptr<Node>> children;
+    std::unique_ptr<Listing> pending;
+    int total = 0;  // all sub-folders: the rows and what is pending
 };
 
 namespace {
 
 constexpr int kBatch = 256;  // rows handed to the views at a time: ten screenfuls
 
-#ifdef _WIN32
-fs::path FsPath(const QString& path) { return fs::path(path.toStdWString()); }
-#endif
-
-// A byte key whose plain order is the natural order: case folded, and every run
-// of digits written as its length and its digits without leading zeros, so that
-// numbers compare by value. UTF-8 keeps the order of the characters.
 std::string NaturalKey(std::string_view utf8) {
     std::string folded;
     bool ascii = true;
@@ -81,94 +212,6 @@ std::string NaturalKey(std::string_view utf8) {
         }
     }
     return key;
-}
-
-// The folder's visible sub-folders, in natural order. A folder that cannot be
-// read (gone, no permission) has none.
-std::vector<QString> ReadFolderNames(const QString& folder) {
-    // The names, UTF-8, one after another in one buffer.
-    std::string buffer;
-    struct Entry {
-        std::string key;
-        std::uint32_t offset, size;
-    };
-    std::vector<Entry> entries;
-    auto add = [&](std::string_view name) {
-        entries.push_back({NaturalKey(name), static_cast<std::uint32_t>(buffer.size()),
-                           static_cast<std::uint32_t>(name.size())});
-        buffer.append(name);
-    };
-    auto nameOf = [&](const Entry& entry) { return std::string_view(buffer).substr(entry.offset, entry.size); };
-#ifdef _WIN32
-    // Hidden folders are what the file manager hides: the hidden or system
-    // attribute (the same rule as for the files of a kit).
-    std::error_code ec;
-    fs::directory_iterator it(FsPath(folder), fs::directory_options::skip_permission_denied, ec);
-    if (!ec) {
-        for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-            if (ec) break;
-            std::error_code typeError;
-            if (!it->is_directory(typeError)) continue;
-            const DWORD attributes = GetFileAttributesW(it->path().c_str());
-            if (attributes != INVALID_FILE_ATTRIBUTES &&
-                (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) {
-                continue;
-            }
-            add(QString::fromStdWString(it->path().filename().wstring()).toStdString());
-        }
-    }
-#else
-    // One pass over the directory: its entries carry their type, so only an
-    // entry of unknown type or a link costs a look at what it is. Dot folders
-    // are this platform's hidden folders.
-    DIR* dir = opendir(QFile::encodeName(folder).constData());
-    if (dir != nullptr) {
-        const int fd = dirfd(dir);
-        while (const dirent* entry = readdir(dir)) {
-            const char* name = entry->d_name;
-            if (name[0] == '.') continue;
-            bool isFolder = entry->d_type == DT_DIR;
-            if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
-                struct stat info {};
-                isFolder = fstatat(fd, name, &info, 0) == 0 && S_ISDIR(info.st_mode);
-            }
-            if (!isFolder) continue;
-            add(name);  // file names here are UTF-8, as QFile takes them
-        }
-        closedir(dir);
-    }
-#endif
-    // Sorted by the first 16 bytes of the key as two numbers (for most names the
-    // whole key), then by the rest: far fewer byte comparisons than whole strings.
-    struct Item {
-        std::uint64_t high, low;
-        std::uint32_t index;
-    };
-    auto word = [](const std::string& key, std::size_t from) {
-        std::uint64_t value = 0;
-        for (std::size_t i = from; i < from + 8; ++i) {
-            value = (value << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
-        }
-        return value;
-    };
-    std::vector<Item> order;
-    order.reserve(entries.size());
-    for (std::uint32_t i = 0; i < entries.size(); ++i) {
-        order.push_back({word(entries[i].key, 0), word(entries[i].key, 8), i});
-    }
-    std::sort(order.begin(), order.end(), [&](const Item& a, const Item& b) {
-        if (a.high != b.high) return a.high < b.high;
-        if (a.low != b.low) return a.low < b.low;
-        const int byKey = entries[a.index].key.compare(entries[b.index].key);
-        return byKey != 0 ? byKey < 0 : nameOf(entries[a.index]) < nameOf(entries[b.index]);
-    });
-    std::vector<QString> names;
-    names.reserve(entries.size());
-    for (const Item& item : order) {
-        const std::string_view name = nameOf(entries[item.index]);
-        names.push_back(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
-    }
-    return names;
 }
 
 QString ChildPath(const QString& folder, const QString& name) {
@@ -240,8 +283,17 @@ QModelIndex FolderModel::index(const QString& path) {
                 break;
             }
         }
+        if (next == nullptr && node->pending) {
+            // Not handed out yet: hand out every row, then it is among them.
+            Show(node, node->total);
+            for (const auto& child : node->children) {
+                if (child->name.compare(part, kPathCase) == 0) {
+                    next = child.get();
+                    break;
+                }
+            }
+        }
         if (next == nullptr) return QModelIndex();
-        if (next->row >= node->shown) Show(node, next->row + 1);
         node = next;
     }
     return IndexOf(node);
@@ -250,19 +302,12 @@ QModelIndex FolderModel::index(const QString& path) {
 bool FolderModel::isListed(const QModelIndex& parent) const { return NodeOf(parent)->listed; }
 
 void FolderModel::List(Node* node) {
-    std::vector<QString> names = ReadFolderNames(PathOf(node));
-    node->listed = true;
-    node->shown = 0;
     node->children.clear();
-    node->children.reserve(names.size());
-    for (QString& name : names) {
-        auto child = std::make_unique<Node>();
-        child->name = std::move(name);
-        child->parent = node;
-        child->row = static_cast<int>(node->children.size());
-        node->children.push_back(std::move(child));
-    }
-    if (node->children.empty()) {
+    node->pending = ReadFolder(PathOf(node));
+    node->listed = true;
+    node->total = static_cast<int>(node->pending->size());
+    if (node->total == 0) {
+        node->pending.reset();
         // The expand arrow goes: the folder turned out to have no folders.
         const QModelIndex parent = IndexOf(node);
         if (parent.isValid()) emit dataChanged(parent, parent);
@@ -272,10 +317,20 @@ void FolderModel::List(Node* node) {
 }
 
 void FolderModel::Show(Node* node, int rows) {
-    const int target = std::min(rows, static_cast<int>(node->children.size()));
-    if (target <= node->shown) return;
-    beginInsertRows(IndexOf(node), node->shown, target - 1);
-    node->shown = target;
+    const int shown = static_cast<int>(node->children.size());
+    const int target = std::min(rows, node->total);
+    if (target <= shown || !node->pending) return;
+    node->pending->OrderFirst(static_cast<std::size_t>(target));
+    beginInsertRows(IndexOf(node), shown, target - 1);
+    node->children.reserve(static_cast<std::size_t>(target));
+    for (int row = shown; row < target; ++row) {
+        auto child = std::make_unique<Node>();
+        child->name = node->pending->QNameAt(static_cast<std::size_t>(row));
+        child->parent = node;
+        child->row = row;
+        node->children.push_back(std::move(child));
+    }
+    if (target == node->total) node->pending.reset();
     endInsertRows();
 }
 
@@ -284,7 +339,7 @@ void FolderModel::refresh(const QModelIndex& parentIndex) {
     if (!node->listed) return;
     // Rows not handed out yet are handed out now: the changes below are then
     // told for every row.
-    Show(node, static_cast<int>(node->children.size()));
+    Show(node, node->total);
     const std::vector<QString> names = ReadFolderNames(PathOf(node));
     auto& children = node->children;
     auto renumber = [&] {
@@ -302,7 +357,7 @@ void FolderModel::refresh(const QModelIndex& parentIndex) {
         children.erase(children.begin() + static_cast<std::ptrdiff_t>(first),
                        children.begin() + static_cast<std::ptrdiff_t>(i) + 1);
         renumber();
-        node->shown = static_cast<int>(children.size());
+        node->total = static_cast<int>(children.size());
         endRemoveRows();
         i = first;
     }
@@ -326,7 +381,7 @@ void FolderModel::refresh(const QModelIndex& parentIndex) {
             children.insert(children.begin() + static_cast<std::ptrdiff_t>(at + (k - n)), std::move(child));
         }
         renumber();
-        node->shown = static_cast<int>(children.size());
+        node->total = static_cast<int>(children.size());
         endInsertRows();
         at += last - n + 1;
         n = last + 1;
@@ -336,7 +391,7 @@ void FolderModel::refresh(const QModelIndex& parentIndex) {
 
 QModelIndex FolderModel::index(int row, int column, const QModelIndex& parent) const {
     const Node* node = NodeOf(parent);
-    if (column != 0 || row < 0 || row >= node->shown) return QModelIndex();
+    if (column != 0 || row < 0 || row >= static_cast<int>(node->children.size())) return QModelIndex();
     return createIndex(row, 0, node->children[static_cast<std::size_t>(row)].get());
 }
 
@@ -347,7 +402,7 @@ QModelIndex FolderModel::parent(const QModelIndex& child) const {
 
 int FolderModel::rowCount(const QModelIndex& parent) const {
     if (parent.column() > 0) return 0;
-    return NodeOf(parent)->shown;
+    return static_cast<int>(NodeOf(parent)->children.size());
 }
 
 int FolderModel::columnCount(const QModelIndex&) const { return 1; }
@@ -356,13 +411,13 @@ bool FolderModel::hasChildren(const QModelIndex& parent) const {
     if (parent.column() > 0) return false;
     const Node* node = NodeOf(parent);
     // Until it is read, every folder may hold folders and shows the expand arrow.
-    return !node->listed || !node->children.empty();
+    return !node->listed || node->total > 0;
 }
 
 bool FolderModel::canFetchMore(const QModelIndex& parent) const {
     if (parent.column() > 0 || root_->name.isEmpty()) return false;
     const Node* node = NodeOf(parent);
-    return !node->listed || node->shown < static_cast<int>(node->children.size());
+    return !node->listed || static_cast<int>(node->children.size()) < node->total;
 }
 
 void FolderModel::fetchMore(const QModelIndex& parent) {
@@ -371,14 +426,14 @@ void FolderModel::fetchMore(const QModelIndex& parent) {
     if (!node->listed) {
         List(node);
     } else {
-        Show(node, node->shown + kBatch);
+        Show(node, static_cast<int>(node->children.size()) + kBatch);
     }
 }
 
 void FolderModel::fetchAll(const QModelIndex& parent) {
     Node* node = NodeOf(parent);
     if (!node->listed) List(node);
-    Show(node, static_cast<int>(node->children.size()));
+    Show(node, node->total);
 }
 
 QVariant FolderModel::data(const QModelIndex& index, int role) const {

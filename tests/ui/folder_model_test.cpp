@@ -123,6 +123,10 @@ TEST_F(FolderModelTest, TwentyThousandFoldersBuildNoRowsUntilShown) {
     EXPECT_EQ(shown.index(0, 0).data().toString(), "Kit 1");
     EXPECT_EQ(shown.index(1, 0).data().toString(), "Kit 2");
     EXPECT_EQ(shown.index(19999, 0).data().toString(), "Kit 20000");
+    // Batches join up: the order holds across their edges, and no name is lost.
+    for (int row = 1; row < 20000; ++row) {
+        ASSERT_EQ(shown.index(row, 0).data().toString(), QStringLiteral("Kit %1").arg(row + 1)) << row;
+    }
     for (int row : {0, 9, 10000, 19999}) EXPECT_FALSE(shown.isListed(shown.index(row, 0))) << row;
     // A folder far down is found, and reachable, without scrolling there.
     ui::FolderTree other;
