@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QFileSystemModel>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
@@ -66,11 +65,16 @@ void TreeOpen(benchmark::State& state, const QString& folder, int rows, Until un
         PaintCounter painted(tree->viewport());
         tree->show();
         tree->setRootFolder(folder);
-        QFileSystemModel* model = tree->fileSystemModel();
+        vardolin::ui::FolderModel* model = tree->folderModel();
+        if (until == Until::AllRows) {
+            // The tree hands rows out as it scrolls; every row at once is what
+            // scrolling to the end (or a search through all rows) costs.
+            model->fetchAll(tree->rootIndex());
+        }
         int paintsWithRows = -1;
         const bool ok = Wait([&] {
             if (paintsWithRows < 0) {
-                if (model->rowCount(model->index(folder)) >= needed) {
+                if (model->rowCount(tree->rootIndex()) >= needed) {
                     // One more paint, so the rows are surely on the screen.
                     paintsWithRows = painted.paints;
                     tree->viewport()->update();

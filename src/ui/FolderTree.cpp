@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStandardItemModel>
 
@@ -13,12 +14,7 @@ QString ModelPath(const QString& folder) { return QDir::cleanPath(QDir::fromNati
 }  // namespace
 
 FolderTree::FolderTree(QWidget* parent)
-    : QTreeView(parent), model_(new QFileSystemModel(this)), empty_(new QStandardItemModel(this)) {
-    model_->setFilter(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Drives);
-    model_->setReadOnly(true);
-    model_->setResolveSymlinks(false);
-    // Custom folder icons would mean reading every folder's metadata up front.
-    model_->setOption(QFileSystemModel::DontUseCustomDirectoryIcons, true);
+    : QTreeView(parent), model_(new FolderModel(this)), empty_(new QStandardItemModel(this)) {
     header()->hide();
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -27,6 +23,14 @@ FolderTree::FolderTree(QWidget* parent)
     setFrameShadow(QFrame::Plain);
     setLineWidth(1);
     UseModel(empty_);
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+        if (QTreeView::model() == model_) collapsed_.insert(QPersistentModelIndex(index));
+    });
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+        if (QTreeView::model() == model_ && collapsed_.remove(QPersistentModelIndex(index))) {
+            model_->refresh(index);
+        }
+    });
 }
 
 void FolderTree::UseModel(QAbstractItemModel* model) {
@@ -43,7 +47,8 @@ void FolderTree::UseModel(QAbstractItemModel* model) {
         // Taking focus makes the view pick a current row without selecting it (the
         // window's first activation does so at start-up); only a selected folder is
         // the user's choice, and only that one is loaded.
-        if (current.isValid() && QTreeView::model() == model_ && selectionModel()->isSelected(current)) {
+        if (current.isValid() && QTreeView::model() == model_ && !removingRows_ &&
+            selectionModel()->isSelected(current)) {
             emit folderSelected(QDir::toNativeSeparators(model_->filePath(current)));
         }
     });
@@ -57,8 +62,12 @@ void FolderTree::setRootFolder(const QString& folder) {
         UseModel(empty_);
         return;
     }
+    collapsed_.clear();
+    model_->setRootPath(path);
     UseModel(model_);
-    setRootIndex(model_->setRootPath(path));
+    setRootIndex(QModelIndex());
+    // The root's folders are what the tree shows: read them now, once.
+    model_->fetchMore(QModelIndex());
     selectionModel()->clearCurrentIndex();
     selectionModel()->clearSelection();
 }
@@ -85,6 +94,47 @@ bool FolderTree::selectFolder(const QString& folder) {
         setCurrentIndex(index);
     }
     return true;
+}
+
+void FolderTree::refresh() {
+    if (QTreeView::model() != model_) {
+        return;
+    }
+    RefreshExpanded(QModelIndex());
+}
+
+void FolderTree::RefreshExpanded(const QModelIndex& parent) {
+    if (!model_->isListed(parent)) {
+        return;
+    }
+    model_->refresh(parent);
+    for (int row = 0; row < model_->rowCount(parent); ++row) {
+        const QModelIndex child = model_->index(row, 0, parent);
+        if (isExpanded(child)) {
+            RefreshExpanded(child);
+        }
+    }
+}
+
+void FolderTree::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
+    // When the selected folder is gone from the disk, the view selects a
+    // neighbour; nobody chose that one, so it is neither loaded nor left selected.
+    const QModelIndex before = currentIndex();
+    removingRows_ = true;
+    QTreeView::rowsAboutToBeRemoved(parent, start, end);
+    removingRows_ = false;
+    if (currentIndex() != before) {
+        selectionModel()->clearSelection();
+    }
+}
+
+void FolderTree::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {
+        refresh();
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 void FolderTree::mousePressEvent(QMouseEvent* event) {

@@ -1,11 +1,15 @@
 #pragma once
 // The folder tree of the GDB: folders only, read lazily (a folder's children are
-// listed when it is expanded), so that a GDB with tens of thousands of kit
-// folders opens at once.
+// listed when it is shown or expanded), so that a GDB with tens of thousands of
+// kit folders opens at once. Expanding a folder again, or F5, reads it again so
+// that kit folders made meanwhile appear.
 
-#include <QFileSystemModel>
+#include <QPersistentModelIndex>
+#include <QSet>
 #include <QString>
 #include <QTreeView>
+
+#include "FolderModel.h"
 
 namespace vardolin::ui {
 
@@ -22,7 +26,9 @@ public:
     // Selects FOLDER (a folder below the root) as the user would, loading it.
     bool selectFolder(const QString& folder);
 
-    QFileSystemModel* fileSystemModel() const { return model_; }
+    FolderModel* folderModel() const { return model_; }
+    // Reads the root and every expanded folder again.
+    void refresh();
 
 signals:
     // A folder was selected, or the selected folder was clicked again.
@@ -30,11 +36,17 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
 
 private:
     void UseModel(QAbstractItemModel* model);
 
-    QFileSystemModel* model_;
+    void RefreshExpanded(const QModelIndex& parent);
+
+    FolderModel* model_;
+    QSet<QPersistentModelIndex> collapsed_;
+    bool removingRows_ = false;  // read before, to be read again when expanded
     QAbstractItemModel* empty_;
     QString root_;
 };

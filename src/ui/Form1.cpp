@@ -227,20 +227,20 @@ void Form1::BuildLeftColumn(QWidget* client) {
         return view;
     };
     kitPreview_ = makeView("KitPreview", 0, 4635, 5055, 5015);
-    kitPreview_->setPicture(TitlePicture());
+    kitPreview_->setDrawnPicture(QSize(1024, 1024), [](QSize size) { return TitlePicture(size); });
     kitPreview_->setHighQuality(true);
 
     backSample_ = makeView("BackNumberSample", 2040, 5160, 960, 1440);
-    backSample_->setPicture(SampleDigit(QSize(128, 208)));
+    // The samples start hidden (opacity 0): their digits are drawn when first shown.
+    backSample_->setDrawnPicture(QSize(128, 208), SampleDigit);
     backSample_->setMirror(2);
-    const QImage smallDigit = SampleDigit(QSize(64, 104));
     frontSample_ = makeView("FrontNumberSample", 1800, 8880, 210, 345);
-    frontSample_->setPicture(smallDigit);
+    frontSample_->setDrawnPicture(QSize(64, 104), SampleDigit);
     leftShortSample_ = makeView("LeftShortNumberSample", 240, 8520, 375, 375);
-    leftShortSample_->setPicture(smallDigit);
+    leftShortSample_->setDrawnPicture(QSize(64, 104), SampleDigit);
     leftShortSample_->setRotation(90);
     rightShortSample_ = makeView("RightShortNumberSample", 4440, 8520, 375, 375);
-    rightShortSample_->setPicture(smallDigit);
+    rightShortSample_->setDrawnPicture(QSize(64, 104), SampleDigit);
     rightShortSample_->setRotation(270);
     for (ImageView* sample : {backSample_, frontSample_, leftShortSample_, rightShortSample_}) {
         sample->setOpacity(0);
@@ -347,17 +347,24 @@ void Form1::BuildSettingGroups(QWidget* client) {
 }
 
 void Form1::FillValueLists() {
+    // Each list holds 0 up to its key's largest value, put in with one insertion
+    // (item by item, the lists' models signal every entry).
+    int largest = 0;
     for (const auto& pass : kFillPasses) {
-        int last = 0;
         for (const Field& field : pass) {
-            last = std::max(last, kKeyTable[*ListRow(field.array, field.index)].max);
+            largest = std::max(largest, kKeyTable[*ListRow(field.array, field.index)].max);
         }
-        for (int n = 0; n <= last; ++n) {
-            const QString entry = QString::number(n);
-            for (const Field& field : pass) {
-                if (n <= kKeyTable[*ListRow(field.array, field.index)].max) {
-                    combos_[field.array][field.index]->addItem(entry);
-                }
+    }
+    QStringList numbers;
+    numbers.reserve(largest + 1);
+    for (int n = 0; n <= largest; ++n) {
+        numbers.append(QString::number(n));
+    }
+    for (const auto& pass : kFillPasses) {
+        for (const Field& field : pass) {
+            const int max = kKeyTable[*ListRow(field.array, field.index)].max;
+            if (max >= 0) {
+                combos_[field.array][field.index]->addItems(numbers.mid(0, max + 1));
             }
         }
     }

@@ -5,6 +5,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <cmath>
 
 #include "Twips.h"
 
@@ -17,8 +18,26 @@ ImageView::ImageView(QWidget* parent) : QWidget(parent) {
 
 void ImageView::setPicture(const QImage& picture) {
     picture_ = picture;
+    draw_ = nullptr;
+    shownCache_ = QImage();
     picturePath_.clear();
     update();
+}
+
+void ImageView::setDrawnPicture(QSize size, std::function<QImage(QSize)> draw) {
+    picture_ = QImage();
+    draw_ = std::move(draw);
+    drawnSize_ = size;
+    shownCache_ = QImage();
+    picturePath_.clear();
+    update();
+}
+
+const QImage& ImageView::picture() const {
+    if (draw_ && picture_.isNull()) {
+        picture_ = draw_(drawnSize_);
+    }
+    return picture_;
 }
 
 bool ImageView::loadPicture(const QString& path) {
@@ -27,6 +46,8 @@ bool ImageView::loadPicture(const QString& path) {
     QImage image = reader.read();
     picturePath_ = path;
     picture_ = image;
+    draw_ = nullptr;
+    shownCache_ = QImage();
     update();
     return !image.isNull();
 }
@@ -82,15 +103,26 @@ void ImageView::applyGeometry() {
 }
 
 void ImageView::paintEvent(QPaintEvent*) {
-    if (picture_.isNull() || opacity_ == 0 || width() <= 0 || height() <= 0) {
+    if ((picture_.isNull() && !draw_) || opacity_ == 0 || width() <= 0 || height() <= 0) {
         return;
     }
     QPainter painter(this);
     painter.setOpacity(opacity_ / 100.0);
+    if (draw_ && mirror_ == MirrorNone && std::fmod(rotation_, 360.0) == 0.0) {
+        // Drawn straight at the size shown: no large picture to scale down.
+        const qreal ratio = devicePixelRatioF();
+        const QSize pixels = (QSizeF(size()) * ratio).toSize();
+        if (shownCache_.size() != pixels) {
+            shownCache_ = draw_(pixels);
+            shownCache_.setDevicePixelRatio(ratio);
+        }
+        painter.drawImage(QPointF(0, 0), shownCache_);
+        return;
+    }
     painter.setRenderHint(QPainter::SmoothPixmapTransform, highQuality_);
     painter.setRenderHint(QPainter::Antialiasing, highQuality_);
 
-    QImage shown = picture_;
+    QImage shown = picture();
     if (mirror_ == MirrorHorizontal) {
         shown = shown.mirrored(true, false);
     } else if (mirror_ == MirrorVertical) {

@@ -17,6 +17,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 namespace vardolin::ui {
 
 class ImageView : public QWidget {
@@ -28,11 +30,15 @@ public:
     explicit ImageView(QWidget* parent = nullptr);
 
     void setPicture(const QImage& picture);
+    // A picture the program draws itself, of SIZE at its full size. It is drawn
+    // only when needed: at the view's own size in device pixels when shown
+    // without rotation or mirroring, at SIZE when picture() asks for it.
+    void setDrawnPicture(QSize size, std::function<QImage(QSize)> draw);
     // Loads a picture file by full path; the format is recognised from the
     // content, so placeholder files with other extensions load too. A file that
     // cannot be read leaves the view empty and returns false.
     bool loadPicture(const QString& path);
-    const QImage& picture() const { return picture_; }
+    const QImage& picture() const;
     QString picturePath() const { return picturePath_; }
 
     int opacity() const { return opacity_; }
@@ -64,7 +70,10 @@ protected:
 private:
     void applyGeometry();
 
-    QImage picture_;
+    mutable QImage picture_;
+    std::function<QImage(QSize)> draw_;  // set while picture_ is still to be drawn
+    QSize drawnSize_;
+    QImage shownCache_;  // the drawn picture at the size last shown
     QString picturePath_;
     int opacity_ = 100;
     double rotation_ = 0.0;

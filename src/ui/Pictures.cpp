@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QIconEngine>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -110,7 +111,9 @@ QImage ShirtPicture(int size) {
     return image;
 }
 
-QIcon WindowIcon() {
+namespace {
+
+QIcon DrawWindowIcon() {
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128}) {
         QImage image = ShirtPicture(size);
@@ -134,14 +137,61 @@ QIcon WindowIcon() {
     return icon;
 }
 
-QImage TitlePicture() {
+// Hands out the icon's sizes at once and draws the pictures only when one of
+// them is first wanted: many platforms never ask, and start-up need not wait.
+class WindowIconEngine : public QIconEngine {
+public:
+    WindowIconEngine() = default;
+    WindowIconEngine(const WindowIconEngine& other) : QIconEngine(other), icon_(other.icon_) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        return Icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        if (mode != QIcon::Normal || state != QIcon::Off) {
+            return {};
+        }
+        return {QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(64, 64), QSize(128, 128)};
+    }
+    QString key() const override { return QStringLiteral("VardolinWindowIcon"); }
+    QIconEngine* clone() const override { return new WindowIconEngine(*this); }
+
+private:
+    QIcon& Icon() {
+        if (icon_.isNull()) {
+            icon_ = DrawWindowIcon();
+        }
+        return icon_;
+    }
+
+    QIcon icon_;
+};
+
+}  // namespace
+
+QIcon WindowIcon() { return QIcon(new WindowIconEngine); }
+
+QImage TitlePicture(QSize size) {
     constexpr int kSide = 1024;
-    QImage image(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (size.isEmpty()) {
+        return image;
+    }
     QPainter painter(&image);
+    painter.scale(size.width() / double(kSide), size.height() / double(kSide));
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
-    painter.fillRect(image.rect(), kBorderBlue);
+    painter.fillRect(QRect(0, 0, kSide, kSide), kBorderBlue);
     const QRectF inner(40, 40, kSide - 80, kSide - 80);
     QLinearGradient sky(inner.topLeft(), inner.bottomLeft());
     sky.setColorAt(0.0, kLightBlue.lighter(106));

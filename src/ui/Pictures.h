@@ -8,9 +8,10 @@
 
 namespace vardolin::ui {
 
-// 1024 x 1024: the shirt logo and the program's title in dark blue capitals on
-// light blue, framed by a darker blue border.
-QImage TitlePicture();
+// The shirt logo and the program's title in dark blue capitals on light blue,
+// framed by a darker blue border. Designed at 1024 x 1024; any other size is the
+// same picture stretched to it, drawn at that size.
+QImage TitlePicture(QSize size = QSize(1024, 1024));
 
 // A black digit 5 on a transparent background, filling a picture of the given size
 // (128 x 208 for the back number, 64 x 104 for the front and short numbers).
@@ -19,7 +20,7 @@ QImage SampleDigit(QSize size);
 // The football shirt: light grey with an orange collar and orange cuffs.
 QImage ShirtPicture(int size);
 // The window icon in six sizes: 16 (256 colours), 24 and 32 (true colour),
-// 48, 64 and 128 (with alpha).
+// 48, 64 and 128 (with alpha). The pictures are drawn when first asked for.
 QIcon WindowIcon();
 
 }  // namespace vardolin::ui

@@ -1,7 +1,6 @@
 // The folder tree loads a folder only when the user selects it: the focus the
 // window hands the tree when it is first activated must not load anything.
 #include <QDir>
-#include <QFileSystemModel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -19,7 +18,7 @@ TEST(FolderTreeFocus, TakingFocusLoadsNoFolder) {
     const QString kit = h.fixture.MakeKit("Team A", "\r\nshirt.model = 123\r\n", true);
     w.ReadSettings();
     ui::FolderTree* tree = w.folderTree();
-    QFileSystemModel* model = tree->fileSystemModel();
+    ui::FolderModel* model = tree->folderModel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(tree->rootIndex()) > 0; }));
 
     w.show();

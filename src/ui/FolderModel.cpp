@@ -1,0 +1,457 @@
+#include "FolderModel.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QSet>
+#include <QStyle>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <numeric>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace vardolin::ui {
+
+namespace {
+
+// A byte key whose plain order is the natural order: case folded, and every run
+// of digits written as its length and its digits without leading zeros, so that
+// numbers compare by value. UTF-8 keeps the order of the characters.
+std::string NaturalKey(std::string_view utf8);
+
+// A folder's visible sub-folders as read, put in natural order only as far as
+// they are asked for: a view shows a screenful first, and finding the first
+// few hundred of 20,000 names costs a fraction of sorting them all.
+class Listing {
+public:
+    void Add(std::string_view name) {
+        entries_.push_back({NaturalKey(name), static_cast<std::uint32_t>(buffer_.size()),
+                            static_cast<std::uint32_t>(name.size())});
+        buffer_.append(name);
+    }
+    std::size_t size() const { return entries_.size(); }
+
+    // Puts the first COUNT names in natural order at the front, in order.
+    void OrderFirst(std::size_t count) {
+        if (order_.size() != entries_.size()) {
+            order_.clear();
+            order_.reserve(entries_.size());
+            for (std::uint32_t i = 0; i < entries_.size(); ++i) {
+                order_.push_back({Word(entries_[i].key, 0), Word(entries_[i].key, 8), i});
+            }
+            ordered_ = 0;
+        }
+        count = std::min(count, order_.size());
+        if (count <= ordered_) return;
+        auto less = [this](const Item& a, const Item& b) { return Less(a, b); };
+        const auto from = order_.begin() + static_cast<std::ptrdiff_t>(ordered_);
+        const auto to = order_.begin() + static_cast<std::ptrdiff_t>(count);
+        if (to != order_.end()) std::nth_element(from, to, order_.end(), less);
+        std::sort(from, to, less);
+        ordered_ = count;
+    }
+    // The name at POSITION of the order (ordered up to there), or in any order beyond.
+    std::string_view NameAt(std::size_t position) const { return NameOf(entries_[order_[position].index]); }
+    QString QNameAt(std::size_t position) const {
+        const std::string_view name = NameAt(position);
+        return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    }
+
+private:
+    struct Entry {
+        std::string key;
+        std::uint32_t offset, size;
+    };
+    // The first 16 bytes of the key as two numbers (for most names the whole
+    // key): far fewer byte comparisons than whole strings.
+    struct Item {
+        std::uint64_t high, low;
+        std::uint32_t index;
+    };
+    static std::uint64_t Word(const std::string& key, std::size_t from) {
+        std::uint64_t value = 0;
+        for (std::size_t i = from; i < from + 8; ++i) {
+            value = (value << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+        }
+        return value;
+    }
+    std::string_view NameOf(const Entry& entry) const {
+        return std::string_view(buffer_).substr(entry.offset, entry.size);
+    }
+    bool Less(const Item& a, const Item& b) const {
+        if (a.high != b.high) return a.high < b.high;
+        if (a.low != b.low) return a.low < b.low;
+        const int byKey = entries_[a.index].key.compare(entries_[b.index].key);
+        return byKey != 0 ? byKey < 0 : NameOf(entries_[a.index]) < NameOf(entries_[b.index]);
+    }
+
+    std::string buffer_;  // the names, UTF-8, one after another
+    std::vector<Entry> entries_;
+    std::vector<Item> order_;
+    std::size_t ordered_ = 0;
+};
+
+// Reads the folder's visible sub-folders. A folder that cannot be read (gone,
+// no permission) has none.
+std::unique_ptr<Listing> ReadFolder(const QString& folder) {
+    auto listing = std::make_unique<Listing>();
+#ifdef _WIN32
+    // Hidden folders are what the file manager hides: the hidden or system
+    // attribute (the same rule as for the files of a kit).
+    std::error_code ec;
+    fs::directory_iterator it(fs::path(folder.toStdWString()), fs::directory_options::skip_permission_denied, ec);
+    if (!ec) {
+        for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+            if (ec) break;
+            std::error_code typeError;
+            if (!it->is_directory(typeError)) continue;
+            const DWORD attributes = GetFileAttributesW(it->path().c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES &&
+                (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) {
+                continue;
+            }
+            listing->Add(QString::fromStdWString(it->path().filename().wstring()).toStdString());
+        }
+    }
+#else
+    // One pass over the directory: its entries carry their type, so only an
+    // entry of unknown type or a link costs a look at what it is. Dot folders
+    // are this platform's hidden folders.
+    DIR* dir = opendir(QFile::encodeName(folder).constData());
+    if (dir != nullptr) {
+        const int fd = dirfd(dir);
+        while (const dirent* entry = readdir(dir)) {
+            const char* name = entry->d_name;
+            if (name[0] == '.') continue;
+            bool isFolder = entry->d_type == DT_DIR;
+            if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+                struct stat info {};
+                isFolder = fstatat(fd, name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+            }
+            if (!isFolder) continue;
+            listing->Add(name);  // file names here are UTF-8, as QFile takes them
+        }
+        closedir(dir);
+    }
+#endif
+    return listing;
+}
+
+// All of the folder's visible sub-folders, in natural order.
+std::vector<QString> ReadFolderNames(const QString& folder) {
+    const auto listing = ReadFolder(folder);
+    listing->OrderFirst(listing->size());
+    std::vector<QString> names;
+    names.reserve(listing->size());
+    for (std::size_t i = 0; i < listing->size(); ++i) names.push_back(listing->QNameAt(i));
+    return names;
+}
+
+}  // namespace
+
+struct FolderModel::Node {
+    QString name;  // the root's full path for the root
+    Node* parent = nullptr;
+    int row = 0;
+    bool listed = false;
+    // The rows handed to the views so far, in batches, so that a view lays out
+    // only the rows it can reach; PENDING holds the rest of the folder as read.
+    std::vector<std::unique_ptr<Node>> children;
+    std::unique_ptr<Listing> pending;
+    int total = 0;  // all sub-folders: the rows and what is pending
+};
+
+namespace {
+
+constexpr int kBatch = 256;  // rows handed to the views at a time: ten screenfuls
+
+std::string NaturalKey(std::string_view utf8) {
+    std::string folded;
+    bool ascii = true;
+    for (char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) {
+        folded.assign(utf8);
+        for (char& c : folded) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+    } else {
+        folded = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toCaseFolded().toStdString();
+    }
+    std::string key;
+    key.reserve(folded.size() + 4);
+    const std::size_t n = folded.size();
+    for (std::size_t i = 0; i < n;) {
+        if (folded[i] >= '0' && folded[i] <= '9') {
+            std::size_t end = i;
+            while (end < n && folded[end] >= '0' && folded[end] <= '9') ++end;
+            std::size_t first = i;
+            while (first < end && folded[first] == '0') ++first;
+            key.push_back('0');  // digits still sort where ASCII puts them
+            key.push_back(static_cast<char>(0x30 + std::min<std::size_t>(end - first, 0x4F)));
+            key.append(folded, first, end - first);
+            i = end;
+        } else {
+            key.push_back(folded[i]);
+            ++i;
+        }
+    }
+    return key;
+}
+
+QString ChildPath(const QString& folder, const QString& name) {
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+constexpr Qt::CaseSensitivity kPathCase =
+#ifdef _WIN32
+    Qt::CaseInsensitive;
+#else
+    Qt::CaseSensitive;
+#endif
+
+}  // namespace
+
+bool FolderModel::NaturalLess(const QString& a, const QString& b) {
+    const QByteArray ua = a.toUtf8();
+    const QByteArray ub = b.toUtf8();
+    const auto ka = NaturalKey(std::string_view(ua.constData(), static_cast<std::size_t>(ua.size())));
+    const auto kb = NaturalKey(std::string_view(ub.constData(), static_cast<std::size_t>(ub.size())));
+    if (ka != kb) return ka < kb;
+    return ua < ub;
+}
+
+FolderModel::FolderModel(QObject* parent) : QAbstractItemModel(parent), root_(std::make_unique<Node>()) {}
+
+FolderModel::~FolderModel() = default;
+
+void FolderModel::setRootPath(const QString& folder) {
+    beginResetModel();
+    root_ = std::make_unique<Node>();
+    root_->name = folder;
+    endResetModel();
+}
+
+QString FolderModel::rootPath() const { return root_->name; }
+
+FolderModel::Node* FolderModel::NodeOf(const QModelIndex& index) const {
+    return index.isValid() ? static_cast<Node*>(index.internalPointer()) : root_.get();
+}
+
+QModelIndex FolderModel::IndexOf(Node* node) const {
+    return node == root_.get() || node == nullptr ? QModelIndex() : createIndex(node->row, 0, node);
+}
+
+QString FolderModel::PathOf(const Node* node) const {
+    if (node == root_.get()) return root_->name;
+    return ChildPath(PathOf(node->parent), node->name);
+}
+
+QString FolderModel::filePath(const QModelIndex& index) const {
+    return index.isValid() ? PathOf(NodeOf(index)) : QString();
+}
+
+QModelIndex FolderModel::index(const QString& path) {
+    const QString rootPath = root_->name;
+    if (rootPath.isEmpty()) return QModelIndex();
+    const QString prefix = rootPath.endsWith(u'/') ? rootPath : rootPath + u'/';
+    if (!path.startsWith(prefix, kPathCase)) return QModelIndex();
+    const QStringList parts = path.mid(prefix.size()).split(u'/', Qt::SkipEmptyParts);
+    if (parts.isEmpty()) return QModelIndex();
+    Node* node = root_.get();
+    for (const QString& part : parts) {
+        if (!node->listed) List(node);
+        Node* next = nullptr;
+        for (const auto& child : node->children) {
+            if (child->name.compare(part, kPathCase) == 0) {
+                next = child.get();
+                break;
+            }
+        }
+        if (next == nullptr && node->pending) {
+            // Not handed out yet: hand out every row, then it is among them.
+            Show(node, node->total);
+            for (const auto& child : node->children) {
+                if (child->name.compare(part, kPathCase) == 0) {
+                    next = child.get();
+                    break;
+                }
+            }
+        }
+        if (next == nullptr) return QModelIndex();
+        node = next;
+    }
+    return IndexOf(node);
+}
+
+bool FolderModel::isListed(const QModelIndex& parent) const { return NodeOf(parent)->listed; }
+
+void FolderModel::List(Node* node) {
+    node->children.clear();
+    node->pending = ReadFolder(PathOf(node));
+    node->listed = true;
+    node->total = static_cast<int>(node->pending->size());
+    if (node->total == 0) {
+        node->pending.reset();
+        // The expand arrow goes: the folder turned out to have no folders.
+        const QModelIndex parent = IndexOf(node);
+        if (parent.isValid()) emit dataChanged(parent, parent);
+        return;
+    }
+    Show(node, kBatch);
+}
+
+void FolderModel::Show(Node* node, int rows) {
+    const int shown = static_cast<int>(node->children.size());
+    const int target = std::min(rows, node->total);
+    if (target <= shown || !node->pending) return;
+    node->pending->OrderFirst(static_cast<std::size_t>(target));
+    beginInsertRows(IndexOf(node), shown, target - 1);
+    node->children.reserve(static_cast<std::size_t>(target));
+    for (int row = shown; row < target; ++row) {
+        auto child = std::make_unique<Node>();
+        child->name = node->pending->QNameAt(static_cast<std::size_t>(row));
+        child->parent = node;
+        child->row = row;
+        node->children.push_back(std::move(child));
+    }
+    if (target == node->total) node->pending.reset();
+    endInsertRows();
+}
+
+void FolderModel::refresh(const QModelIndex& parentIndex) {
+    Node* node = NodeOf(parentIndex);
+    if (!node->listed) return;
+    // Rows not handed out yet are handed out now: the changes below are then
+    // told for every row.
+    Show(node, node->total);
+    const std::vector<QString> names = ReadFolderNames(PathOf(node));
+    auto& children = node->children;
+    auto renumber = [&] {
+        for (std::size_t i = 0; i < children.size(); ++i) children[i]->row = static_cast<int>(i);
+    };
+    // Both lists are in the same order: folders gone are removed, then new ones
+    // inserted, each as one run of rows, so rows that stay keep their state.
+    const QSet<QString> now(names.begin(), names.end());
+    for (std::size_t i = children.size(); i > 0;) {
+        --i;
+        if (now.contains(children[i]->name)) continue;
+        std::size_t first = i;
+        while (first > 0 && !now.contains(children[first - 1]->name)) --first;
+        beginRemoveRows(parentIndex, static_cast<int>(first), static_cast<int>(i));
+        children.erase(children.begin() + static_cast<std::ptrdiff_t>(first),
+                       children.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        renumber();
+        node->total = static_cast<int>(children.size());
+        endRemoveRows();
+        i = first;
+    }
+    // What is left is a part of NAMES in the same order; the rest is new.
+    std::size_t at = 0;
+    for (std::size_t n = 0; n < names.size();) {
+        if (at < children.size() && children[at]->name == names[n]) {
+            ++at;
+            ++n;
+            continue;
+        }
+        std::size_t last = n;
+        while (last + 1 < names.size() && (at >= children.size() || children[at]->name != names[last + 1])) {
+            ++last;
+        }
+        beginInsertRows(parentIndex, static_cast<int>(at), static_cast<int>(at + (last - n)));
+        for (std::size_t k = n; k <= last; ++k) {
+            auto child = std::make_unique<Node>();
+            child->name = names[k];
+            child->parent = node;
+            children.insert(children.begin() + static_cast<std::ptrdiff_t>(at + (k - n)), std::move(child));
+        }
+        renumber();
+        node->total = static_cast<int>(children.size());
+        endInsertRows();
+        at += last - n + 1;
+        n = last + 1;
+    }
+    if (children.empty() && parentIndex.isValid()) emit dataChanged(parentIndex, parentIndex);
+}
+
+QModelIndex FolderModel::index(int row, int column, const QModelIndex& parent) const {
+    const Node* node = NodeOf(parent);
+    if (column != 0 || row < 0 || row >= static_cast<int>(node->children.size())) return QModelIndex();
+    return createIndex(row, 0, node->children[static_cast<std::size_t>(row)].get());
+}
+
+QModelIndex FolderModel::parent(const QModelIndex& child) const {
+    if (!child.isValid()) return QModelIndex();
+    return IndexOf(NodeOf(child)->parent);
+}
+
+int FolderModel::rowCount(const QModelIndex& parent) const {
+    if (parent.column() > 0) return 0;
+    return static_cast<int>(NodeOf(parent)->children.size());
+}
+
+int FolderModel::columnCount(const QModelIndex&) const { return 1; }
+
+bool FolderModel::hasChildren(const QModelIndex& parent) const {
+    if (parent.column() > 0) return false;
+    const Node* node = NodeOf(parent);
+    // Until it is read, every folder may hold folders and shows the expand arrow.
+    return !node->listed || node->total > 0;
+}
+
+bool FolderModel::canFetchMore(const QModelIndex& parent) const {
+    if (parent.column() > 0 || root_->name.isEmpty()) return false;
+    const Node* node = NodeOf(parent);
+    return !node->listed || static_cast<int>(node->children.size()) < node->total;
+}
+
+void FolderModel::fetchMore(const QModelIndex& parent) {
+    if (parent.column() > 0 || root_->name.isEmpty()) return;
+    Node* node = NodeOf(parent);
+    if (!node->listed) {
+        List(node);
+    } else {
+        Show(node, static_cast<int>(node->children.size()) + kBatch);
+    }
+}
+
+void FolderModel::fetchAll(const QModelIndex& parent) {
+    Node* node = NodeOf(parent);
+    if (!node->listed) List(node);
+    Show(node, node->total);
+}
+
+QVariant FolderModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return NodeOf(index)->name;
+    case Qt::DecorationRole:
+        if (folderIcon_.isNull()) folderIcon_ = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+        return folderIcon_;
+    default:
+        return QVariant();
+    }
+}
+
+Qt::ItemFlags FolderModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+}  // namespace vardolin::ui

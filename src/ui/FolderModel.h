@@ -1,0 +1,68 @@
+#pragma once
+// The folders below one root, read lazily: a folder's children are listed the
+// first time a view asks for them (one directory read, no per-entry metadata
+// where the platform names the entry type), sorted once, and handed to the view
+// in batches as it scrolls. A GDB of tens of
+// thousands of kit folders costs nothing until a view shows its folder.
+
+#include <QAbstractItemModel>
+#include <QIcon>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace vardolin::ui {
+
+class FolderModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    explicit FolderModel(QObject* parent = nullptr);
+    ~FolderModel() override;
+
+    // Roots the model at FOLDER; nothing is read yet. The root is the invalid index.
+    void setRootPath(const QString& folder);
+    QString rootPath() const;
+
+    // The folder's path ('/' separated), or "" for the root index.
+    QString filePath(const QModelIndex& index) const;
+    // The index of PATH (a folder below the root), listing the folders on the way;
+    // invalid when it is not there.
+    QModelIndex index(const QString& path);
+    using QAbstractItemModel::index;
+
+    // Reads the folder when not read yet and hands all its rows to the views
+    // (fetchMore hands them out in batches as a view scrolls down).
+    void fetchAll(const QModelIndex& parent);
+    // Whether the folder's children have been read.
+    bool isListed(const QModelIndex& parent) const;
+    // Reads the folder again (when it was read before): folders that appeared are
+    // inserted, folders that went away are removed, the others keep their rows.
+    void refresh(const QModelIndex& parent);
+
+    // Case-insensitive natural order: "Kit 2" before "Kit 10".
+    static bool NaturalLess(const QString& a, const QString& b);
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    struct Node;
+    Node* NodeOf(const QModelIndex& index) const;
+    QModelIndex IndexOf(Node* node) const;
+    void List(Node* node);
+    void Show(Node* node, int rows);
+    QString PathOf(const Node* node) const;
+
+    std::unique_ptr<Node> root_;
+    mutable QIcon folderIcon_;
+};
+
+}  // namespace vardolin::ui
