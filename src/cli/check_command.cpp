@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "fileio.h"
 #include "kitcheck.h"
 
 #ifdef _WIN32
@@ -165,7 +166,7 @@ struct Report {
 std::string RelativeText(const fs::path& folder, const fs::path& root) {
     fs::path relative = folder.lexically_relative(root);
     if (relative.empty() || relative == ".") return ".";
-    return PathText(relative);
+    return PathToUtf8(relative);
 }
 
 // Folder names may hold any byte; none may reach the terminal as a control code.
@@ -229,7 +230,7 @@ void PrintJson(const Report& report, const fs::path& root, std::ostream& out) {
     for (std::size_t i = 0; i < report.kits.size(); ++i) {
         const auto& kit = report.kits[i];
         json += i == 0 ? "\n" : ",\n";
-        json += "    {\"folder\": " + Json(RelativeText(kit.folder, root)) + ", \"path\": " + Json(PathText(kit.folder)) +
+        json += "    {\"folder\": " + Json(RelativeText(kit.folder, root)) + ", \"path\": " + Json(PathToUtf8(kit.folder)) +
                 ", \"findings\": [";
         for (std::size_t f = 0; f < kit.findings.size(); ++f) {
             const Finding& finding = kit.findings[f];

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "check_command.h"
+#include "fileio.h"
 #include "kitconfig.h"
 #include "kitfolder.h"
 
@@ -39,11 +40,6 @@ constexpr std::string_view kUsage =
     "\n"
     "Exit status: 0 success, 1 a file could not be read or written,\n"
     "2 bad usage or input (nothing is written then).\n";
-
-std::string PathText(const fs::path& p) {
-    auto text = p.u8string();
-    return std::string(text.begin(), text.end());
-}
 
 std::string Accepts(const KeySpec& spec) {
     if (spec.kind == KeyKind::Colour) return "six hexadecimal digits, such as FF0000";
@@ -184,7 +180,7 @@ int Set(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         err << "vardolin-kit: " << saved.error().Message() << "\n";
         return kFailed;
     }
-    out << "saved " << PathText(dir / kConfigFileName) << "\n";
+    out << "saved " << PathToUtf8(dir / kConfigFileName) << "\n";
     return kSuccess;
 }
 

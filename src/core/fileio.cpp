@@ -26,14 +26,25 @@ namespace vardolin {
 
 std::string DescribeError(int errorNumber) { return std::generic_category().message(errorNumber); }
 
-namespace {
-
-std::string PathText(const fs::path& p) {
-    auto text = p.u8string();
+std::string PathToUtf8(const fs::path& path) {
+    auto text = path.u8string();
     return std::string(text.begin(), text.end());
 }
 
-Error FileError(const fs::path& file, std::string cause) { return Error{PathText(file), std::move(cause)}; }
+bool IsHiddenOrSystem(const fs::path& path) {
+#ifdef _WIN32
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+#else
+    const auto name = path.filename().native();
+    return !name.empty() && name.front() == '.';
+#endif
+}
+
+namespace {
+
+Error FileError(const fs::path& file, std::string cause) { return Error{PathToUtf8(file), std::move(cause)}; }
 
 // Refuses what is no regular file, with the reason a user can act on.
 std::optional<Error> CheckRegularFile(const fs::path& file, bool mayBeMissing) {

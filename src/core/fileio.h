@@ -19,6 +19,13 @@ Result<std::string> ReadFileBytes(const std::filesystem::path& file);
 // file names the loader looks for.
 Status ReplaceFileAtomically(const std::filesystem::path& file, std::string_view bytes);
 
+// The path as UTF-8 text, for messages and listings.
+std::string PathToUtf8(const std::filesystem::path& path);
+
+// True for what the platform's file manager hides: dot files on Linux, the
+// hidden or system attribute on Windows. Such files are no part of a kit.
+bool IsHiddenOrSystem(const std::filesystem::path& path);
+
 // Text of a std::error_code or errno value, for messages.
 std::string DescribeError(int errorNumber);
 

@@ -12,12 +12,6 @@
 #include "kitconfig.h"
 #include "kitfolder.h"
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -136,33 +130,22 @@ Result<std::string> ReadSmallFile(const fs::path& file) {
 #else
     in = std::fopen(file.c_str(), "rb");
 #endif
-    if (!in) return Error{PathText(file), "cannot open the file: " + DescribeError(errno)};
+    if (!in) return Error{PathToUtf8(file), "cannot open the file: " + DescribeError(errno)};
     std::string bytes;
     char buffer[1 << 14];
     std::size_t got = 0;
     while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
         if (bytes.size() + got > kLimit) {
             std::fclose(in);
-            return Error{PathText(file), "larger than 16 MB, too large for a kit's settings"};
+            return Error{PathToUtf8(file), "larger than 16 MB, too large for a kit's settings"};
         }
         bytes.append(buffer, got);
     }
     const bool failed = std::ferror(in) != 0;
     const int error = errno;
     std::fclose(in);
-    if (failed) return Error{PathText(file), "cannot read the file: " + DescribeError(error)};
+    if (failed) return Error{PathToUtf8(file), "cannot read the file: " + DescribeError(error)};
     return bytes;
-}
-
-bool IsHidden(const fs::directory_entry& entry) {
-#ifdef _WIN32
-    DWORD attributes = GetFileAttributesW(entry.path().c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES &&
-           (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
-#else
-    const auto name = entry.path().filename().native();
-    return !name.empty() && name.front() == '.';
-#endif
 }
 
 // True when PATH is FOLDER or lies below it; both are canonical.
@@ -359,7 +342,7 @@ FolderWalk WalkFolders(const fs::path& root, const std::function<void(std::size_
     std::error_code ec;
     fs::path rootTarget = fs::canonical(root, ec);
     if (ec) {
-        walk.errors.push_back({PathText(root), "cannot open the folder: " + ec.message()});
+        walk.errors.push_back({PathToUtf8(root), "cannot open the folder: " + ec.message()});
         return walk;
     }
     std::vector<fs::path> linkTargets;
@@ -372,7 +355,7 @@ FolderWalk WalkFolders(const fs::path& root, const std::function<void(std::size_
 
         fs::directory_iterator it(folder.path, fs::directory_options::skip_permission_denied, ec);
         if (ec) {
-            walk.errors.push_back({PathText(folder.path), "cannot open the folder: " + ec.message()});
+            walk.errors.push_back({PathToUtf8(folder.path), "cannot open the folder: " + ec.message()});
             ec.clear();
             continue;
         }
@@ -380,10 +363,10 @@ FolderWalk WalkFolders(const fs::path& root, const std::function<void(std::size_
             std::error_code typeError;
             // The entry's type comes with the listing; only links cost a look at their target.
             if (it->is_regular_file(typeError)) {
-                if (!IsHidden(*it)) folder.files.push_back(PathText(it->path().filename()));
+                if (!IsHiddenOrSystem(it->path())) folder.files.push_back(PathToUtf8(it->path().filename()));
                 continue;
             }
-            if (!it->is_directory(typeError) || IsHidden(*it)) continue;
+            if (!it->is_directory(typeError) || IsHiddenOrSystem(it->path())) continue;
             if (it->is_symlink(typeError)) {
                 fs::path target = fs::canonical(it->path(), typeError);
                 if (typeError || IsWithin(target, rootTarget)) continue;
@@ -395,7 +378,7 @@ FolderWalk WalkFolders(const fs::path& root, const std::function<void(std::size_
             subFolders.push_back(it->path());
         }
         if (ec) {
-            walk.errors.push_back({PathText(folder.path), "cannot list the folder: " + ec.message()});
+            walk.errors.push_back({PathToUtf8(folder.path), "cannot list the folder: " + ec.message()});
             ec.clear();
         }
         walk.folders.push_back(std::move(folder));
@@ -408,9 +391,5 @@ FolderWalk WalkFolders(const fs::path& root, const std::function<void(std::size_
     return walk;
 }
 
-std::string PathText(const fs::path& path) {
-    auto text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
 
 }  // namespace vardolin

@@ -83,7 +83,4 @@ struct FolderWalk {
 FolderWalk WalkFolders(const std::filesystem::path& root,
                        const std::function<void(std::size_t foldersSoFar)>& onFolder = {});
 
-// A path as the user reads it: UTF-8 text with the platform's separators.
-std::string PathText(const std::filesystem::path& path);
-
 }  // namespace vardolin

@@ -5,35 +5,12 @@
 
 #include "fileio.h"
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
 
 namespace fs = std::filesystem;
 
 namespace vardolin {
 
 namespace {
-
-std::string NameText(const fs::path& p) {
-    auto text = p.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-bool IsHiddenOrSystem(const fs::directory_entry& entry) {
-#ifdef _WIN32
-    DWORD attributes = GetFileAttributesW(entry.path().c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES &&
-           (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
-#else
-    // Dot files are this platform's hidden files.
-    auto name = entry.path().filename().native();
-    return !name.empty() && name.front() == '.';
-#endif
-}
 
 bool Contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
@@ -42,17 +19,17 @@ bool Contains(const std::string& text, std::string_view part) { return text.find
 Result<std::vector<std::string>> ListNormalFiles(const fs::path& folder) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
-        return Error{NameText(folder), fs::exists(folder, ec) ? "this is not a folder" : "the folder does not exist"};
+        return Error{PathToUtf8(folder), fs::exists(folder, ec) ? "this is not a folder" : "the folder does not exist"};
     std::vector<std::string> names;
     fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
-    if (ec) return Error{NameText(folder), "cannot list the folder: " + ec.message()};
+    if (ec) return Error{PathToUtf8(folder), "cannot list the folder: " + ec.message()};
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec) return Error{NameText(folder), "cannot list the folder: " + ec.message()};
+        if (ec) return Error{PathToUtf8(folder), "cannot list the folder: " + ec.message()};
         std::error_code typeError;
-        if (!it->is_regular_file(typeError) || IsHiddenOrSystem(*it)) continue;
-        names.push_back(NameText(it->path().filename()));
+        if (!it->is_regular_file(typeError) || IsHiddenOrSystem(it->path())) continue;
+        names.push_back(PathToUtf8(it->path().filename()));
     }
-    if (ec) return Error{NameText(folder), "cannot list the folder: " + ec.message()};
+    if (ec) return Error{PathToUtf8(folder), "cannot list the folder: " + ec.message()};
     return names;
 }
 
@@ -77,7 +54,7 @@ LoadResult LoadKitFolder(const fs::path& folder, const fs::path& tempDir, std::s
             result.kitTextReplaced = true;
             if (std::none_of(kReadOrder.begin(), kReadOrder.end(),
                              [&](std::size_t row) { return Contains(kitText, kKeyTable[row].key); }))
-                result.problems.push_back({NameText(folder / kConfigFileName),
+                result.problems.push_back({PathToUtf8(folder / kConfigFileName),
                                            "none of the kit settings could be read (is it saved as Unicode text?)"});
         }
     }
@@ -127,14 +104,14 @@ Status SaveKitConfigFromTemplate(const fs::path& folder, const fs::path& templat
         return Error{templateBytes.error().file, "the template cannot be read (" + templateBytes.error().cause +
                                                       "), so nothing was saved"};
     auto items = SplitItems(*templateBytes);
-    if (items.empty()) return Error{NameText(templateFile), "the template is empty, so nothing was saved"};
+    if (items.empty()) return Error{PathToUtf8(templateFile), "the template is empty, so nothing was saved"};
     if (std::none_of(kKeyTable.begin(), kKeyTable.end(),
                      [&](const KeySpec& spec) { return templateBytes->find(spec.token) != std::string::npos; }))
-        return Error{NameText(templateFile), "the template holds none of the settings, so nothing was saved"};
+        return Error{PathToUtf8(templateFile), "the template holds none of the settings, so nothing was saved"};
 
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
-        return Error{NameText(folder), "the kit folder does not exist any more, so nothing was saved"};
+        return Error{PathToUtf8(folder), "the kit folder does not exist any more, so nothing was saved"};
 
     // The editor shows the "0" defaults only once they are really on disk.
     KitConfig written = config;

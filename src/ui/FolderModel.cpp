@@ -13,12 +13,9 @@
 #include <string_view>
 #include <system_error>
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
+#include "fileio.h"
+
+#ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -121,11 +118,7 @@ std::unique_ptr<Listing> ReadFolder(const QString& folder) {
             if (ec) break;
             std::error_code typeError;
             if (!it->is_directory(typeError)) continue;
-            const DWORD attributes = GetFileAttributesW(it->path().c_str());
-            if (attributes != INVALID_FILE_ATTRIBUTES &&
-                (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) {
-                continue;
-            }
+            if (vardolin::IsHiddenOrSystem(it->path())) continue;
             listing->Add(QString::fromStdWString(it->path().filename().wstring()).toStdString());
         }
     }
