@@ -52,10 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     ApplyKitText(kitText, fromFull);
     for (std::size_t row = 0; row < kKeyCount; ++row) {
-        const KeySpec& spec = kKeyTable[row];
-        if (!spec.read) continue;
+        const KeySpec& keyInfo = kKeyTable[row];
+        if (!keyInfo.read) continue;
         Check(fromEmpty[row] == fromFull[row], "a clean file leaves a key as the editor showed it before");
-        Check(spec.kind == KeyKind::List ? IsListEntry(spec, fromEmpty[row]) : IsColourText(fromEmpty[row]),
+        Check(keyInfo.kind == KeyKind::List ? IsListEntry(keyInfo, fromEmpty[row]) : IsColourText(fromEmpty[row]),
               "a clean file loads a value that is no valid setting");
     }
     return 0;

@@ -29,8 +29,8 @@ KitConfig ValuesFrom(std::string_view head) {
 }
 
 bool HoldsAnyToken(std::string_view text) {
-    for (const KeySpec& spec : kKeyTable) {
-        if (text.find(spec.token) != std::string_view::npos) return true;
+    for (const KeySpec& keyInfo : kKeyTable) {
+        if (text.find(keyInfo.token) != std::string_view::npos) return true;
     }
     return false;
 }

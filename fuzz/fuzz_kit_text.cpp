@@ -21,8 +21,8 @@ namespace {
 KitConfig FullConfig() {
     KitConfig config = KitConfig::Initial();
     for (std::size_t row = 0; row < kKeyCount; ++row) {
-        const KeySpec& spec = kKeyTable[row];
-        config[row] = spec.kind == KeyKind::List ? std::to_string(spec.max) : std::string("A1B2C3");
+        const KeySpec& keyInfo = kKeyTable[row];
+        config[row] = keyInfo.kind == KeyKind::List ? std::to_string(keyInfo.max) : std::string("A1B2C3");
     }
     return config;
 }
@@ -31,11 +31,11 @@ KitConfig FullConfig() {
 // one of its entries, or set a colour key to at most six characters.
 void CheckApplied(const KitConfig& before, const KitConfig& after) {
     for (std::size_t row = 0; row < kKeyCount; ++row) {
-        const KeySpec& spec = kKeyTable[row];
+        const KeySpec& keyInfo = kKeyTable[row];
         if (before[row] == after[row]) continue;
-        Check(spec.read, "a key the reader never reads changed");
-        if (spec.kind == KeyKind::List) {
-            Check(IsListEntry(spec, after[row]), "a list key took a text that is no entry of its list");
+        Check(keyInfo.read, "a key the reader never reads changed");
+        if (keyInfo.kind == KeyKind::List) {
+            Check(IsListEntry(keyInfo, after[row]), "a list key took a text that is no entry of its list");
         } else {
             Check(after[row].size() <= 6, "a colour key took more than six characters");
         }

@@ -27,7 +27,7 @@ inline void Check(bool holds, const char* what) {
 // on its own line, in the table's order, so tight1 precedes tightness.
 inline std::vector<std::string> WellFormedTemplateItems() {
     std::vector<std::string> items{"# kit settings"};
-    for (const KeySpec& spec : kKeyTable) items.emplace_back(spec.token);
+    for (const KeySpec& keyInfo : kKeyTable) items.emplace_back(keyInfo.token);
     return items;
 }
 

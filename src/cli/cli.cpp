@@ -41,16 +41,16 @@ constexpr std::string_view kUsage =
     "Exit status: 0 success, 1 a file could not be read or written,\n"
     "2 bad usage or input (nothing is written then).\n";
 
-std::string Accepts(const KeySpec& spec) {
-    if (spec.kind == KeyKind::Colour) return "six hexadecimal digits, such as FF0000";
-    return "a whole number from 0 to " + std::to_string(spec.max) + " without leading zeros";
+std::string Accepts(const KeySpec& keyInfo) {
+    if (keyInfo.kind == KeyKind::Colour) return "six hexadecimal digits, such as FF0000";
+    return "a whole number from 0 to " + std::to_string(keyInfo.max) + " without leading zeros";
 }
 
 std::string KnownKeys() {
     std::string keys;
-    for (const auto& spec : kKeyTable) {
+    for (const auto& keyInfo : kKeyTable) {
         if (!keys.empty()) keys += ", ";
-        keys += spec.key;
+        keys += keyInfo.key;
     }
     return keys;
 }
@@ -122,14 +122,14 @@ std::optional<Assignment> ParseAssignment(const std::string& arg, std::ostream& 
         err << "vardolin-kit: unknown key '" << key << "'; the keys are: " << KnownKeys() << "\n";
         return std::nullopt;
     }
-    const KeySpec& spec = kKeyTable[*row];
-    bool valid = spec.kind == KeyKind::List ? IsListEntry(spec, value) : IsColourText(value);
+    const KeySpec& keyInfo = kKeyTable[*row];
+    bool valid = keyInfo.kind == KeyKind::List ? IsListEntry(keyInfo, value) : IsColourText(value);
     if (!valid) {
         err << "vardolin-kit: " << key << ": '" << value << "' is not accepted; " << key << " takes "
-            << Accepts(spec) << "\n";
+            << Accepts(keyInfo) << "\n";
         return std::nullopt;
     }
-    if (spec.kind == KeyKind::Colour)
+    if (keyInfo.kind == KeyKind::Colour)
         std::transform(value.begin(), value.end(), value.begin(),
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return Assignment{*row, value};

@@ -26,22 +26,22 @@ std::optional<std::size_t> FindFieldIndex(std::string_view field, int fieldIndex
     return std::nullopt;
 }
 
-bool IsListEntry(const KeySpec& spec, std::string_view text) {
-    if (spec.kind != KeyKind::List || text.empty() || text.size() > 3) return false;
+bool IsListEntry(const KeySpec& keyInfo, std::string_view text) {
+    if (keyInfo.kind != KeyKind::List || text.empty() || text.size() > 3) return false;
     if (text.size() > 1 && text.front() == '0') return false;
     int value = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return false;
         value = value * 10 + (c - '0');
     }
-    return value <= spec.max;
+    return value <= keyInfo.max;
 }
 
-std::vector<std::string> ListEntries(const KeySpec& spec) {
+std::vector<std::string> ListEntries(const KeySpec& keyInfo) {
     std::vector<std::string> entries;
-    if (spec.kind != KeyKind::List) return entries;
-    entries.reserve(static_cast<std::size_t>(spec.max) + 1);
-    for (int n = 0; n <= spec.max; ++n) entries.push_back(std::to_string(n));
+    if (keyInfo.kind != KeyKind::List) return entries;
+    entries.reserve(static_cast<std::size_t>(keyInfo.max) + 1);
+    for (int n = 0; n <= keyInfo.max; ++n) entries.push_back(std::to_string(n));
     return entries;
 }
 

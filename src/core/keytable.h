@@ -78,9 +78,9 @@ std::optional<std::size_t> FindKeyIndex(std::string_view key);
 std::optional<std::size_t> FindFieldIndex(std::string_view field, int fieldIndex);
 
 // True when text is one of the key's list entries ("0" .. max, no sign, no leading zeros).
-bool IsListEntry(const KeySpec& spec, std::string_view text);
+bool IsListEntry(const KeySpec& keyInfo, std::string_view text);
 // "0", "1", ... up to the key's maximum, in ascending numeric order.
-std::vector<std::string> ListEntries(const KeySpec& spec);
+std::vector<std::string> ListEntries(const KeySpec& keyInfo);
 // True for exactly six hexadecimal digits.
 bool IsColourText(std::string_view text);
 

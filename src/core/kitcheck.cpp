@@ -113,10 +113,10 @@ std::string Shown(std::string_view text) {
 }
 
 // Why a list value is no entry of its list, for the message.
-std::string NoEntryReason(const KeySpec& spec, std::string_view text) {
+std::string NoEntryReason(const KeySpec& keyInfo, std::string_view text) {
     const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
     if (digits && text.size() > 1 && text.front() == '0') return "no leading zeros";
-    return "allowed: 0 to " + std::to_string(spec.max);
+    return "allowed: 0 to " + std::to_string(keyInfo.max);
 }
 
 // The listing already showed a regular file, so one open and plain reads do;
@@ -272,15 +272,15 @@ std::vector<Finding> CheckConfigText(std::string_view bytes) {
     }
 
     for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
-        const KeySpec& spec = kKeyTable[row];
+        const KeySpec& keyInfo = kKeyTable[row];
         // Unread keys are written from the editor's state whatever the file says.
-        if (!spec.read || firstLine[row] == 0) continue;
+        if (!keyInfo.read || firstLine[row] == 0) continue;
         if (row == kTightRow && tightnessFirst) continue;
         const std::string_view said = value[row];
-        Finding finding = MakeFinding(FindingKind::ValueLoadsDifferently, firstLine[row], std::string(spec.key), std::string(said));
-        if (spec.kind == KeyKind::Colour && !IsColourText(said)) {
+        Finding finding = MakeFinding(FindingKind::ValueLoadsDifferently, firstLine[row], std::string(keyInfo.key), std::string(said));
+        if (keyInfo.kind == KeyKind::Colour && !IsColourText(said)) {
             finding.kind = FindingKind::BadColour;
-        } else if (spec.kind == KeyKind::List && loaded[row].empty()) {
+        } else if (keyInfo.kind == KeyKind::List && loaded[row].empty()) {
             finding.kept = true;
         } else if (loaded[row] != said) {
             finding.loaded = loaded[row];

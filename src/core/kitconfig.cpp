@@ -108,12 +108,12 @@ std::string_view Slice(std::string_view text, std::size_t start, std::size_t len
 
 void ApplyKitText(std::string_view kitText, KitConfig& config) {
     for (std::size_t row : kReadOrder) {
-        const KeySpec& spec = kKeyTable[row];
-        std::size_t p = kitText.find(spec.key);
+        const KeySpec& keyInfo = kKeyTable[row];
+        std::size_t p = kitText.find(keyInfo.key);
         if (p == std::string_view::npos) continue;
         // The three characters after the key are taken to be " = " whatever they are.
-        const std::size_t start = p + spec.key.size() + 3;
-        if (spec.kind == KeyKind::Colour) {
+        const std::size_t start = p + keyInfo.key.size() + 3;
+        if (keyInfo.kind == KeyKind::Colour) {
             // Up to six characters, but never past the line end: a short value must not
             // pull the next line into the field, or a later save would break the file.
             std::string_view value = Slice(kitText, start, 6);
@@ -125,10 +125,10 @@ void ApplyKitText(std::string_view kitText, KitConfig& config) {
         // The longest prefix of the value text that is a list entry wins; a
         // prefix that is no entry changes nothing.
         std::string value = config[row];
-        for (int length = 1; length <= spec.candidates; ++length) {
+        for (int length = 1; length <= keyInfo.candidates; ++length) {
             std::string_view candidate = Slice(kitText, start, static_cast<std::size_t>(length));
             if (length > 1 && value == candidate) continue;
-            if (IsListEntry(spec, candidate)) value = std::string(candidate);
+            if (IsListEntry(keyInfo, candidate)) value = std::string(candidate);
         }
         config[row] = std::move(value);
     }
@@ -156,18 +156,18 @@ std::string FillKitTemplate(std::string_view saveText, KitConfig& config) {
     };
     std::vector<Piece> pieces{{std::string(saveText), true}};
     for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
-        const KeySpec& spec = kKeyTable[row];
-        const std::string line = std::string(spec.key) + " = " + config[row];
+        const KeySpec& keyInfo = kKeyTable[row];
+        const std::string line = std::string(keyInfo.key) + " = " + config[row];
         std::vector<Piece> next;
         next.reserve(pieces.size());
         for (auto& piece : pieces) {
-            if (!piece.fromTemplate || piece.text.find(spec.token) == std::string::npos) {
+            if (!piece.fromTemplate || piece.text.find(keyInfo.token) == std::string::npos) {
                 next.push_back(std::move(piece));
                 continue;
             }
             std::size_t from = 0;
-            for (std::size_t at; (at = piece.text.find(spec.token, from)) != std::string::npos;
-                 from = at + spec.token.size()) {
+            for (std::size_t at; (at = piece.text.find(keyInfo.token, from)) != std::string::npos;
+                 from = at + keyInfo.token.size()) {
                 if (at > from) next.push_back({piece.text.substr(from, at - from), true});
                 next.push_back({line, false});
             }

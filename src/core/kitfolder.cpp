@@ -106,7 +106,7 @@ Status SaveKitConfigFromTemplate(const fs::path& folder, const fs::path& templat
     auto items = SplitItems(*templateBytes);
     if (items.empty()) return Error{PathToUtf8(templateFile), "the template is empty, so nothing was saved"};
     if (std::none_of(kKeyTable.begin(), kKeyTable.end(),
-                     [&](const KeySpec& spec) { return templateBytes->find(spec.token) != std::string::npos; }))
+                     [&](const KeySpec& keyInfo) { return templateBytes->find(keyInfo.token) != std::string::npos; }))
         return Error{PathToUtf8(templateFile), "the template holds none of the settings, so nothing was saved"};
 
     std::error_code ec;

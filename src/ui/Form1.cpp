@@ -398,11 +398,11 @@ QGroupBox* Form1::groupBox(int number) const { return number >= 1 && number <= 1
 KitConfig Form1::EditorValues() const {
     KitConfig values = KitConfig::Initial();
     for (std::size_t row = 0; row < kKeyCount; ++row) {
-        const KeySpec& spec = kKeyTable[row];
-        if (spec.kind == KeyKind::Colour) {
-            values[row] = ToFileText(flatEdits_[spec.fieldIndex]->text());
+        const KeySpec& keyInfo = kKeyTable[row];
+        if (keyInfo.kind == KeyKind::Colour) {
+            values[row] = ToFileText(flatEdits_[keyInfo.fieldIndex]->text());
         } else {
-            const QComboBox* combo = combos_[spec.field.back() - '0'][spec.fieldIndex];
+            const QComboBox* combo = combos_[keyInfo.field.back() - '0'][keyInfo.fieldIndex];
             values[row] = combo->currentIndex() < 0 ? std::string() : ToFileText(combo->currentText());
         }
     }
@@ -411,16 +411,16 @@ KitConfig Form1::EditorValues() const {
 
 void Form1::ShowEditorValues(const KitConfig& values) {
     for (std::size_t row = 0; row < kKeyCount; ++row) {
-        const KeySpec& spec = kKeyTable[row];
+        const KeySpec& keyInfo = kKeyTable[row];
         const QString text = FromFileText(values[row]);
-        if (spec.kind == KeyKind::Colour) {
-            QLineEdit* edit = flatEdits_[spec.fieldIndex];
+        if (keyInfo.kind == KeyKind::Colour) {
+            QLineEdit* edit = flatEdits_[keyInfo.fieldIndex];
             if (edit->text() != text) {
                 edit->setText(text);
             }
             continue;
         }
-        QComboBox* combo = combos_[spec.field.back() - '0'][spec.fieldIndex];
+        QComboBox* combo = combos_[keyInfo.field.back() - '0'][keyInfo.fieldIndex];
         if (values[row].empty()) {
             combo->setCurrentIndex(-1);
             continue;

@@ -52,11 +52,11 @@ const char* const kKinds[] = {"no-config",      "unreadable-config",      "empty
 
 TEST(CheckCommand, FindsExactlyTheFaultsTheGeneratorPutIn) {
     TempDir dir;
-    vardolin::gdbgen::GdbSpec spec;
-    spec.kits = 240;
-    spec.seed = 7;
-    spec.faultRate = 0.4;
-    auto made = vardolin::gdbgen::GenerateGdb(dir / "GDB", spec);
+    vardolin::gdbgen::GdbSpec keyInfo;
+    keyInfo.kits = 240;
+    keyInfo.seed = 7;
+    keyInfo.faultRate = 0.4;
+    auto made = vardolin::gdbgen::GenerateGdb(dir / "GDB", keyInfo);
     ASSERT_TRUE(made) << made.error().Message();
     ASSERT_GT(made->faultyKits, 50u);
     ASSERT_GE(made->faults.size(), 7u) << "every fault kind should show up at this size";
@@ -83,10 +83,10 @@ TEST(CheckCommand, FindsExactlyTheFaultsTheGeneratorPutIn) {
 
 TEST(CheckCommand, CleanGdbExitsZero) {
     TempDir dir;
-    vardolin::gdbgen::GdbSpec spec;
-    spec.kits = 40;
-    spec.faultRate = 0.0;
-    ASSERT_TRUE(vardolin::gdbgen::GenerateGdb(dir / "GDB", spec));
+    vardolin::gdbgen::GdbSpec keyInfo;
+    keyInfo.kits = 40;
+    keyInfo.faultRate = 0.0;
+    ASSERT_TRUE(vardolin::gdbgen::GenerateGdb(dir / "GDB", keyInfo));
     // The progress bar waits until the check has taken long; a quick one draws nothing.
     auto result = Check({"--", (dir / "GDB").string()}, true);
     EXPECT_EQ(result.code, 0) << result.out;
@@ -161,10 +161,10 @@ TEST(CheckCommand, UnreadableFolderIsReportedAndCounts) {
 #ifndef _WIN32
 TEST(CheckCommand, ExitStatusOfTheProgram) {
     TempDir dir;
-    vardolin::gdbgen::GdbSpec spec;
-    spec.kits = 6;
-    spec.faultRate = 0.0;
-    ASSERT_TRUE(vardolin::gdbgen::GenerateGdb(dir / "clean", spec));
+    vardolin::gdbgen::GdbSpec keyInfo;
+    keyInfo.kits = 6;
+    keyInfo.faultRate = 0.0;
+    ASSERT_TRUE(vardolin::gdbgen::GenerateGdb(dir / "clean", keyInfo));
     WriteBytes(dir / "faulty" / "kit.dds", "");
     auto run = [&](const std::string& args) {
         const std::string command = std::string("'") + VARDOLIN_KIT_EXE + "' check " + args + " >/dev/null 2>&1";

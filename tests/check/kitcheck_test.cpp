@@ -26,8 +26,8 @@ namespace {
 // A clean config.txt as the editor writes it, with some lines replaced.
 std::vector<std::string> CleanLines() {
     std::vector<std::string> lines{""};
-    for (const auto& spec : kKeyTable)
-        lines.push_back(std::string(spec.key) + " = " + (spec.kind == vardolin::KeyKind::Colour ? "00FF7F" : "1"));
+    for (const auto& keyInfo : kKeyTable)
+        lines.push_back(std::string(keyInfo.key) + " = " + (keyInfo.kind == vardolin::KeyKind::Colour ? "00FF7F" : "1"));
     return lines;
 }
 

@@ -51,9 +51,9 @@ TEST_F(KitTool, ShowPrintsAllKeysInTableOrderAsTheEditorShowsThem) {
     ASSERT_EQ(Run({"show", kit.string()}), 0) << err.str();
     std::istringstream lines(out.str());
     std::string line;
-    for (const auto& spec : kKeyTable) {
+    for (const auto& keyInfo : kKeyTable) {
         ASSERT_TRUE(std::getline(lines, line));
-        EXPECT_EQ(line.substr(0, spec.key.size() + 3), std::string(spec.key) + " = ");
+        EXPECT_EQ(line.substr(0, keyInfo.key.size() + 3), std::string(keyInfo.key) + " = ");
     }
     EXPECT_FALSE(std::getline(lines, line));
     EXPECT_EQ(Line("shirt.model"), "25");
@@ -81,16 +81,16 @@ TEST_F(KitTool, ShowOnAFolderWithoutKitFilesShowsTheClearedState) {
 TEST_F(KitTool, SetThenShowGivesBackTheReadKeys) {
     std::vector<std::string> args{"set", kit.string()};
     std::map<std::string, std::string> wanted;
-    for (const auto& spec : kKeyTable) {
-        std::string value = spec.kind == KeyKind::List ? std::to_string(spec.max) : "abcdef";
-        args.push_back(std::string(spec.key) + "=" + value);
-        wanted[std::string(spec.key)] = spec.kind == KeyKind::List ? value : "ABCDEF";
+    for (const auto& keyInfo : kKeyTable) {
+        std::string value = keyInfo.kind == KeyKind::List ? std::to_string(keyInfo.max) : "abcdef";
+        args.push_back(std::string(keyInfo.key) + "=" + value);
+        wanted[std::string(keyInfo.key)] = keyInfo.kind == KeyKind::List ? value : "ABCDEF";
     }
     ASSERT_EQ(Run(args), 0) << err.str();
     ASSERT_EQ(Run({"show", kit.string()}), 0);
-    for (const auto& spec : kKeyTable) {
-        std::string key(spec.key);
-        EXPECT_EQ(Line(key), spec.read ? wanted[key] : "") << key;
+    for (const auto& keyInfo : kKeyTable) {
+        std::string key(keyInfo.key);
+        EXPECT_EQ(Line(key), keyInfo.read ? wanted[key] : "") << key;
     }
     std::string file = test::ReadBytes(kit / "config.txt");
     EXPECT_NE(file.find("\r\nname.shape = 3\r\n"), std::string::npos) << "unread keys are still written";

@@ -17,8 +17,8 @@ std::string ShippedTemplate() {
 KitConfig SampleValues() {
     KitConfig config = KitConfig::Initial();
     for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
-        const auto& spec = kKeyTable[row];
-        config[row] = spec.kind == KeyKind::List ? std::to_string(spec.max) : "A1B2C" + std::to_string(row % 10);
+        const auto& keyInfo = kKeyTable[row];
+        config[row] = keyInfo.kind == KeyKind::List ? std::to_string(keyInfo.max) : "A1B2C" + std::to_string(row % 10);
     }
     config.Set("shirt.model", "123");
     return config;
@@ -26,8 +26,8 @@ KitConfig SampleValues() {
 
 TEST(ShippedTemplate, HoldsEachTokenOnceAloneOnItsLineWithTight1BeforeTightness) {
     auto items = SplitItems(ShippedTemplate());
-    for (const auto& spec : kKeyTable) {
-        EXPECT_EQ(std::count(items.begin(), items.end(), std::string(spec.token)), 1) << spec.token;
+    for (const auto& keyInfo : kKeyTable) {
+        EXPECT_EQ(std::count(items.begin(), items.end(), std::string(keyInfo.token)), 1) << keyInfo.token;
     }
     auto tight1 = std::find(items.begin(), items.end(), "tight1");
     auto tightness = std::find(items.begin(), items.end(), "tightness");

@@ -96,8 +96,8 @@ protected:
         const fs::path earlier = root / "GDB" / "Earlier";
         fs::create_directories(earlier);
         std::string text = "\r\n";
-        for (const KeySpec& spec : kKeyTable) {
-            text += std::string(spec.key) + " = " + (spec.kind == KeyKind::List ? "1" : "EEEEEE") + "\r\n";
+        for (const KeySpec& keyInfo : kKeyTable) {
+            text += std::string(keyInfo.key) + " = " + (keyInfo.kind == KeyKind::List ? "1" : "EEEEEE") + "\r\n";
         }
         WriteBytes(earlier / "config.txt", text);
         editor = KitConfig::Initial();
@@ -143,16 +143,16 @@ TEST_P(LoadContent, ReadsWhatCanBeReadAndChangesNothingOnDisk) {
     EXPECT_EQ(result.outcome, LoadOutcome::KitWithTexture);
     EXPECT_TRUE(result.editable);
     for (std::size_t row = 0; row < kKeyCount; ++row) {
-        const KeySpec& spec = kKeyTable[row];
-        const auto wanted = c.loads.find(std::string(spec.key));
+        const KeySpec& keyInfo = kKeyTable[row];
+        const auto wanted = c.loads.find(std::string(keyInfo.key));
         if (wanted != c.loads.end()) {
-            EXPECT_EQ(editor[row], wanted->second) << spec.key;
-        } else if (c.keepsEverything || !spec.read) {
-            EXPECT_EQ(editor[row], earlierValues[row]) << spec.key;
-        } else if (spec.kind == KeyKind::List && editor[row] != earlierValues[row]) {
-            EXPECT_TRUE(IsListEntry(spec, editor[row])) << spec.key << " took " << editor[row];
-        } else if (spec.kind == KeyKind::Colour) {
-            EXPECT_LE(editor[row].size(), 6u) << spec.key;
+            EXPECT_EQ(editor[row], wanted->second) << keyInfo.key;
+        } else if (c.keepsEverything || !keyInfo.read) {
+            EXPECT_EQ(editor[row], earlierValues[row]) << keyInfo.key;
+        } else if (keyInfo.kind == KeyKind::List && editor[row] != earlierValues[row]) {
+            EXPECT_TRUE(IsListEntry(keyInfo, editor[row])) << keyInfo.key << " took " << editor[row];
+        } else if (keyInfo.kind == KeyKind::Colour) {
+            EXPECT_LE(editor[row].size(), 6u) << keyInfo.key;
         }
     }
     EXPECT_EQ(Snapshot(kit), before) << "loading changed the kit folder";
@@ -327,8 +327,8 @@ TEST_P(SaveBadTemplate, StopsWithAMessageBeforeTheKitFileIsTouched) {
 
 std::string TemplateWithout(std::string_view token) {
     std::string text;
-    for (const KeySpec& spec : kKeyTable) {
-        if (spec.token != token) text += std::string(spec.token) + "\r\n";
+    for (const KeySpec& keyInfo : kKeyTable) {
+        if (keyInfo.token != token) text += std::string(keyInfo.token) + "\r\n";
     }
     return text;
 }
@@ -369,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
         TemplateCase{"lf_only_and_commas",
                      [](const fs::path& p) {
                          std::string text;
-                         for (const KeySpec& spec : kKeyTable) text += std::string(spec.token) + ",\n";
+                         for (const KeySpec& keyInfo : kKeyTable) text += std::string(keyInfo.token) + ",\n";
                          WriteBytes(p, text);
                      }}),
     [](const auto& test) { return std::string(test.param.name); });

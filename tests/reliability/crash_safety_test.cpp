@@ -73,10 +73,10 @@ TEST(SaveCrashSafety, KilledSaveLeavesTheOldOrANewFileWholeAndNoKitLookalike) {
     std::string original;
     KitConfig originalValues = KitConfig::Initial();
     for (std::size_t row = 0; row < kKeyCount; ++row) {
-        const KeySpec& spec = kKeyTable[row];
-        const std::string value = spec.kind == KeyKind::List ? std::to_string(spec.max / 2) : "0F0F0F";
-        original += std::string(spec.key) + " = " + value + "\r\n";
-        if (spec.read) originalValues[row] = value;
+        const KeySpec& keyInfo = kKeyTable[row];
+        const std::string value = keyInfo.kind == KeyKind::List ? std::to_string(keyInfo.max / 2) : "0F0F0F";
+        original += std::string(keyInfo.key) + " = " + value + "\r\n";
+        if (keyInfo.read) originalValues[row] = value;
     }
     const std::string fileA = SaveOnce(root / "scratch-a", tempDir, KitA());
     const std::string fileB = SaveOnce(root / "scratch-b", tempDir, KitB());

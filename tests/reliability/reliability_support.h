@@ -56,8 +56,8 @@ inline std::string ReadBytes(const fs::path& file) {
 // A template as the program ships it: each token alone on its line, tight1 before tightness.
 inline std::string WellFormedTemplate() {
     std::string text = "# Kit settings\r\n";
-    for (const KeySpec& spec : kKeyTable) {
-        text += spec.token;
+    for (const KeySpec& keyInfo : kKeyTable) {
+        text += keyInfo.token;
         text += "\r\n";
     }
     return text;

@@ -104,10 +104,10 @@ struct KitLines {
 KitLines CleanLines(std::mt19937& random) {
     KitLines kit;
     kit.blankFirstLine = random() % 4 != 0;
-    for (const auto& spec : kKeyTable) {
-        std::string value = spec.kind == KeyKind::Colour ? Hex(static_cast<std::uint32_t>(random()))
-                                                         : std::to_string(random() % static_cast<unsigned>(spec.max + 1));
-        std::string line = std::string(spec.key) + " = " + value;
+    for (const auto& keyInfo : kKeyTable) {
+        std::string value = keyInfo.kind == KeyKind::Colour ? Hex(static_cast<std::uint32_t>(random()))
+                                                         : std::to_string(random() % static_cast<unsigned>(keyInfo.max + 1));
+        std::string line = std::string(keyInfo.key) + " = " + value;
         // Hand-edited files now and then carry blanks after the value; the editor reads them fine.
         if (random() % 50 == 0) line += "  ";
         kit.lines.push_back(std::move(line));
@@ -208,23 +208,23 @@ std::string CleanConfigText(std::uint32_t seed) {
     return Text(CleanLines(random));
 }
 
-Result<GeneratedGdb> GenerateGdb(const fs::path& root, const GdbSpec& spec) {
+Result<GeneratedGdb> GenerateGdb(const fs::path& root, const GdbSpec& keyInfo) {
     std::error_code ec;
     if (fs::exists(root, ec) && !(fs::is_directory(root, ec) && fs::is_empty(root, ec)))
         return Error{root.string(), "exists and is not an empty folder; nothing was written"};
-    if (spec.pngWidth < 1 || spec.pngHeight < 1 || spec.pngWidth > 4096 || spec.pngHeight > 4096)
+    if (keyInfo.pngWidth < 1 || keyInfo.pngHeight < 1 || keyInfo.pngWidth > 4096 || keyInfo.pngHeight > 4096)
         return Error{root.string(), "the picture size must be 1 to 4096 pixels each way"};
     fs::create_directories(root, ec);
     if (ec) return Error{root.string(), "cannot create the folder: " + ec.message()};
 
-    std::mt19937 random(spec.seed);
-    const std::string png = MakePng(spec.pngWidth, spec.pngHeight, 0xC01020);
+    std::mt19937 random(keyInfo.seed);
+    const std::string png = MakePng(keyInfo.pngWidth, keyInfo.pngHeight, 0xC01020);
     GeneratedGdb made;
     made.folders = 1;
     fs::path lastTeam, lastLeague;
-    for (std::size_t n = 0; n < spec.kits; ++n) {
+    for (std::size_t n = 0; n < keyInfo.kits; ++n) {
         fs::path folder;
-        if (spec.flat) {
+        if (keyInfo.flat) {
             char name[32];
             std::snprintf(name, sizeof name, "Kit %06zu", n + 1);
             folder = root / name;
@@ -256,7 +256,7 @@ Result<GeneratedGdb> GenerateGdb(const fs::path& root, const GdbSpec& spec) {
         KitLines kit = CleanLines(random);
         std::optional<Fault> fault;
         // Draw from 2^24 steps so the share is exact enough for any rate.
-        if (static_cast<double>(random() & 0xFFFFFF) < spec.faultRate * 16777216.0)
+        if (static_cast<double>(random() & 0xFFFFFF) < keyInfo.faultRate * 16777216.0)
             fault = static_cast<Fault>(random() % kFaultCount);
         if (fault) {
             Inject(kit, *fault, random);

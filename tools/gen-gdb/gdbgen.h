@@ -31,7 +31,7 @@ struct GeneratedGdb {
 
 // Creates the GDB at ROOT, which must not exist or be an empty folder: the
 // generator never writes into a folder that already holds something.
-Result<GeneratedGdb> GenerateGdb(const std::filesystem::path& root, const GdbSpec& spec);
+Result<GeneratedGdb> GenerateGdb(const std::filesystem::path& root, const GdbSpec& keyInfo);
 
 // A valid PNG of the given size in one colour (0xRRGGBB), stored without compression.
 std::string MakePng(int width, int height, std::uint32_t rgb);

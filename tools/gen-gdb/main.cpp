@@ -25,7 +25,7 @@ bool ParseCount(const std::string& text, unsigned long long& value) {
 
 int main(int argc, char** argv) {
     using namespace vardolin::gdbgen;
-    GdbSpec spec;
+    GdbSpec keyInfo;
     std::string out;
     bool haveKits = false;
     for (int i = 1; i < argc; ++i) {
@@ -33,14 +33,14 @@ int main(int argc, char** argv) {
         const bool hasNext = i + 1 < argc;
         unsigned long long number = 0;
         if (arg == "--flat") {
-            spec.flat = true;
+            keyInfo.flat = true;
         } else if (arg == "--seed" && hasNext && ParseCount(argv[i + 1], number)) {
-            spec.seed = static_cast<std::uint32_t>(number);
+            keyInfo.seed = static_cast<std::uint32_t>(number);
             ++i;
         } else if (arg == "--fault-rate" && hasNext) {
             char* end = nullptr;
-            spec.faultRate = std::strtod(argv[++i], &end);
-            if (*end != '\0' || !(spec.faultRate >= 0.0 && spec.faultRate <= 1.0)) {
+            keyInfo.faultRate = std::strtod(argv[++i], &end);
+            if (*end != '\0' || !(keyInfo.faultRate >= 0.0 && keyInfo.faultRate <= 1.0)) {
                 std::cerr << "gen-gdb: --fault-rate takes a number from 0 to 1\n";
                 return 2;
             }
@@ -52,15 +52,15 @@ int main(int argc, char** argv) {
                 std::cerr << "gen-gdb: --png takes WIDTHxHEIGHT\n";
                 return 2;
             }
-            spec.pngWidth = static_cast<int>(w);
-            spec.pngHeight = static_cast<int>(h);
+            keyInfo.pngWidth = static_cast<int>(w);
+            keyInfo.pngHeight = static_cast<int>(h);
         } else if (!arg.empty() && arg.front() == '-') {
             std::cerr << "gen-gdb: unknown option " << arg << "\n" << kUsage;
             return 2;
         } else if (out.empty()) {
             out = arg;
         } else if (!haveKits && ParseCount(arg, number)) {
-            spec.kits = static_cast<std::size_t>(number);
+            keyInfo.kits = static_cast<std::size_t>(number);
             haveKits = true;
         } else {
             std::cerr << kUsage;
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
         std::cerr << kUsage;
         return 2;
     }
-    auto made = GenerateGdb(out, spec);
+    auto made = GenerateGdb(out, keyInfo);
     if (!made) {
         std::cerr << "gen-gdb: " << made.error().Message() << "\n";
         return 1;

@@ -50,8 +50,8 @@ inline void WritePicture(const QString& file, const QColor& colour, const char* 
 // A template holding each token alone on its line, tight1 before tightness.
 inline std::string TemplateText() {
     std::string text = "# kit settings\r\n";
-    for (const KeySpec& spec : kKeyTable) {
-        text += std::string(spec.token) + "\r\n";
+    for (const KeySpec& keyInfo : kKeyTable) {
+        text += std::string(keyInfo.token) + "\r\n";
     }
     return text;
 }
