@@ -106,11 +106,13 @@ std::string_view Slice(std::string_view text, std::size_t start, std::size_t len
 
 }  // namespace
 
-void ApplyKitText(std::string_view kitText, KitConfig& config) {
+std::size_t ApplyKitText(std::string_view kitText, KitConfig& config) {
+    std::size_t found = 0;
     for (std::size_t row : kReadOrder) {
         const KeySpec& keyInfo = kKeyTable[row];
         std::size_t p = kitText.find(keyInfo.key);
         if (p == std::string_view::npos) continue;
+        ++found;
         // The three characters after the key are taken to be " = " whatever they are.
         const std::size_t start = p + keyInfo.key.size() + 3;
         if (keyInfo.kind == KeyKind::Colour) {
@@ -132,6 +134,7 @@ void ApplyKitText(std::string_view kitText, KitConfig& config) {
         }
         config[row] = std::move(value);
     }
+    return found;
 }
 
 std::string BuildSaveText(const std::vector<std::string>& templateItems) {

@@ -54,8 +54,9 @@ struct KitText {
 Result<KitText> ReadKitText(const std::filesystem::path& folder);
 
 // Reading steps 3 to 6: every read key found in the kit text updates config;
-// anything not found or not readable leaves the value as it was.
-void ApplyKitText(std::string_view kitText, KitConfig& config);
+// anything not found or not readable leaves the value as it was. Returns how
+// many of the read keys the text holds at all.
+std::size_t ApplyKitText(std::string_view kitText, KitConfig& config);
 
 // Writing step 1: CR LF before each template item.
 std::string BuildSaveText(const std::vector<std::string>& templateItems);

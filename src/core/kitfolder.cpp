@@ -52,14 +52,13 @@ LoadResult LoadKitFolder(const fs::path& folder, const fs::path& tempDir, std::s
         } else if (read->items > 0) {
             kitText = std::move(read->text);
             result.kitTextReplaced = true;
-            if (std::none_of(kReadOrder.begin(), kReadOrder.end(),
-                             [&](std::size_t row) { return Contains(kitText, kKeyTable[row].key); }))
-                result.problems.push_back({PathToUtf8(folder / kConfigFileName),
-                                           "none of the kit settings could be read (is it saved as Unicode text?)"});
         }
     }
 
-    ApplyKitText(kitText, config);
+    const std::size_t keysFound = ApplyKitText(kitText, config);
+    if (result.kitTextReplaced && keysFound == 0)
+        result.problems.push_back({PathToUtf8(folder / kConfigFileName),
+                                   "none of the kit settings could be read (is it saved as Unicode text?)"});
 
     const bool hasTexture = Contains(result.listing, "kit.png");
     if (hasTexture || Contains(result.listing, kConfigFileName) || Contains(result.listing, "kit.dds") ||

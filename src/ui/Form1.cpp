@@ -92,15 +92,6 @@ protected:
     void paintEvent(QPaintEvent*) override {}
 };
 
-QPixmap Swatch(const QColor& colour) {
-    QPixmap swatch(24, 14);
-    swatch.fill(colour);
-    QPainter painter(&swatch);
-    painter.setPen(Qt::gray);
-    painter.drawRect(swatch.rect().adjusted(0, 0, -1, -1));
-    return swatch;
-}
-
 void DefaultNotifier(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
     box.exec();
@@ -313,7 +304,7 @@ void Form1::BuildSettingGroups(QWidget* client) {
                 auto* picker = new QPushButton(inner);
                 picker->setObjectName(ArrayName("ColorPicker2", i));
                 picker->setGeometry(TwipRect(g.fieldX[column] + 1200, y, 615, kRowHeight));
-                picker->setIcon(Swatch(Qt::black));
+                picker->setIcon(ColourSwatch(Qt::black));
                 picker->setFocusPolicy(Qt::TabFocus);
                 colorPickers_[i] = picker;
                 connect(picker, &QPushButton::clicked, this, [this, i] { OnColourPicked(i); });

@@ -20,6 +20,7 @@
 #include "Form1.h"
 #include "ImageView.h"
 #include "Paging.h"
+#include "Pictures.h"
 #include "SampleGeometry.h"
 #include "colourtext.h"
 
@@ -43,15 +44,6 @@ std::int32_t PickedValue(const QColor& colour) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(rgb.red()) |
                                      (static_cast<std::uint32_t>(rgb.green()) << 8) |
                                      (static_cast<std::uint32_t>(rgb.blue()) << 16));
-}
-
-QPixmap PickerSwatch(const QColor& colour) {
-    QPixmap swatch(24, 14);
-    swatch.fill(colour);
-    QPainter painter(&swatch);
-    painter.setPen(Qt::gray);
-    painter.drawRect(swatch.rect().adjusted(0, 0, -1, -1));
-    return swatch;
 }
 
 SampleView ReadView(const ImageView& view) {
@@ -122,7 +114,7 @@ void Form1::OnColourPicked(int index) {
         return;  // a cancelled pick changes nothing
     }
     pickerColours_[row] = *chosen;
-    colorPickers_[row]->setIcon(PickerSwatch(*chosen));
+    colorPickers_[row]->setIcon(ColourSwatch(*chosen));
     const std::int32_t picked = PickedValue(*chosen);
     flatEdits_[row]->setText(QString::fromStdString(FormatColourText(picked)));
 }

@@ -249,4 +249,13 @@ QImage SampleDigit(QSize size) {
     return image;
 }
 
+QPixmap ColourSwatch(const QColor& colour) {
+    QPixmap swatch(24, 14);
+    swatch.fill(colour);
+    QPainter painter(&swatch);
+    painter.setPen(Qt::gray);
+    painter.drawRect(swatch.rect().adjusted(0, 0, -1, -1));
+    return swatch;
+}
+
 }  // namespace vardolin::ui

@@ -2,8 +2,10 @@
 // The pictures the editor carries, drawn at run time so that no binary artwork
 // has to be kept in the repository.
 
+#include <QColor>
 #include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QSize>
 
 namespace vardolin::ui {
@@ -22,5 +24,8 @@ QImage ShirtPicture(int size);
 // The window icon in six sizes: 16 (256 colours), 24 and 32 (true colour),
 // 48, 64 and 128 (with alpha). The pictures are drawn when first asked for.
 QIcon WindowIcon();
+
+// The small colour sample a colour picker button shows: the colour framed in grey.
+QPixmap ColourSwatch(const QColor& colour);
 
 }  // namespace vardolin::ui
