@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QPersistentModelIndex>
 #include <QSet>
 #include <QStyle>
 
@@ -11,7 +12,9 @@
 #include <numeric>
 #include <string>
 #include <string_view>
+#include <iterator>
 #include <system_error>
+#include <utility>
 
 #include "fileio.h"
 
@@ -19,6 +22,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#endif
+#ifdef __linux__
+#include <sys/vfs.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -104,10 +110,11 @@ private:
     std::size_t ordered_ = 0;
 };
 
-// Reads the folder's visible sub-folders. A folder that cannot be read (gone,
-// no permission) has none.
-std::unique_ptr<Listing> ReadFolder(const QString& folder) {
-    auto listing = std::make_unique<Listing>();
+// Calls VISIT with the name (UTF-8) of each visible sub-folder of FOLDER, in the
+// order the file system gives, until VISIT returns false. A folder that cannot be
+// read (gone, no permission) has none.
+template <class Visit>
+void ForEachSubfolder(const QString& folder, Visit visit) {
 #ifdef _WIN32
     // Hidden folders are what the file manager hides: the hidden or system
     // attribute (the same rule as for the files of a kit).
@@ -119,7 +126,7 @@ std::unique_ptr<Listing> ReadFolder(const QString& folder) {
             std::error_code typeError;
             if (!it->is_directory(typeError)) continue;
             if (vardolin::IsHiddenOrSystem(it->path())) continue;
-            listing->Add(QString::fromStdWString(it->path().filename().wstring()).toStdString());
+            if (!visit(QString::fromStdWString(it->path().filename().wstring()).toStdString())) break;
         }
     }
 #else
@@ -138,12 +145,48 @@ std::unique_ptr<Listing> ReadFolder(const QString& folder) {
                 isFolder = fstatat(fd, name, &info, 0) == 0 && S_ISDIR(info.st_mode);
             }
             if (!isFolder) continue;
-            listing->Add(name);  // file names here are UTF-8, as QFile takes them
+            if (!visit(std::string_view(name))) break;  // file names here are UTF-8, as QFile takes them
         }
         closedir(dir);
     }
 #endif
+}
+
+// Reads the folder's visible sub-folders.
+std::unique_ptr<Listing> ReadFolder(const QString& folder) {
+    auto listing = std::make_unique<Listing>();
+    ForEachSubfolder(folder, [&](std::string_view name) {
+        listing->Add(name);
+        return true;
+    });
     return listing;
+}
+
+// Whether FOLDER holds a visible sub-folder: what decides its expand arrow. Kit
+// folders hold none, and most are answered without reading them.
+bool HasSubfolder(const QString& folder) {
+#ifdef __linux__
+    // Where a folder's link count is 2 plus its sub-folders (ext2/3/4, XFS, tmpfs;
+    // not btrfs, network or FUSE file systems), a count of 2 means none at all.
+    constexpr decltype(statfs::f_type) kCountingFileSystems[] = {0xEF53, 0x58465342, 0x01021994};
+    const QByteArray path = QFile::encodeName(folder);
+    struct statfs volume {};
+    struct stat info {};
+    if (statfs(path.constData(), &volume) == 0 &&
+        std::find(std::begin(kCountingFileSystems), std::end(kCountingFileSystems), volume.f_type) !=
+            std::end(kCountingFileSystems) &&
+        stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_nlink == 2) {
+        return false;
+    }
+#endif
+    // Elsewhere, and for a folder with sub-folders that may all be hidden: read
+    // until the first visible one.
+    bool found = false;
+    ForEachSubfolder(folder, [&](std::string_view) {
+        found = true;
+        return false;
+    });
+    return found;
 }
 
 // All of the folder's visible sub-folders, in natural order.
@@ -168,6 +211,12 @@ struct FolderModel::Node {
     std::vector<std::unique_ptr<Node>> children;
     std::unique_ptr<Listing> pending;
     int total = 0;  // all sub-folders: the rows and what is pending
+    // Until the folder is read: whether it has sub-folders, found out once its row
+    // is shown (the expand arrow is drawn only then).
+    enum class Subfolders : std::uint8_t { Unknown, Some, None };
+    Subfolders subfolders = Subfolders::Unknown;
+    bool probeAgain = false;  // found out before a refresh: asked again when next shown
+    bool probeQueued = false;
 };
 
 namespace {
@@ -380,6 +429,15 @@ void FolderModel::refresh(const QModelIndex& parentIndex) {
         n = last + 1;
     }
     if (children.empty() && parentIndex.isValid()) emit dataChanged(parentIndex, parentIndex);
+    // Folders not read may have gained or lost sub-folders: asked again when next
+    // shown, keeping their arrows until then.
+    bool unread = false;
+    for (const auto& child : children) {
+        if (child->listed || child->subfolders == Node::Subfolders::Unknown) continue;
+        child->probeAgain = true;
+        unread = true;
+    }
+    if (unread) emit dataChanged(index(0, 0, parentIndex), index(static_cast<int>(children.size()) - 1, 0, parentIndex));
 }
 
 QModelIndex FolderModel::index(int row, int column, const QModelIndex& parent) const {
@@ -403,8 +461,40 @@ int FolderModel::columnCount(const QModelIndex&) const { return 1; }
 bool FolderModel::hasChildren(const QModelIndex& parent) const {
     if (parent.column() > 0) return false;
     const Node* node = NodeOf(parent);
-    // Until it is read, every folder may hold folders and shows the expand arrow.
-    return !node->listed || node->total > 0;
+    if (node->listed) return node->total > 0;
+    if (!parent.isValid()) return true;  // the root, read when the tree is shown
+    // A folder not read yet shows an arrow once it is known to hold folders.
+    return node->subfolders == Node::Subfolders::Some;
+}
+
+void FolderModel::QueueProbe(const QModelIndex& index) const {
+    Node* node = NodeOf(index);
+    if (node->listed || node->probeQueued ||
+        (node->subfolders != Node::Subfolders::Unknown && !node->probeAgain)) {
+        return;
+    }
+    node->probeQueued = true;
+    probes_.emplace_back(index);
+    if (probes_.size() == 1) {
+        // After the paint that showed the row: the rows shown together are looked
+        // at together, and the paint does not wait for the disk.
+        QMetaObject::invokeMethod(const_cast<FolderModel*>(this), &FolderModel::ProbeQueued, Qt::QueuedConnection);
+    }
+}
+
+void FolderModel::ProbeQueued() {
+    const std::vector<QPersistentModelIndex> probes = std::exchange(probes_, {});
+    for (const QPersistentModelIndex& persistent : probes) {
+        if (!persistent.isValid()) continue;  // its row went away meanwhile
+        const QModelIndex index = persistent;
+        Node* node = NodeOf(index);
+        node->probeQueued = false;
+        if (node->listed) continue;
+        const bool before = node->subfolders == Node::Subfolders::Some;
+        node->subfolders = HasSubfolder(PathOf(node)) ? Node::Subfolders::Some : Node::Subfolders::None;
+        node->probeAgain = false;
+        if ((node->subfolders == Node::Subfolders::Some) != before) emit dataChanged(index, index);
+    }
 }
 
 bool FolderModel::canFetchMore(const QModelIndex& parent) const {
@@ -436,6 +526,9 @@ QVariant FolderModel::data(const QModelIndex& index, int role) const {
     case Qt::EditRole:
         return NodeOf(index)->name;
     case Qt::DecorationRole:
+        // Only a row being drawn asks for its icon (a search through the names
+        // does not): that row is on the screen.
+        QueueProbe(index);
         if (folderIcon_.isNull()) folderIcon_ = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
         return folderIcon_;
     default:

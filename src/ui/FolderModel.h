@@ -7,6 +7,7 @@
 
 #include <QAbstractItemModel>
 #include <QIcon>
+#include <QPersistentModelIndex>
 #include <QString>
 
 #include <memory>
@@ -60,9 +61,14 @@ private:
     void List(Node* node);
     void Show(Node* node, int rows);
     QString PathOf(const Node* node) const;
+    // Finds out, after the current paint, whether the folder of a shown row has
+    // sub-folders, and tells the views when its expand arrow changes.
+    void QueueProbe(const QModelIndex& index) const;
+    void ProbeQueued();
 
     std::unique_ptr<Node> root_;
     mutable QIcon folderIcon_;
+    mutable std::vector<QPersistentModelIndex> probes_;
 };
 
 }  // namespace vardolin::ui

@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <algorithm>
+
 namespace vardolin::ui {
 
 namespace {
@@ -249,13 +251,57 @@ QImage SampleDigit(QSize size) {
     return image;
 }
 
-QPixmap ColourSwatch(const QColor& colour) {
-    QPixmap swatch(24, 14);
-    swatch.fill(colour);
-    QPainter painter(&swatch);
-    painter.setPen(Qt::gray);
-    painter.drawRect(swatch.rect().adjusted(0, 0, -1, -1));
-    return swatch;
-}
+namespace {
+
+// The swatch is drawn at whatever size and scale it is shown, so its edges stay
+// sharp on every screen instead of a small picture being stretched.
+class SwatchEngine : public QIconEngine {
+public:
+    explicit SwatchEngine(const QColor& colour) : colour_(colour) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        const qreal scale = painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, scaledPixmap(rect.size(), mode, state, scale));
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
+        const QSize pixels = (QSizeF(size) * scale).toSize();
+        QPixmap swatch(pixels);
+        if (pixels.isEmpty()) {
+            return swatch;
+        }
+        QColor shown = colour_;
+        if (mode == QIcon::Disabled) {
+            // Greyed out like the rest of a disabled group, but still telling light from dark.
+            const int grey = qGray(colour_.rgb());
+            shown = QColor(grey, grey, grey, 96);
+        }
+        swatch.fill(Qt::transparent);
+        QPainter painter(&swatch);
+        painter.fillRect(swatch.rect(), shown);
+        // A frame of whole device pixels, about one pixel of the design wide.
+        const int frame = std::max(1, qRound(scale));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::gray);
+        const QRegion inside(swatch.rect().adjusted(frame, frame, -frame, -frame));
+        painter.setClipRegion(QRegion(swatch.rect()).subtracted(inside));
+        painter.drawRect(swatch.rect());
+        painter.end();
+        swatch.setDevicePixelRatio(scale);
+        return swatch;
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QString key() const override { return QStringLiteral("VardolinColourSwatch"); }
+    QIconEngine* clone() const override { return new SwatchEngine(colour_); }
+
+private:
+    QColor colour_;
+};
+
+}  // namespace
+
+QIcon ColourSwatch(const QColor& colour) { return QIcon(new SwatchEngine(colour)); }
 
 }  // namespace vardolin::ui

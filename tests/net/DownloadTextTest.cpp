@@ -68,8 +68,7 @@ TEST(DownloadText, ReturnsTheBodyExactly) {
         EXPECT_TRUE(result.opened);
         EXPECT_FALSE(result.timedOut);
         EXPECT_FALSE(result.truncated);
-        EXPECT_EQ(result.text.size(), c.body.size());
-        EXPECT_TRUE(result.text.toLatin1() == c.body) << "body changed on the way";
+        EXPECT_TRUE(result.body == c.body) << "body changed on the way";
     }
 }
 
@@ -105,7 +104,7 @@ TEST(DownloadText, ConnectionClosedMidBodyKeepsWhatArrived) {
         socket.disconnectFromHost();
     });
     const DownloadTextResult result = Download(Quick(server.Url()));
-    EXPECT_TRUE(result.text.toLatin1() == arrived) << "got " << result.text.size() << " characters";
+    EXPECT_TRUE(result.body == arrived) << "got " << result.body.size() << " bytes";
     EXPECT_FALSE(result.timedOut);
     EXPECT_FALSE(result.failure.isEmpty());
 }
@@ -132,7 +131,7 @@ TEST(DownloadText, SilentServerEndsAtTheTimeLimit) {
         const DownloadTextResult result = Download(Quick(server.Url()));
         EXPECT_GE(clock.elapsed(), 250);
         EXPECT_TRUE(result.timedOut);
-        EXPECT_EQ(result.text.toLatin1(), c.sentBeforeSilence);
+        EXPECT_EQ(result.body, c.sentBeforeSilence);
         EXPECT_EQ(server.connections(), 1);
     }
 }
@@ -175,7 +174,7 @@ TEST(DownloadText, BodyIsCutAtTheSizeLimit) {
         request.sizeLimit = 1'000;
         const DownloadTextResult result = Download(request);
         EXPECT_EQ(result.truncated, c.cut);
-        EXPECT_TRUE(result.text.toLatin1() == body.left(1'000));
+        EXPECT_TRUE(result.body == body.left(1'000));
     }
 }
 

@@ -154,13 +154,21 @@ TEST_F(UpdateCheckTest, WindowCloseButtonDestroysAndTheNextCheckBuildsAnew) {
     EXPECT_EQ(second->label1()->text(), QStringLiteral("Lastet Version : 1.1"));
 }
 
-TEST_F(UpdateCheckTest, SecondCheckWhileOneRunsIsIgnored) {
+TEST_F(UpdateCheckTest, SecondCheckWhileOneRunsShowsTheWaitingWindowAndStartsNothing) {
     body_ = "1.0";
     QSignalSpy shown(&check_, &UpdateCheck::shown);
     ASSERT_TRUE(check_.Run());
+    QPointer<Dialog> window = check_.Window();
+    ASSERT_TRUE(window) << "the window says at once that the check runs";
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->label1()->text(), Dialog::kChecking);
+    window->hide();
     EXPECT_FALSE(check_.Run());
-    EXPECT_EQ(check_.Window(), nullptr) << "the window waits for the download";
+    EXPECT_EQ(check_.Window(), window.data());
+    EXPECT_TRUE(window->isVisible()) << "asking again shows the waiting window again";
+    EXPECT_EQ(window->label1()->text(), Dialog::kChecking);
     ASSERT_TRUE(shown.wait(10'000));
+    EXPECT_EQ(window->label1()->text(), QStringLiteral("Lastet Version : 1.0"));
     QTest::qWait(100);
     EXPECT_EQ(shown.size(), 1);
     EXPECT_EQ(server_.requestHeads().size(), 1);
