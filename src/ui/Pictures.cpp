@@ -253,21 +253,19 @@ QImage SampleDigit(QSize size) {
 
 namespace {
 
-// The swatch is drawn at whatever size and scale it is shown, so its edges stay
-// sharp on every screen instead of a small picture being stretched.
+// The swatch is drawn at whatever size it is asked for in device pixels, so its
+// edges stay sharp at every screen scale instead of a small picture being stretched.
 class SwatchEngine : public QIconEngine {
 public:
     explicit SwatchEngine(const QColor& colour) : colour_(colour) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
         const qreal scale = painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1.0;
-        painter->drawPixmap(rect, scaledPixmap(rect.size(), mode, state, scale));
+        QPixmap swatch = pixmap((QSizeF(rect.size()) * scale).toSize(), mode, state);
+        swatch.setDevicePixelRatio(scale);
+        painter->drawPixmap(rect.topLeft(), swatch);
     }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return scaledPixmap(size, mode, state, 1.0);
-    }
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
-        const QSize pixels = (QSizeF(size) * scale).toSize();
+    QPixmap pixmap(const QSize& pixels, QIcon::Mode mode, QIcon::State) override {
         QPixmap swatch(pixels);
         if (pixels.isEmpty()) {
             return swatch;
@@ -280,16 +278,11 @@ public:
         }
         swatch.fill(Qt::transparent);
         QPainter painter(&swatch);
-        painter.fillRect(swatch.rect(), shown);
-        // A frame of whole device pixels, about one pixel of the design wide.
-        const int frame = std::max(1, qRound(scale));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::gray);
-        const QRegion inside(swatch.rect().adjusted(frame, frame, -frame, -frame));
-        painter.setClipRegion(QRegion(swatch.rect()).subtracted(inside));
-        painter.drawRect(swatch.rect());
-        painter.end();
-        swatch.setDevicePixelRatio(scale);
+        // A frame of whole pixels, as thick as one pixel of the designed size.
+        const int frame = std::max(1, qRound(pixels.height() / double(kSwatchSize.height())));
+        painter.fillRect(swatch.rect(), Qt::gray);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(swatch.rect().adjusted(frame, frame, -frame, -frame), shown);
         return swatch;
     }
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
