@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QPersistentModelIndex>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QStyle>
 
@@ -361,8 +362,10 @@ void FolderModel::List(Node* node) {
 void FolderModel::Show(Node* node, int rows) {
     const int shown = static_cast<int>(node->children.size());
     const int target = std::min(rows, node->total);
-    if (target <= shown || !node->pending) return;
+    // A view that asks for more rows while rows go in waits for the next batch.
+    if (target <= shown || !node->pending || inserting_) return;
     node->pending->OrderFirst(static_cast<std::size_t>(target));
+    const QScopedValueRollback<bool> inserting(inserting_, true);
     beginInsertRows(IndexOf(node), shown, target - 1);
     node->children.reserve(static_cast<std::size_t>(target));
     for (int row = shown; row < target; ++row) {

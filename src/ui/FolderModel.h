@@ -69,6 +69,7 @@ private:
     std::unique_ptr<Node> root_;
     mutable QIcon folderIcon_;
     mutable std::vector<QPersistentModelIndex> probes_;
+    bool inserting_ = false;
 };
 
 }  // namespace vardolin::ui
