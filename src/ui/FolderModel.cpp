@@ -13,7 +13,6 @@
 #include <numeric>
 #include <string>
 #include <string_view>
-#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -23,9 +22,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#endif
-#ifdef __linux__
-#include <sys/vfs.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -163,25 +159,10 @@ std::unique_ptr<Listing> ReadFolder(const QString& folder) {
     return listing;
 }
 
-// Whether FOLDER holds a visible sub-folder: what decides its expand arrow. Kit
-// folders hold none, and most are answered without reading them.
+// Whether FOLDER holds a visible sub-folder: what decides its expand arrow. The
+// folder is read only up to its first visible sub-folder; a kit folder, which
+// holds a few files, takes one directory read.
 bool HasSubfolder(const QString& folder) {
-#ifdef __linux__
-    // Where a folder's link count is 2 plus its sub-folders (ext2/3/4, XFS, tmpfs;
-    // not btrfs, network or FUSE file systems), a count of 2 means none at all.
-    constexpr decltype(statfs::f_type) kCountingFileSystems[] = {0xEF53, 0x58465342, 0x01021994};
-    const QByteArray path = QFile::encodeName(folder);
-    struct statfs volume {};
-    struct stat info {};
-    if (statfs(path.constData(), &volume) == 0 &&
-        std::find(std::begin(kCountingFileSystems), std::end(kCountingFileSystems), volume.f_type) !=
-            std::end(kCountingFileSystems) &&
-        stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_nlink == 2) {
-        return false;
-    }
-#endif
-    // Elsewhere, and for a folder with sub-folders that may all be hidden: read
-    // until the first visible one.
     bool found = false;
     ForEachSubfolder(folder, [&](std::string_view) {
         found = true;
