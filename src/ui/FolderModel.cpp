@@ -421,7 +421,9 @@ void FolderModel::refresh(const QModelIndex& parentIndex) {
         child->probeAgain = true;
         unread = true;
     }
-    if (unread) emit dataChanged(index(0, 0, parentIndex), index(static_cast<int>(children.size()) - 1, 0, parentIndex));
+    if (unread) {
+        emit dataChanged(index(0, 0, parentIndex), index(static_cast<int>(children.size()) - 1, 0, parentIndex));
+    }
 }
 
 QModelIndex FolderModel::index(int row, int column, const QModelIndex& parent) const {

@@ -33,7 +33,9 @@ namespace {
 std::filesystem::path ToPath(const QString& text) { return std::filesystem::path(text.toStdU16String()); }
 QString FromPath(const std::filesystem::path& path) { return QString::fromStdU16String(path.u16string()); }
 // Texts of the files (settings, kit files) are single-byte text of the system's code page.
-QString FromFileText(const std::string& text) { return net::DecodeText(QByteArrayView(text.data(), static_cast<qsizetype>(text.size()))); }
+QString FromFileText(const std::string& text) {
+    return net::DecodeText(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+}
 std::string ToFileText(const QString& text) { return text.toLocal8Bit().toStdString(); }
 
 QString ArrayName(const char* base, int index) { return QStringLiteral("%1(%2)").arg(QLatin1String(base)).arg(index); }

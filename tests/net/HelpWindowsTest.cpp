@@ -284,7 +284,9 @@ TEST_F(UpdateJourney, AnswerCutShortSaysTheCheckDidNotComplete) {
     };
     const Case cases[] = {
         {"15 of 209 bytes, then silence until the time limit",
-         [](QTcpSocket& socket, const QByteArray&) { LoopbackHttpServer::AnswerInPart(socket, "0.9-drip-xxxxxx", 209); },
+         [](QTcpSocket& socket, const QByteArray&) {
+             LoopbackHttpServer::AnswerInPart(socket, "0.9-drip-xxxxxx", 209);
+         },
          300ms, 1024 * 1024},
         {"a body beyond the size limit",
          [](QTcpSocket& socket, const QByteArray&) { LoopbackHttpServer::Answer(socket, QByteArray(2'000, '9')); },
@@ -327,7 +329,8 @@ TEST_F(UpdateJourney, TextIsReadAsTheFilesAre) {
     for (const Case& c : cases) {
         if (c.needsUtf8System && !utf8System) continue;
         SCOPED_TRACE(c.body.toStdString());
-        LoopbackHttpServer server([&](QTcpSocket& socket, const QByteArray&) { LoopbackHttpServer::Answer(socket, c.body); });
+        LoopbackHttpServer server(
+            [&](QTcpSocket& socket, const QByteArray&) { LoopbackHttpServer::Answer(socket, c.body); });
         Dialog* window = RunToTheEnd(server.Url());
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->label1()->text(), c.shown);

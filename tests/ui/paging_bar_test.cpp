@@ -48,7 +48,8 @@ void ExpectThumb(const QScrollBar& bar, Thumb where) {
 std::vector<QString> VisibleCaptions(const ui::Form1& w, int array) {
     std::vector<QString> captions;
     for (int i = 0; i < 7; ++i) {
-        if (w.label(array, i) != nullptr && !w.label(array, i)->isHidden()) captions.push_back(w.label(array, i)->text());
+        const QLabel* label = w.label(array, i);
+        if (label != nullptr && !label->isHidden()) captions.push_back(label->text());
     }
     return captions;
 }
@@ -70,29 +71,25 @@ TEST(PagingBars, ThumbTellsThePageAndEachArrowClickTurnsIt) {
         {4, {"Y", "Size", "Style", "Spacing"}, {"Enable"}},
         {6, {"Y", "Size", "Style", "Layout"}, {"Shape", "Enable"}},
     };
+    const QStyle::SubControl down = QStyle::SC_ScrollBarAddLine;
+    const QStyle::SubControl up = QStyle::SC_ScrollBarSubLine;
     for (const Group& g : groups) {
         SCOPED_TRACE(g.bar);
         QScrollBar& bar = *w.scrollBar(g.bar);
         EXPECT_EQ(VisibleCaptions(w, g.bar), g.firstPage);
         ExpectThumb(bar, Thumb::AtTop);
-
-        QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, Part(bar, QStyle::SC_ScrollBarAddLine).center());
-        EXPECT_EQ(VisibleCaptions(w, g.bar), g.secondPage);
-        ExpectThumb(bar, Thumb::AtBottom);
-
-        // Further down there is nothing: the second page stays.
-        QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, Part(bar, QStyle::SC_ScrollBarAddLine).center());
-        EXPECT_EQ(VisibleCaptions(w, g.bar), g.secondPage);
-        ExpectThumb(bar, Thumb::AtBottom);
-
-        QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, Part(bar, QStyle::SC_ScrollBarSubLine).center());
-        EXPECT_EQ(VisibleCaptions(w, g.bar), g.firstPage);
-        ExpectThumb(bar, Thumb::AtTop);
-
-        // Up from the first page changes nothing, not even unseen: the bar is at its end.
-        QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, Part(bar, QStyle::SC_ScrollBarSubLine).center());
+        // Down, down again (there is nothing further: the second page stays), up,
+        // and up again (the bar is at its end: the first page stays).
+        const struct {
+            QStyle::SubControl arrow;
+            Thumb thumb;
+        } clicks[] = {{down, Thumb::AtBottom}, {down, Thumb::AtBottom}, {up, Thumb::AtTop}, {up, Thumb::AtTop}};
+        for (const auto& click : clicks) {
+            QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, Part(bar, click.arrow).center());
+            EXPECT_EQ(VisibleCaptions(w, g.bar), click.thumb == Thumb::AtTop ? g.firstPage : g.secondPage);
+            ExpectThumb(bar, click.thumb);
+        }
         EXPECT_EQ(bar.value(), bar.minimum());
-        EXPECT_EQ(VisibleCaptions(w, g.bar), g.firstPage);
     }
 }
 

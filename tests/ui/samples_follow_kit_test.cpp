@@ -82,22 +82,24 @@ protected:
 // Back: "Size" gives the height (130 a step) and the width (2:3) about the centre
 // column 2520, "Y" the top (5500, up 110 a step). Front: "X" the top, "Y" the left.
 // Short: "X" the lefts, mirrored; "Y" the top.
-const Rect kHighBack{1870, 3850, 1300, 1950};
-const Rect kHighFront{3030, 7080, 210, 345};
-const Rect kHighRightShort{4432.5, 7860, 375, 375};
-const Rect kHighLeftShort{247.5, 7860, 375, 375};
-const Rect kLowBack{2390, 5280, 260, 390};
-const Rect kLowFront{1770, 8205, 210, 345};
-const Rect kLowRightShort{3690, 8910, 375, 375};
-const Rect kLowLeftShort{990, 8910, 375, 375};
+struct Samples {
+    Rect back, front, rightShort, leftShort;
+};
+const Samples kHigh{
+    {1870, 3850, 1300, 1950}, {3030, 7080, 210, 345}, {4432.5, 7860, 375, 375}, {247.5, 7860, 375, 375}};
+const Samples kLow{{2390, 5280, 260, 390}, {1770, 8205, 210, 345}, {3690, 8910, 375, 375}, {990, 8910, 375, 375}};
+
+void ExpectSamples(const ui::Form1& w, const Samples& want) {
+    ExpectAt(*w.backNumberSample(), want.back, "back");
+    ExpectAt(*w.frontNumberSample(), want.front, "front");
+    ExpectAt(*w.rightShortNumberSample(), want.rightShort, "right short");
+    ExpectAt(*w.leftShortNumberSample(), want.leftShort, "left short");
+}
 
 TEST_F(SamplesFollowTheKit, EachKitPlacesItsOwnSamplesWhateverCameBefore) {
     SelectRowWithKeys(*w.folderTree(), high);
     ASSERT_EQ(w.LoadedFolder(), high);
-    ExpectAt(*w.backNumberSample(), kHighBack, "back");
-    ExpectAt(*w.frontNumberSample(), kHighFront, "front");
-    ExpectAt(*w.rightShortNumberSample(), kHighRightShort, "right short");
-    ExpectAt(*w.leftShortNumberSample(), kHighLeftShort, "left short");
+    ExpectSamples(w, kHigh);
     const Rect firstBack = RectOf(*w.backNumberSample());
 
     // A pick moves the back sample; the next kit does not start from there.
@@ -108,10 +110,7 @@ TEST_F(SamplesFollowTheKit, EachKitPlacesItsOwnSamplesWhateverCameBefore) {
 
     SelectRowWithKeys(*w.folderTree(), low);
     ASSERT_EQ(w.LoadedFolder(), low);
-    ExpectAt(*w.backNumberSample(), kLowBack, "back");
-    ExpectAt(*w.frontNumberSample(), kLowFront, "front");
-    ExpectAt(*w.rightShortNumberSample(), kLowRightShort, "right short");
-    ExpectAt(*w.leftShortNumberSample(), kLowLeftShort, "left short");
+    ExpectSamples(w, kLow);
 
     // Back to the first kit: the same places as the first time.
     SelectRowWithKeys(*w.folderTree(), high);
@@ -121,7 +120,7 @@ TEST_F(SamplesFollowTheKit, EachKitPlacesItsOwnSamplesWhateverCameBefore) {
     EXPECT_EQ(again.top, firstBack.top);
     EXPECT_EQ(again.width, firstBack.width);
     EXPECT_EQ(again.height, firstBack.height);
-    ExpectAt(*w.frontNumberSample(), kHighFront, "front");
+    ExpectSamples(w, kHigh);
 
     // Loading changes no list: the values shown are the kit's, and opacities are
     // loading's own (back and front shown with kit.png, short ones untouched).
