@@ -83,10 +83,10 @@ Locations FindLocations(const fs::path& programFolder, const fs::path& userConfi
     places.perUser = true;
     places.dataFolder = DataFolderOf(programFolder);
     if (!IsFolder(places.dataFolder)) {
-        places.problem = Error{PathToUtf8(temp),
-                               "the editor's data folder is missing (nor is there " +
-                                   PathToUtf8(InstalledDataFolder(programFolder)) +
-                                   "), so kits can be shown but not saved. Reinstalling the program brings it back."};
+        places.problem = Error{"", "The program's data folder is neither at " + PathToUtf8(temp) + " nor at " +
+                                       PathToUtf8(InstalledDataFolder(programFolder)) +
+                                       ": kits can be shown, but not saved without its template config.txt. "
+                                       "Reinstalling the program brings it back."};
     }
     // An unknown or relative folder would put the settings wherever the program was started from.
     if (!userConfigFolder.empty() && userConfigFolder.is_absolute()) places.settingsWriteFolder = userConfigFolder;
