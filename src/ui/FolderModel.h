@@ -4,6 +4,9 @@
 // where the platform names the entry type), sorted once, and handed to the view
 // in batches as it scrolls. A GDB of tens of
 // thousands of kit folders costs nothing until a view shows its folder.
+// A folder not read yet offers to be expanded once it is known to hold folders:
+// the folders of the rows drawn are looked into just after the paint, up to their
+// first sub-folder, so kit folders show no expand arrow.
 
 #include <QAbstractItemModel>
 #include <QIcon>
