@@ -269,25 +269,26 @@ Result<FileContent> ReadFileStamped(const fs::path& file, const ReadLimits& limi
     if (before->size > limits.maxBytes) return TooLarge(file, limits);
 
     // The size told is only a hint (files of the kernel tell 0), so the reading
-    // itself stops at the limit; the buffer never grows beyond it.
+    // itself stops at the limit, and the buffer grows by hand: std::string's own
+    // growth would double it past the limit.
     const auto deadline = std::chrono::steady_clock::now() + limits.maxTime;
     const std::size_t most = static_cast<std::size_t>(limits.maxBytes);
     FileContent content;
     std::string& bytes = content.bytes;
     bytes.reserve(static_cast<std::size_t>(before->size));
-    // Whole chunks: some kernel files refuse reads of odd sizes.
-    constexpr std::size_t kChunk = 1 << 16;
+    char chunk[1 << 16];  // whole chunks: some kernel files refuse reads of odd sizes
     for (;;) {
-        const std::size_t wanted = kChunk;
-        const std::size_t used = bytes.size();
-        if (bytes.capacity() < used + wanted)
-            bytes.reserve(std::min(std::max(bytes.capacity() * 2, used + wanted), most + kChunk));
-        bytes.resize(used + wanted);
-        auto got = in.Read(file, bytes.data() + used, wanted);
+        auto got = in.Read(file, chunk, sizeof chunk);
         if (!got) return got.error();
-        bytes.resize(used + *got);
         if (*got == 0) break;
-        if (bytes.size() > most) return TooLarge(file, limits);
+        if (*got > most - bytes.size()) return TooLarge(file, limits);
+        if (bytes.capacity() < bytes.size() + *got) {
+            std::string larger;
+            larger.reserve(std::min(std::max(bytes.capacity() * 2, bytes.size() + *got), most));
+            larger = bytes;
+            bytes.swap(larger);
+        }
+        bytes.append(chunk, *got);
         if (std::chrono::steady_clock::now() > deadline)
             return FileError(file,
                              "reading the file took longer than " +
