@@ -120,6 +120,12 @@ Result<KitFolderLock> LockKitFolder(const fs::path& folder, std::chrono::millise
     if (fd < 0) {
         const int error = errno;
         if (error == ELOOP) return CannotLock(folder, "it is a link", ErrorCode::NotRegularFile);
+        struct stat existing {};
+        if ((error == EACCES || error == EROFS) && ::lstat(file.c_str(), &existing) != 0)
+            return Error{PathToUtf8(folder),
+                         error == EROFS ? "the folder is on a read-only disk, so nothing was saved"
+                                        : "you may not create files in this folder, so nothing was saved",
+                         ErrorCode::AccessDenied};
         if (error == EACCES || error == EPERM || error == EROFS)
             return CannotLock(folder, DescribeError(error), ErrorCode::AccessDenied);
         if (error == ENOENT || error == ENOTDIR)
