@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -268,6 +270,19 @@ void MakeSparse(const fs::path& file, std::uintmax_t size) {
     if (ec) GTEST_SKIP() << "this file system does not take a file of " << size << " bytes: " << ec.message();
 }
 
+// A socket left where config.txt should be; opening it would fail, reading it hang.
+void MakeSocket(const fs::path& file) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(file.native().size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, file.c_str(), file.native().size());
+    const int bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    close(fd);
+    ASSERT_EQ(bound, 0) << std::strerror(errno);
+}
+
 // A kernel file that never ends: it tells a size of 0 and gives bytes for as long as it is read.
 void LinkToEndlessKernelFile(const fs::path& file) {
     const fs::path endless = "/proc/self/pagemap";
@@ -341,6 +356,7 @@ INSTANTIATE_TEST_SUITE_P(
                         WriteBytes(p.parent_path() / "config.txt.bak", "collar = 9\r\n");
                     },
                     ErrorCode::NotRegularFile},
+        OddFileCase{"a_socket", MakeSocket, ErrorCode::NotRegularFile},
         OddFileCase{"one_byte_over_the_size_cap", [](const fs::path& p) { MakeSparse(p, kMaxReadBytes + 1); },
                     ErrorCode::TooLarge},
         OddFileCase{"four_terabytes_sparse", [](const fs::path& p) { MakeSparse(p, std::uintmax_t{4} << 40); },
