@@ -365,9 +365,14 @@ Status WriteAndReplace(const fs::path& target, const fs::path& temp, std::string
     }
     CloseHandle(h);
     if (ok) {
-        SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
+        // The old file's attributes, set here as well: not every ReplaceFileW carries them over.
+        constexpr DWORD kKept =
+            FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        const DWORD old = exists ? GetFileAttributesW(target.c_str()) : INVALID_FILE_ATTRIBUTES;
+        const DWORD kept = old == INVALID_FILE_ATTRIBUTES ? 0 : old & kKept;
+        SetFileAttributesW(temp.c_str(), kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL);
         if (exists) {
-            // ReplaceFileW gives the new file the old one's attributes and access rights.
+            // ReplaceFileW gives the new file the old one's access rights (and attributes).
             if (!ReplaceFileW(target.c_str(), temp.c_str(), nullptr, 0, nullptr, nullptr)) {
                 const DWORD error = GetLastError();
                 if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {

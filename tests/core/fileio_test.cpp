@@ -70,17 +70,20 @@ TEST(FileStamp, MatchesTheSameFileAndTellsEveryKindOfChange) {
     EXPECT_EQ(read->stamp, *written);
     EXPECT_EQ(StampFile(file).value(), *written);
 
-    const auto time = fs::last_write_time(file);
+    // Times are set to whole seconds: not every platform's library sets finer ones.
+    const auto time = std::chrono::floor<std::chrono::seconds>(fs::last_write_time(file));
+    fs::last_write_time(file, time);
+    const FileStamp original = StampFile(file).value();
     test::WriteBytes(file, "collar = 6\r\n");  // same length
     fs::last_write_time(file, time);           // and the old time
-    EXPECT_NE(StampFile(file).value(), *written) << "a change of content alone went unseen";
+    EXPECT_NE(StampFile(file).value(), original) << "a change of content alone went unseen";
 
     test::WriteBytes(file, "collar = 5\r\n");
     fs::last_write_time(file, time + std::chrono::seconds(2));
-    EXPECT_NE(StampFile(file).value(), *written) << "a newer time went unseen";
+    EXPECT_NE(StampFile(file).value(), original) << "a newer time went unseen";
 
     fs::last_write_time(file, time);
-    EXPECT_EQ(StampFile(file).value(), *written) << "the same bytes and time are the same file";
+    EXPECT_EQ(StampFile(file).value(), original) << "the same bytes and time are the same file";
 }
 
 }  // namespace
