@@ -145,8 +145,11 @@ Result<KitFolderLock> LockKitFolder(const fs::path& folder, std::chrono::millise
     if (fd < 0) {
         const int error = errno;
         if (error == ELOOP) return CannotLock(folder, "it is a link", ErrorCode::NotRegularFile);
+        if (error == EACCES && ::faccessat(AT_FDCWD, folder.c_str(), R_OK | X_OK, AT_EACCESS) != 0)
+            return Error{PathToUtf8(folder), "cannot open the folder: " + DescribeError(error) + ", so nothing was saved",
+                         ErrorCode::AccessDenied};
         struct stat existing {};
-        if ((error == EACCES || error == EROFS) && ::lstat(file.c_str(), &existing) != 0)
+        if ((error == EACCES || error == EROFS) && ::lstat(file.c_str(), &existing) != 0 && errno == ENOENT)
             return Error{PathToUtf8(folder),
                          error == EROFS ? "the folder is on a read-only disk, so nothing was saved"
                                         : "you may not create files in this folder, so nothing was saved",

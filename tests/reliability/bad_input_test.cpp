@@ -953,6 +953,7 @@ TEST_P(LoadWithoutRights, SaysPermissionDeniedAndTheToolExitsOne) {
     EXPECT_EQ(show.rfind("show 1 ", 0), 0u) << said;
     EXPECT_NE(show.find("Permission denied"), std::string::npos) << said;
     EXPECT_EQ(set.rfind("set 1 ", 0), 0u) << said;
+    EXPECT_NE(set.find("/GDB/Team"), std::string::npos) << said;
     EXPECT_EQ(Snapshot(root.path()), before);
 }
 
