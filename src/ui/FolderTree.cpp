@@ -28,6 +28,9 @@ public:
     std::function<bool()> mayMove;
     bool quiet = false;   // the tree's own changes: neither asked nor reported
     bool frozen = false;  // rows are being removed: the view's pick of a neighbour is nobody's choice
+    // The row refused during the input event being handled: one key press selects
+    // its row twice (current row, then range), and is asked once.
+    QPersistentModelIndex refused;
 
     QModelIndex Highlighted() const {
         const QModelIndexList rows = selectedRows();
@@ -48,13 +51,15 @@ public:
         // Nothing highlighted is no choice a user makes (a click beside the rows,
         // Ctrl+click on the highlighted row): the highlight stays.
         if (frozen) return;
-        if (!next.isValid() || (mayMove && !mayMove())) {
+        if (!next.isValid() || next == refused || (mayMove && !mayMove())) {
+            if (next.isValid()) refused = next;
             if (now.isValid() && currentIndex() != now) {
                 QScopedValueRollback<bool> keep(quiet, true);
                 setCurrentIndex(now, NoUpdate);
             }
             return;
         }
+        refused = QPersistentModelIndex();
         QItemSelectionModel::select(selection, command);
     }
 
@@ -162,6 +167,7 @@ bool FolderTree::selectFolder(const QString& folder) {
     if (!index.isValid()) {
         return false;
     }
+    selection_->refused = QPersistentModelIndex();
     if (index == HighlightedRow()) {
         if (MayLeave()) emit folderSelected(model_->folderPath(index));
     } else {
@@ -223,6 +229,7 @@ void FolderTree::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int 
 }
 
 void FolderTree::keyPressEvent(QKeyEvent* event) {
+    selection_->refused = QPersistentModelIndex();  // a new input: ask again
     if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {
         refresh();
         event->accept();
@@ -234,6 +241,7 @@ void FolderTree::keyPressEvent(QKeyEvent* event) {
 void FolderTree::mousePressEvent(QMouseEvent* event) {
     // Clicking the highlighted folder loads it again (its edits are given up):
     // the guard is asked first, and a refusal leaves the click unanswered.
+    selection_->refused = QPersistentModelIndex();  // a new input: ask again
     const QModelIndex hit = indexAt(event->position().toPoint());
     const bool onBranchMark = hit.isValid() && event->position().x() < visualRect(hit).left();
     const bool again = event->button() == Qt::LeftButton && hit.isValid() && !onBranchMark &&

@@ -64,5 +64,150 @@ TEST_F(Journey, ClickAfterANonKitFolderLoadsTheKitClicked) {
     EXPECT_EQ(ConfigOf("Northbridge FC/Home"), home);
 }
 
+// Folders that only look like a kit (b) and folders that are none (c), by click.
+TEST_F(Journey, FoldersWithoutTextureAndFoldersWithoutKitByClick) {
+    Start();
+    ClickRow("Northbridge FC/Home");
+    ASSERT_EQ(Values(), (Shown{"12", "7", "C8102E"}));
+    EXPECT_EQ(w().backNumberSample()->opacity(), 100);
+
+    // Only kit.dds: the placeholder, no sample digits, still editable, and the
+    // values of the last config.txt read.
+    ClickRow("Eastvale Rovers/Goalkeeper");
+    EXPECT_EQ(Highlighted(), "Goalkeeper");
+    EXPECT_TRUE(PreviewShows(fixture.TempFolder() + "/No Kit.dle"));
+    EXPECT_EQ(w().backNumberSample()->opacity(), 0);
+    EXPECT_EQ(w().frontNumberSample()->opacity(), 0);
+    EXPECT_TRUE(Editable());
+    EXPECT_EQ(Values(), (Shown{"12", "7", "C8102E"}));
+    EXPECT_EQ(StatusPath(), QDir::toNativeSeparators("Eastvale Rovers/Goalkeeper").toStdString());
+
+    // A team folder: nothing to edit, nothing to save, the lists cleared.
+    const std::string away = ConfigOf("Northbridge FC/Away");
+    ClickRow("Eastvale Rovers");
+    EXPECT_EQ(Highlighted(), "Eastvale Rovers");
+    EXPECT_TRUE(PreviewShows(fixture.TempFolder() + "/Login.dle"));
+    EXPECT_FALSE(w().saveAction()->isEnabled());
+    EXPECT_FALSE(w().groupBox(1)->isEnabled());
+    EXPECT_FALSE(w().groupBox(3)->isEnabled());
+    EXPECT_EQ(Values(), (Shown{"", "", "000000"}));
+    Press(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(answers.seen.empty()) << "Ctrl+S saved a folder that is no kit";
+    EXPECT_FALSE(QFileInfo::exists(Kit("Eastvale Rovers") + "/config.txt"));
+    EXPECT_EQ(ConfigOf("Northbridge FC/Away"), away);
+}
+
+// The expand arrow only opens a folder; a double-click opens and loads it;
+// clicking the loaded folder again reads its file again.
+TEST_F(Journey, ExpandArrowOnlyExpandsAndClickingTheLoadedRowReloads) {
+    Start();
+    ClickRow("Harbour City/Third");
+    ASSERT_EQ(Values(), (Shown{"77", "3", "6A0DAD"}));
+
+    const QRect northbridge = RowRect(Row("Northbridge FC"));
+    ASSERT_TRUE(northbridge.isValid());
+    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, ExpandArrow(northbridge));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RowRect(Row("Northbridge FC/Home")).isValid(); }));
+    EXPECT_EQ(Highlighted(), "Third");
+    EXPECT_EQ(Values(), (Shown{"77", "3", "6A0DAD"}));
+    EXPECT_EQ(StatusPath(), QDir::toNativeSeparators("Harbour City/Third").toStdString());
+
+    DoubleClickRow("Eastvale Rovers");
+    EXPECT_EQ(Highlighted(), "Eastvale Rovers");
+    EXPECT_TRUE(tree()->isExpanded(Row("Eastvale Rovers")));
+    EXPECT_TRUE(PreviewShows(fixture.TempFolder() + "/Login.dle"));
+
+    // Another program changes the kit; a click on the loaded row shows the change.
+    ClickRow("Northbridge FC/Away");
+    std::string text = ConfigOf("Northbridge FC/Away");
+    text.replace(text.find("collar = 21"), 11, "collar = 22");
+    WriteBytes(Kit("Northbridge FC/Away") + "/config.txt", text);
+    ClickRow("Northbridge FC/Away");
+    EXPECT_EQ(Values(), (Shown{"140", "22", "1D3C78"}));
+    EXPECT_TRUE(answers.seen.empty());
+}
+
+// Keyboard only: to a kit with the arrows, a value changed with the arrow keys,
+// Ctrl+S, the confirmation closed with Enter; then type-ahead and Home/End.
+TEST_F(Journey, KeyboardOnly) {
+    Start();
+    for (int tabs = 0; tabs < 200 && QApplication::focusWidget() != tree(); ++tabs) Press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), tree());
+    EXPECT_EQ(Highlighted(), "") << "the focus alone highlights nothing";
+    EXPECT_FALSE(w().saveAction()->isEnabled());
+
+    // Eastvale Rovers, Harbour City, Northbridge FC, Notes: the focus sits on the first.
+    Press(Qt::Key_Down);
+    EXPECT_EQ(Highlighted(), "Harbour City");
+    EXPECT_TRUE(PreviewShows(fixture.TempFolder() + "/Login.dle"));
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Right);  // opens Northbridge FC
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RowRect(Row("Northbridge FC/Away")).isValid(); }));
+    EXPECT_EQ(Highlighted(), "Northbridge FC");
+    Press(Qt::Key_Down);
+    EXPECT_EQ(Highlighted(), "Away");
+    EXPECT_EQ(Values(), (Shown{"140", "21", "1D3C78"}));
+    EXPECT_TRUE(Editable());
+
+    QComboBox* shirtModel = w().comboBox(1, 0);
+    for (int tabs = 0; tabs < 200 && QApplication::focusWidget() != shirtModel; ++tabs) Press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), shirtModel);
+    Press(Qt::Key_Down);
+    EXPECT_EQ(shirtModel->currentText(), "141");
+    answers.Press(Qt::Key_Return);
+    Press(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(answers.seen.size(), 1u);
+    EXPECT_EQ(answers.seen[0].text, "Save Successfully");
+    EXPECT_THAT(ConfigOf("Northbridge FC/Away"), HasSubstr("\r\nshirt.model = 141\r\n"));
+
+    for (int tabs = 0; tabs < 200 && QApplication::focusWidget() != tree(); ++tabs) Press(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), tree());
+    EXPECT_EQ(Highlighted(), "Away") << "the focus coming back moves nothing";
+    QTest::keyClicks(tree(), "Harb");
+    EXPECT_EQ(Highlighted(), "Harbour City");
+    Press(Qt::Key_End);
+    EXPECT_EQ(Highlighted(), "Notes");
+    EXPECT_EQ(StatusPath(), "Notes");
+    Press(Qt::Key_Home);
+    EXPECT_EQ(Highlighted(), "Eastvale Rovers");
+    Press(Qt::Key_PageDown);
+    EXPECT_EQ(Highlighted(), "Notes");
+}
+
+// F5 after the loaded folder was deleted: its row goes, nothing is highlighted,
+// nothing can be saved; unsaved edits of it are told lost, not written anywhere.
+TEST_F(Journey, RefreshAfterTheLoadedFolderWasDeleted) {
+    Start();
+    ClickRow("Northbridge FC/Away");
+    ASSERT_TRUE(QDir(Kit("Northbridge FC/Away")).removeRecursively());
+    Press(Qt::Key_F5);
+    EXPECT_FALSE(Row("Northbridge FC/Away").isValid());
+    EXPECT_EQ(Highlighted(), "");
+    EXPECT_FALSE(w().saveAction()->isEnabled());
+    EXPECT_FALSE(w().groupBox(1)->isEnabled());
+    EXPECT_EQ(StatusPath(), "");
+    EXPECT_FALSE(PreviewShows(Kit("Northbridge FC/Home") + "/kit.png"));
+    EXPECT_FALSE(w().kitPreview()->picture().isNull()) << "the title picture";
+    EXPECT_TRUE(answers.seen.empty());
+
+    ClickRow("Northbridge FC/Home");
+    EXPECT_EQ(Values(), (Shown{"12", "7", "C8102E"}));
+    WheelTo(w().comboBox(1, 2), "9");
+    ASSERT_TRUE(QDir(Kit("Northbridge FC/Home")).removeRecursively());
+    answers.Click("OK");
+    Press(Qt::Key_F5);
+    ASSERT_EQ(answers.seen.size(), 1u);
+    EXPECT_EQ(answers.seen[0].text.toStdString(),
+              QDir::toNativeSeparators("Northbridge FC/Home").toStdString() +
+                  " is no longer on the disk, so the changes made to it could not be saved.");
+    EXPECT_EQ(Highlighted(), "");
+    EXPECT_FALSE(w().saveAction()->isEnabled());
+    EXPECT_FALSE(QDir(Kit("Northbridge FC/Home")).exists());
+
+    ClickRow("Harbour City/Home");
+    EXPECT_EQ(Values(), (Shown{"33", "45", "FFFFFF"}));
+    EXPECT_TRUE(Editable());
+}
+
 }  // namespace
 }  // namespace vardolin::testing

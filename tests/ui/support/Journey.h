@@ -199,10 +199,14 @@ protected:
         ASSERT_TRUE(rect.isValid()) << path.toStdString();
         QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, rect.center());
     }
+    // A double-click as the platform reports it: a click, then a second press
+    // that arrives as the double-click, then its release.
     void DoubleClickRow(const QString& path) {
         const QRect rect = Reveal(path);
         ASSERT_TRUE(rect.isValid()) << path.toStdString();
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, rect.center());
         QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, rect.center());
+        QTest::mouseRelease(tree()->viewport(), Qt::LeftButton, {}, rect.center());
     }
     // The text of the highlighted row, or "" when none is.
     std::string Highlighted() {
