@@ -2,6 +2,10 @@
 // keyboard, is what the editor shows and what Ctrl+S writes.
 #include <gmock/gmock.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "Journey.h"
 
 namespace vardolin::testing {
@@ -208,6 +212,71 @@ TEST_F(Journey, RefreshAfterTheLoadedFolderWasDeleted) {
     EXPECT_EQ(Values(), (Shown{"33", "45", "FFFFFF"}));
     EXPECT_TRUE(Editable());
 }
+
+#ifndef _WIN32
+// On Linux a folder's name is bytes and need not be UTF-8. Such a folder shows
+// lossily, like its twin named with the replacement character itself, yet each
+// row opens and saves its own folder.
+std::string ReadPath(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+TEST_F(Journey, FolderNamesThatAreNoUtf8OpenAndSaveTheirOwnFolder) {
+    namespace fs = std::filesystem;
+    const fs::path gdb = ToPath(fixture.Gdb());
+    const fs::path latin1 = gdb / std::string("Caf\xE9");          // "Café" in Latin-1
+    const fs::path twin = gdb / std::string("Caf\xEF\xBF\xBD");   // "Caf" and U+FFFD in UTF-8
+    const std::string home = ReadBytes(Kit("Northbridge FC/Home") + "/config.txt");
+    // Qt's own clean-up names files by text and cannot remove these folders.
+    struct RemoveAtEnd {
+        std::vector<fs::path> folders;
+        ~RemoveAtEnd() {
+            std::error_code ignored;
+            for (const fs::path& folder : folders) fs::remove_all(folder, ignored);
+        }
+    } removeAtEnd{{latin1, twin}};
+    for (const auto& [folder, model] : {std::pair{latin1, "11"}, std::pair{twin, "22"}}) {
+        fs::create_directory(folder);
+        std::string config = home;
+        config.replace(config.find("shirt.model = 12"), 16, std::string("shirt.model = ") + model);
+        std::ofstream(folder / "config.txt", std::ios::binary) << config;
+        fs::copy_file(ToPath(Kit("Northbridge FC/Home") + "/kit.png"), folder / "kit.png");
+    }
+    Start();
+
+    const QString shown = QStringLiteral("Caf") + QChar(0xFFFD);
+    std::vector<QRect> rows;
+    for (int row = 0; row < tree()->folderModel()->rowCount(); ++row) {
+        const QModelIndex index = tree()->folderModel()->index(row, 0);
+        if (index.data().toString() == shown) rows.push_back(RowRect(index));
+    }
+    ASSERT_EQ(rows.size(), 2u) << "both folders show, alike";
+
+    std::vector<std::string> models;
+    for (const QRect& row : rows) {
+        ASSERT_TRUE(row.isValid());
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, row.center());
+        models.push_back(w().comboBox(1, 0)->currentText().toStdString());
+        EXPECT_TRUE(Editable()) << "the folder was found";
+        EXPECT_FALSE(w().kitPreview()->picture().isNull()) << "its kit.png was read";
+        EXPECT_EQ(StatusPath(), shown.toStdString());
+    }
+    ASSERT_THAT(models, ::testing::UnorderedElementsAre("11", "22")) << "each row shows its own folder";
+
+    // Save from the Latin-1 row: its own config.txt changes, the twin's does not.
+    const QRect latin1Row = models[0] == "11" ? rows[0] : rows[1];
+    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, latin1Row.center());
+    const std::string twinBefore = ReadPath(twin / "config.txt");
+    WheelTo(w().comboBox(1, 2), "30");
+    SaveAndConfirm();
+    EXPECT_THAT(ReadPath(latin1 / "config.txt"), HasSubstr("\r\nshirt.model = 11\r\n"));
+    EXPECT_THAT(ReadPath(latin1 / "config.txt"), HasSubstr("\r\ncollar = 30\r\n"));
+    EXPECT_EQ(ReadPath(twin / "config.txt"), twinBefore);
+}
+#endif
 
 }  // namespace
 }  // namespace vardolin::testing
