@@ -626,7 +626,7 @@ bool Form1::SaveLoadedKit() {
         return false;
     }
     KitConfig values = EditorValues();
-    const Status saved = vardolin::SaveKitConfig(*loadedFolder_, tempFolder_, values);
+    const auto saved = vardolin::SaveKitConfig(*loadedFolder_, tempFolder_, values);
     if (!saved) {
         Notify(QMessageBox::Warning, QStringLiteral("Not saved"),
                QStringLiteral("The kit was not saved; its config.txt is as it was.\n\n%1")
