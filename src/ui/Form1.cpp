@@ -528,6 +528,7 @@ void Form1::LoadFolder(const std::filesystem::path& folder) {
     }
     ShowEditorValues(config_);
     savedValues_ = EditorValues();
+    loadedStamp_ = result.configStamp;
 
     kitPreview_->loadPicture(result.preview);
     backSample_->setOpacity(result.backSampleOpacity);
@@ -626,13 +627,34 @@ bool Form1::SaveLoadedKit() {
         return false;
     }
     KitConfig values = EditorValues();
-    const auto saved = vardolin::SaveKitConfig(*loadedFolder_, tempFolder_, values);
+    // The file is replaced only if it is still what was loaded (checked under the
+    // kit folder's lock); another program's change is the user's to weigh.
+    auto saved = vardolin::SaveKitConfig(*loadedFolder_, tempFolder_, values, SaveOptions{.expected = &loadedStamp_});
+    if (!saved && saved.error().code == ErrorCode::ChangedOnDisk) {
+        switch (Ask(QStringLiteral("Changed on disk"),
+                    QStringLiteral("%1\n\nOverwrite: replace it with the values shown here.\n"
+                                   "Reload: show what it holds now; the changes made here are dropped.\n"
+                                   "Cancel: change nothing.")
+                        .arg(FromFileText(saved.error().Message())),
+                    {Answer::Overwrite, Answer::Reload, Answer::Cancel})) {
+        case Answer::Overwrite:
+            values = EditorValues();
+            saved = vardolin::SaveKitConfig(*loadedFolder_, tempFolder_, values);
+            break;
+        case Answer::Reload:
+            LoadFolder(*loadedFolder_);
+            return true;
+        default:
+            return false;
+        }
+    }
     if (!saved) {
         Notify(QMessageBox::Warning, QStringLiteral("Not saved"),
                QStringLiteral("The kit was not saved; its config.txt is as it was.\n\n%1")
                    .arg(FromFileText(saved.error().Message())));
         return false;
     }
+    loadedStamp_ = *saved;
     // Fields without a value were written as 0 and show 0 from now on.
     config_ = values;
     ShowEditorValues(values);

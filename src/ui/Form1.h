@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "fileio.h"
 #include "kitconfig.h"
 #include "settings.h"
 #include "UrlOpener.h"
@@ -175,6 +176,7 @@ private:
     std::optional<std::filesystem::path> loadedFolder_;  // the folder loaded; saving writes there
     KitConfig config_ = KitConfig::Initial();
     KitConfig savedValues_ = KitConfig::Initial();  // what the fields showed when the kit was loaded or saved
+    FileStamp loadedStamp_;  // the kit's config.txt as loaded or last saved: a save replaces only that
 
     std::function<void()> shutdown_;
     bool shutdownDone_ = false;
