@@ -101,7 +101,8 @@ QString DefaultFolderChooser(QWidget* parent, const QString& title, const QStrin
     return QFileDialog::getExistingDirectory(parent, title, startFolder, QFileDialog::ShowDirsOnly);
 }
 
-// A message box with one button per answer, named the same on every platform.
+// A message box with one button per answer, named the same on every platform;
+// the first answer is the default button.
 Answer DefaultAsker(QWidget* parent, const QString& title, const QString& text, const std::vector<Answer>& answers) {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
     std::vector<std::pair<QAbstractButton*, Answer>> buttons;
@@ -298,7 +299,7 @@ void Form1::BuildLeftColumn(QWidget* client) {
     // The loaded folder, in the free part of the status strip between Line2 and Line3.
     folderPath_ = new QLabel(client);
     folderPath_->setObjectName(QStringLiteral("FolderPath"));
-    folderPath_->setGeometry(TwipRect(1035, 9735, 7905, 330));
+    folderPath_->setGeometry(TwipRect(1035, 9720, 7905, 375));
     folderPath_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
@@ -636,7 +637,7 @@ bool Form1::SaveLoadedKit() {
                                    "Reload: show what it holds now; the changes made here are dropped.\n"
                                    "Cancel: change nothing.")
                         .arg(FromFileText(saved.error().Message())),
-                    {Answer::Overwrite, Answer::Reload, Answer::Cancel})) {
+                    {Answer::Cancel, Answer::Overwrite, Answer::Reload})) {
         case Answer::Overwrite:
             values = EditorValues();
             saved = vardolin::SaveKitConfig(*loadedFolder_, tempFolder_, values);

@@ -52,8 +52,8 @@ using Notifier = std::function<void(QWidget* parent, QMessageBox::Icon icon, con
 using FolderChooser = std::function<QString(QWidget* parent, const QString& title, const QString& startFolder)>;
 // What the editor's questions offer the user.
 enum class Answer { Save, Discard, Cancel, Overwrite, Reload };
-// Asks the user a question offering ANSWERS (Cancel among them is what Escape gives):
-// a message box by default, scripted answers in tests.
+// Asks the user a question offering ANSWERS (the first is what Enter gives, Cancel
+// what Escape gives): a message box by default, scripted answers in tests.
 using Asker = std::function<Answer(QWidget* parent, const QString& title, const QString& text,
                                    const std::vector<Answer>& answers)>;
 

@@ -68,6 +68,29 @@ TEST_F(Journey, ClickAfterANonKitFolderLoadsTheKitClicked) {
     EXPECT_EQ(ConfigOf("Northbridge FC/Home"), home);
 }
 
+// A long path is shortened in the middle, between the status strip's grey lines,
+// and shown whole as the label's tool tip.
+TEST_F(Journey, LongFolderPathIsElidedInTheStatusStrip) {
+    const QString name = "A very long folder name that a modder might give a kit when keeping many versions of it";
+    ASSERT_TRUE(QDir().mkpath(Kit("Northbridge FC/" + name)));
+    WriteBytes(Kit("Northbridge FC/" + name) + "/config.txt", ReadBytes(Kit("Northbridge FC/Away") + "/config.txt"));
+    Start();
+    ClickRow("Northbridge FC/" + name);
+    ASSERT_EQ(Values(), (Shown{"140", "21", "1D3C78"}));
+
+    QLabel* label = w().folderPathLabel();
+    const QString full = QDir::toNativeSeparators("Northbridge FC/" + name);
+    EXPECT_EQ(label->toolTip(), full);
+    EXPECT_NE(label->text(), full);
+    EXPECT_TRUE(label->text().startsWith("Northbridge FC")) << label->text().toStdString();
+    EXPECT_TRUE(label->text().endsWith("versions of it")) << label->text().toStdString();
+    EXPECT_TRUE(label->text().contains(QChar(0x2026)));
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
+    // Line2 stands at 960 twips, Line3 at 9000 (15 twips a pixel).
+    EXPECT_GT(label->geometry().left(), 960 / 15);
+    EXPECT_LT(label->geometry().right(), 9000 / 15);
+}
+
 // Folders that only look like a kit (b) and folders that are none (c), by click.
 TEST_F(Journey, FoldersWithoutTextureAndFoldersWithoutKitByClick) {
     Start();
