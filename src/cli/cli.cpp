@@ -10,6 +10,7 @@
 #include "fileio.h"
 #include "kitconfig.h"
 #include "kitfolder.h"
+#include "locations.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -71,7 +72,7 @@ std::optional<Loaded> LoadLikeEditor(const std::string& dirArg, const fs::path& 
     }
     Loaded loaded;
     std::string kitText;
-    loaded.result = LoadKitFolder(dir, programDir / "Temp", kitText, loaded.config);
+    loaded.result = LoadKitFolder(dir, DataFolderOf(programDir), kitText, loaded.config);
     if (!loaded.result.problems.empty()) {
         for (const auto& problem : loaded.result.problems) err << "vardolin-kit: " << problem.Message() << "\n";
         exitCode = kFailed;
@@ -185,7 +186,7 @@ int Set(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     for (auto& assignment : assignments) loaded->config[assignment.row] = std::move(assignment.value);
     const SaveOptions options{.held = lock ? &*lock : nullptr};
     auto saved = templateFile ? SaveKitConfigFromTemplate(dir, *templateFile, loaded->config, options)
-                              : SaveKitConfig(dir, programDir / "Temp", loaded->config, options);
+                              : SaveKitConfig(dir, DataFolderOf(programDir), loaded->config, options);
     if (!saved) {
         err << "vardolin-kit: " << saved.error().Message() << "\n";
         return kFailed;

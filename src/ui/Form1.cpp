@@ -478,7 +478,15 @@ void Form1::ShowEditorValues(const KitConfig& values) {
     }
 }
 
-void Form1::SetTempFolder(const std::filesystem::path& tempFolder) { tempFolder_ = tempFolder; }
+void Form1::SetTempFolder(const std::filesystem::path& tempFolder) {
+    tempFolder_ = tempFolder;
+    SetSettingsFolders(tempFolder, tempFolder);
+}
+
+void Form1::SetSettingsFolders(const std::filesystem::path& readFolder, const std::filesystem::path& writeFolder) {
+    settingsReadFolder_ = readFolder;
+    settingsWriteFolder_ = writeFolder;
+}
 
 void Form1::ShowTreeRoot(const std::optional<std::string>& root) {
     if (!root) {
@@ -490,7 +498,7 @@ void Form1::ShowTreeRoot(const std::optional<std::string>& root) {
 }
 
 void Form1::ReadSettings() {
-    settings_ = vardolin::ReadSettings(tempFolder_);
+    settings_ = vardolin::ReadSettings(settingsReadFolder_);
     ShowTreeRoot(settings_.root);
     if (settings_.problem) {
         Notify(QMessageBox::Warning, QStringLiteral("Settings"),
@@ -685,7 +693,7 @@ void Form1::ChooseGdbRoot() {
     if (!MayLeaveKit()) {
         return;
     }
-    const RootChoice choice = vardolin::ChooseGdbRoot(settings_, tempFolder_, ToFileText(chosen));
+    const RootChoice choice = vardolin::ChooseGdbRoot(settings_, settingsWriteFolder_, ToFileText(chosen));
     if (!choice.accepted) {
         return;
     }
