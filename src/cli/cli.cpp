@@ -163,6 +163,18 @@ int Set(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (!assignment) return kBadUsage;
         assignments.push_back(std::move(*assignment));
     }
+    // Held from loading to saving, so that a save running beside this one cannot
+    // slip in between and have its change dropped by ours.
+    const fs::path dir = fs::u8path(rest[0]);
+    std::optional<KitFolderLock> lock;
+    if (std::error_code ec; fs::is_directory(dir, ec)) {
+        auto locked = LockKitFolder(dir);
+        if (!locked) {
+            err << "vardolin-kit: " << locked.error().Message() << "\n";
+            return kFailed;
+        }
+        lock.emplace(std::move(*locked));
+    }
     int exitCode = kSuccess;
     auto loaded = LoadLikeEditor(rest[0], programDir, err, exitCode);
     if (!loaded) return exitCode;
@@ -172,9 +184,9 @@ int Set(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return kBadUsage;
     }
     for (auto& assignment : assignments) loaded->config[assignment.row] = std::move(assignment.value);
-    const fs::path dir = fs::u8path(rest[0]);
-    Status saved = templateFile ? SaveKitConfigFromTemplate(dir, *templateFile, loaded->config)
-                                : SaveKitConfig(dir, DataFolderOf(programDir), loaded->config);
+    const SaveOptions options{.held = lock ? &*lock : nullptr};
+    auto saved = templateFile ? SaveKitConfigFromTemplate(dir, *templateFile, loaded->config, options)
+                              : SaveKitConfig(dir, DataFolderOf(programDir), loaded->config, options);
     if (!saved) {
         err << "vardolin-kit: " << saved.error().Message() << "\n";
         return kFailed;

@@ -123,7 +123,7 @@ std::string NoEntryReason(const KeySpec& keyInfo, std::string_view text) {
 // checking thousands of kits is bound by these calls. A file far larger than
 // any kit's settings is refused rather than read into memory.
 Result<std::string> ReadSmallFile(const fs::path& file) {
-    constexpr std::size_t kLimit = 16u << 20;
+    constexpr std::size_t kLimit = static_cast<std::size_t>(kMaxReadBytes);
     std::FILE* in = nullptr;
 #ifdef _WIN32
     in = _wfopen(file.c_str(), L"rb");

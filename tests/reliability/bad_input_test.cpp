@@ -2,10 +2,15 @@
 // ends with a clear message where something could not be done, never crashes
 // or hangs, and never damages or removes what the user had.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
+#include <grp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +22,7 @@
 #include <future>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <sstream>
@@ -29,6 +35,7 @@
 #include "fileio.h"
 #include "kitconfig.h"
 #include "kitfolder.h"
+#include "kitlock.h"
 #include "reliability_support.h"
 #include "settings.h"
 
@@ -36,17 +43,23 @@ namespace vardolin::reliability {
 namespace {
 
 // Every file below a folder with its bytes (links by their target), to prove nothing changed.
+// The kit folder's lock file is left out: saves leave it behind on purpose.
 std::map<std::string, std::string> Snapshot(const fs::path& folder) {
     std::map<std::string, std::string> files;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
         const fs::path& p = it->path();
+        if (p.filename() == kLockFileName) continue;
         const std::string key = fs::relative(p, folder).string();
         if (fs::is_symlink(it->symlink_status())) {
             files[key] = "link -> " + fs::read_symlink(p).string();
         } else if (fs::is_directory(it->symlink_status())) {
             files[key] = "folder";
+        } else if (fs::is_regular_file(it->symlink_status()) && fs::file_size(p) > 2 * kMaxReadBytes) {
+            // A sparse giant: its size and time stand for its bytes.
+            files[key] = "size " + std::to_string(fs::file_size(p)) + ", written " +
+                         std::to_string(fs::last_write_time(p).time_since_epoch().count());
         } else if (fs::is_regular_file(it->symlink_status())) {
             files[key] = ReadBytes(p);
         } else {
@@ -185,16 +198,17 @@ INSTANTIATE_TEST_SUITE_P(
         ContentCase{"cr_only_line_ends", [] { return SettingLines(kSome, "\r"); }, kSome, true, false},
         ContentCase{"lf_only_line_ends", [] { return SettingLines(kSome, "\n"); }, kSome, true, false},
         ContentCase{"utf16_with_byte_order_mark", [] { return Utf16le(SettingLines(kSome, "\r\n")); }, {}, true, true},
-        ContentCase{"fifty_megabytes_with_a_setting_at_each_end",
+        ContentCase{"just_under_the_size_cap_with_a_setting_at_each_end",
                     [] {
+                        const std::string last = "team.color1 = ABCDEF\r\n";
                         std::string big = "collar = 5\r\n";
                         const std::string filler = "a line the editor does not know = 1\r\n";
-                        while (big.size() < 50u * 1024 * 1024) big += filler;
-                        return big + "team.color1 = ABCDEF\r\n";
+                        while (big.size() + filler.size() + last.size() <= kMaxReadBytes) big += filler;
+                        return big + last;
                     },
                     {{"collar", "5"}, {"team.color1", "ABCDEF"}}, true, false},
-        ContentCase{"fifty_megabytes_without_a_line_end",
-                    [] { return "shirt.model = 123 " + std::string(50u * 1024 * 1024, 'x'); },
+        ContentCase{"just_under_the_size_cap_without_a_line_end",
+                    [] { return "shirt.model = 123 " + std::string(kMaxReadBytes - 18, 'x'); },
                     {{"shirt.model", "123"}}, true, false},
         ContentCase{"one_unclosed_double_quote", [] { return "\"" + SettingLines(kSome, "\r\n"); }, {}, false, false},
         ContentCase{"only_commas_and_blanks", [] { return std::string(1 << 20, ',') + "   \r\n  ,"; }, {}, true, true}),
@@ -210,36 +224,75 @@ TEST_F(KitFixture, EmptyConfigKeepsTheEarlierKitText) {
     EXPECT_EQ(result.outcome, LoadOutcome::KitWithTexture);
 }
 
-// Fifty megabytes of line ends and commas are fifty million empty items. Loading
-// must not hold each of them as a string of its own (gigabytes, half a minute).
-// Measured in a child process so its peak memory is its own.
-TEST_F(KitFixture, FiftyMegabytesOfEmptyItemsLoadInBoundedMemory) {
+// A file at the size cap of line ends and commas is thirteen million empty items.
+// Loading must not hold each of them as a string of its own (hundreds of
+// megabytes). Measured in a child process so its peak memory is its own.
+TEST_F(KitFixture, EmptyItemsUpToTheSizeCapLoadInBoundedMemory) {
+    const std::string last = "team.color1 = ABCDEF\r\n";
     std::string big = "collar = 5\r\n";
-    big.reserve(50u * 1024 * 1024 + 64);
-    while (big.size() < 50u * 1024 * 1024) big += "\r\n,,\n";
-    WriteBytes(kit / "config.txt", big + "team.color1 = ABCDEF\r\n");
+    big.reserve(kMaxReadBytes);
+    while (big.size() + 5 + last.size() <= kMaxReadBytes) big += "\r\n,,\n";
+    WriteBytes(kit / "config.txt", big + last);
     big = {};
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
         const LoadResult result = Load();
         const bool read = result.kitTextReplaced && editor.Get("collar") == "5" && editor.Get("team.color1") == "ABCDEF";
-        _exit(read ? 0 : 1);
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        // Twelve times the file would be one string per item; the file and its kit text are about four.
+        const bool bounded = after.ru_maxrss - before.ru_maxrss < 8 * static_cast<long>(kMaxReadBytes / 1024);
+        _exit(!read ? 1 : !bounded ? 2 : 0);
     }
     int status = 0;
-    rusage usage{};
-    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "loading crashed";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the settings at both ends were not read";
-    EXPECT_LT(usage.ru_maxrss, 1024L * 1024) << "peak memory " << usage.ru_maxrss / 1024 << " MB";
+    EXPECT_NE(WEXITSTATUS(status), 1) << "the settings at both ends were not read";
+    EXPECT_NE(WEXITSTATUS(status), 2) << "loading took more than eight times the file's size in memory";
 }
 
-// Kinds of config.txt that are no readable file. Loading must end, keep the
-// earlier kit text and leave the thing as it was.
+// Kinds of config.txt that are no readable file. Loading must end at once, keep
+// the earlier kit text, say why and leave the thing as it was.
 struct OddFileCase {
     const char* name;
     std::function<void(const fs::path& configPath)> make;
+    std::optional<ErrorCode> reported;  // none: the kit simply has no config.txt
 };
+
+// A sparse file: its size costs no disk space, but a reader that believes it does.
+void MakeSparse(const fs::path& file, std::uintmax_t size) {
+    WriteBytes(file, "collar = 9\r\n");
+    std::error_code ec;
+    fs::resize_file(file, size, ec);
+    if (ec) GTEST_SKIP() << "this file system does not take a file of " << size << " bytes: " << ec.message();
+}
+
+// A socket left where config.txt should be; opening it would fail, reading it hang.
+void MakeSocket(const fs::path& file) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(file.native().size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, file.c_str(), file.native().size());
+    const int bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    close(fd);
+    ASSERT_EQ(bound, 0) << std::strerror(errno);
+}
+
+// A kernel file that never ends: it tells a size of 0 and gives bytes for as long as it is read.
+void LinkToEndlessKernelFile(const fs::path& file) {
+    const fs::path endless = "/proc/self/pagemap";
+    const int probe = open(endless.c_str(), O_RDONLY | O_CLOEXEC);
+    char some[4096];
+    const bool readable = probe >= 0 && read(probe, some, sizeof some) == static_cast<ssize_t>(sizeof some);
+    if (probe >= 0) close(probe);
+    if (!readable) GTEST_SKIP() << endless << " cannot be read here";
+    fs::create_symlink(endless, file);
+}
 
 void PrintTo(const OddFileCase& c, std::ostream* out) { *out << c.name; }
 
@@ -248,6 +301,7 @@ class LoadOddConfig : public KitFixture, public ::testing::WithParamInterface<Od
 TEST_P(LoadOddConfig, EndsKeepsTheEarlierKitTextAndTouchesNothing) {
     LoadEarlierKit();
     GetParam().make(kit / "config.txt");
+    if (IsSkipped()) return;
     const auto before = Snapshot(kit);
 
     // A load that blocks on the file would hang the editor: give it a deadline.
@@ -264,7 +318,14 @@ TEST_P(LoadOddConfig, EndsKeepsTheEarlierKitTextAndTouchesNothing) {
     EXPECT_EQ(editor, earlierValues);
     EXPECT_FALSE(result.kitTextReplaced);
     EXPECT_EQ(result.outcome, LoadOutcome::KitWithTexture);  // kit.png is still there
-    for (const Error& problem : result.problems) ExpectClearError(problem, "config.txt");
+    if (GetParam().reported) {
+        ASSERT_EQ(result.problems.size(), 1u) << "loading did not say why config.txt was not read";
+        EXPECT_EQ(result.problems.front().code, *GetParam().reported) << result.problems.front().Message();
+        ExpectClearError(result.problems.front(), "config.txt");
+    } else {
+        EXPECT_TRUE(result.problems.empty()) << result.problems.front().Message();
+        EXPECT_FALSE(result.configStamp.exists);
+    }
     EXPECT_EQ(Snapshot(kit), before);
 }
 
@@ -275,13 +336,34 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const fs::path& p) {
                         fs::create_directory(p);
                         WriteBytes(p / "inside.txt", "kept");
-                    }},
-        OddFileCase{"a_broken_link", [](const fs::path& p) { fs::create_symlink(p.parent_path() / "gone.txt", p); }},
-        OddFileCase{"a_link_to_a_folder", [](const fs::path& p) { fs::create_directory_symlink(p.parent_path().parent_path(), p); }},
-        OddFileCase{"a_link_to_an_endless_device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
-        OddFileCase{"a_named_pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+                        WriteBytes(p.parent_path() / "config.txt.bak", "collar = 9\r\n");  // so the listing names it
+                    },
+                    ErrorCode::NotRegularFile},
+        OddFileCase{"a_broken_link", [](const fs::path& p) { fs::create_symlink(p.parent_path() / "gone.txt", p); },
+                    ErrorCode::NotRegularFile},
+        OddFileCase{"a_link_to_a_folder",
+                    [](const fs::path& p) {
+                        fs::create_directory_symlink(p.parent_path().parent_path(), p);
+                        WriteBytes(p.parent_path() / "config.txt.bak", "collar = 9\r\n");
+                    },
+                    ErrorCode::NotRegularFile},
+        OddFileCase{"a_link_to_an_endless_device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+                    ErrorCode::NotRegularFile},
+        OddFileCase{"a_link_to_an_endless_kernel_file", LinkToEndlessKernelFile, ErrorCode::TooLarge},
+        OddFileCase{"a_named_pipe",
+                    [](const fs::path& p) {
+                        ASSERT_EQ(mkfifo(p.c_str(), 0644), 0);
+                        WriteBytes(p.parent_path() / "config.txt.bak", "collar = 9\r\n");
+                    },
+                    ErrorCode::NotRegularFile},
+        OddFileCase{"a_socket", MakeSocket, ErrorCode::NotRegularFile},
+        OddFileCase{"one_byte_over_the_size_cap", [](const fs::path& p) { MakeSparse(p, kMaxReadBytes + 1); },
+                    ErrorCode::TooLarge},
+        OddFileCase{"four_terabytes_sparse", [](const fs::path& p) { MakeSparse(p, std::uintmax_t{4} << 40); },
+                    ErrorCode::TooLarge},
         OddFileCase{"only_inside_a_longer_name",
-                    [](const fs::path& p) { WriteBytes(p.parent_path() / "config.txt.bak", "collar = 9\r\n"); }}),
+                    [](const fs::path& p) { WriteBytes(p.parent_path() / "config.txt.bak", "collar = 9\r\n"); },
+                    std::nullopt}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // ---- Saving -------------------------------------------------------------------
@@ -292,7 +374,7 @@ protected:
         KitFixture::SetUp();
         WriteBytes(kit / "config.txt", kOldFile);
     }
-    Status Save() {
+    Result<FileStamp> Save() {
         KitConfig values = KitB();
         return SaveKitConfig(kit, tempDir, values);
     }
@@ -300,7 +382,9 @@ protected:
     void ExpectKitUntouched() {
         EXPECT_EQ(ReadBytes(kit / "config.txt"), kOldFile);
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(kit)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(kit)) {
+            if (entry.path().filename() != kLockFileName) names.push_back(entry.path().filename().string());
+        }
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (std::vector<std::string>{"config.txt", "kit.png"})) << "a temporary file was left";
     }
@@ -310,6 +394,7 @@ protected:
 struct TemplateCase {
     const char* name;
     std::function<void(const fs::path& templatePath)> make;
+    const char* names = "config.txt";  // what the message must name besides the template
 };
 
 void PrintTo(const TemplateCase& c, std::ostream* out) { *out << c.name; }
@@ -319,9 +404,11 @@ class SaveBadTemplate : public SaveFixture, public ::testing::WithParamInterface
 TEST_P(SaveBadTemplate, StopsWithAMessageBeforeTheKitFileIsTouched) {
     fs::remove(tempDir / "config.txt");
     GetParam().make(tempDir / "config.txt");
-    const Status saved = Save();
+    if (IsSkipped()) return;
+    const auto saved = Save();
     ASSERT_FALSE(saved) << "the save went through with a bad template";
     ExpectClearError(saved.error(), "config.txt");
+    ExpectClearError(saved.error(), GetParam().names);
     ExpectKitUntouched();
 }
 
@@ -330,6 +417,13 @@ std::string TemplateWithout(std::string_view token) {
     for (const KeySpec& keyInfo : kKeyTable) {
         if (keyInfo.token != token) text += std::string(keyInfo.token) + "\r\n";
     }
+    return text;
+}
+
+// What a save writes: the kit's own config.txt, offered as a template.
+std::string SavedKitFile() {
+    std::string text = "\r\n";
+    for (const KeySpec& keyInfo : kKeyTable) text += std::string(keyInfo.key) + " = 1\r\n";
     return text;
 }
 
@@ -342,7 +436,20 @@ INSTANTIATE_TEST_SUITE_P(
         TemplateCase{"a_folder", [](const fs::path& p) { fs::create_directory(p); }},
         TemplateCase{"a_link_to_an_endless_device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
         TemplateCase{"utf16", [](const fs::path& p) { WriteBytes(p, Utf16le(WellFormedTemplate())); }},
-        TemplateCase{"binary_garbage", [](const fs::path& p) { WriteBytes(p, RandomBytes(4096, 11)); }}),
+        TemplateCase{"binary_garbage", [](const fs::path& p) { WriteBytes(p, RandomBytes(4096, 11)); }},
+        TemplateCase{"a_named_pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, "not a regular file"},
+        TemplateCase{"one_byte_over_the_size_cap", [](const fs::path& p) { MakeSparse(p, kMaxReadBytes + 1); }, "16 MB"},
+        // Each of these would make a save drop settings of the kit.
+        TemplateCase{"lacking_the_collar_line", [](const fs::path& p) { WriteBytes(p, TemplateWithout("collar")); }, "collar"},
+        TemplateCase{"one_line", [](const fs::path& p) { WriteBytes(p, "collar\r\n"); }, "shirt.model"},
+        TemplateCase{"a_kits_own_config", [](const fs::path& p) { WriteBytes(p, SavedKitFile()); }, "collar"},
+        TemplateCase{"tokens_only_inside_other_lines",
+                     [](const fs::path& p) {
+                         std::string text;
+                         for (const KeySpec& keyInfo : kKeyTable) text += "# " + std::string(keyInfo.token) + "\r\n";
+                         WriteBytes(p, text);
+                     },
+                     "team.color2"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // Templates that break the rules for the template but still hold every token:
@@ -377,7 +484,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SaveFixture, AKitFolderDeletedAfterLoadingIsNotCreatedAgain) {
     Load();
     fs::remove_all(kit);
-    const Status saved = Save();
+    const auto saved = Save();
     ASSERT_FALSE(saved);
     ExpectClearError(saved.error(), "Team");
     EXPECT_FALSE(fs::exists(kit)) << "the save created the deleted folder again";
@@ -389,7 +496,7 @@ TEST_F(SaveFixture, AKitFolderReplacedByAFileStaysThatFile) {
     Load();
     fs::remove_all(kit);
     WriteBytes(kit, "a file now");
-    const Status saved = Save();
+    const auto saved = Save();
     ASSERT_FALSE(saved);
     ExpectClearError(saved.error(), "Team");
     EXPECT_EQ(ReadBytes(kit), "a file now");
@@ -400,7 +507,7 @@ TEST_F(SaveFixture, AConfigThatIsAFolderIsRefusedAndKept) {
     fs::create_directory(kit / "config.txt");
     WriteBytes(kit / "config.txt" / "inside.txt", "kept");
     const auto before = Snapshot(kit);
-    const Status saved = Save();
+    const auto saved = Save();
     ASSERT_FALSE(saved);
     ExpectClearError(saved.error(), "config.txt");
     EXPECT_EQ(Snapshot(kit), before);
@@ -408,7 +515,7 @@ TEST_F(SaveFixture, AConfigThatIsAFolderIsRefusedAndKept) {
 
 TEST_F(SaveFixture, AReadOnlyConfigIsRefusedAndKept) {
     fs::permissions(kit / "config.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    const Status saved = Save();
+    const auto saved = Save();
     ASSERT_FALSE(saved);
     ExpectClearError(saved.error(), "config.txt");
     ExpectKitUntouched();
@@ -417,7 +524,7 @@ TEST_F(SaveFixture, AReadOnlyConfigIsRefusedAndKept) {
 TEST_F(SaveFixture, ABrokenLinkIsReplacedByAWholeFileOrRefused) {
     fs::remove(kit / "config.txt");
     fs::create_symlink(kit / "gone.txt", kit / "config.txt");
-    const Status saved = Save();
+    const auto saved = Save();
     if (saved) {
         Load();
         EXPECT_EQ(ReadKeys(editor), ReadKeys(KitB()));
@@ -436,7 +543,7 @@ TEST_F(SaveFixture, ADiskFullDuringTheSaveKeepsTheOldFile) {
         const rlimit limit{64, 64};
         setrlimit(RLIMIT_FSIZE, &limit);
         KitConfig values = KitB();
-        const Status saved = SaveKitConfig(kit, tempDir, values);
+        const auto saved = SaveKitConfig(kit, tempDir, values);
         const bool named = !saved && saved.error().Message().find("config.txt") != std::string::npos;
         _exit(saved ? 1 : named ? 0 : 2);
     }
@@ -471,12 +578,14 @@ class ReadBadSettings : public SettingsFixture, public ::testing::WithParamInter
 // works and is found by the next start.
 TEST_P(ReadBadSettings, StartsWithoutARootSaysWhyAndChoosingARootRepairsIt) {
     GetParam().make(file);
+    if (IsSkipped()) return;
     const Settings read = ReadSettings(tempDir);
     EXPECT_FALSE(read.root.has_value()) << "root: " << read.root.value_or("");
     ASSERT_TRUE(read.problem.has_value()) << "no message for a settings file without a root";
     ExpectClearError(*read.problem, "Setting.ini");
 
-    if (fs::is_directory(file) || fs::is_symlink(file)) return;  // the writing cases below cover those
+    // The writing cases below cover what cannot be written over.
+    if (fs::is_directory(file) || fs::is_symlink(file) || !fs::is_regular_file(file)) return;
     Settings settings = read;
     const RootChoice choice = ChooseGdbRoot(settings, tempDir, "/games/GDB");
     ASSERT_TRUE(choice.accepted);
@@ -498,7 +607,9 @@ INSTANTIATE_TEST_SUITE_P(
                                    }},
                       SettingsCase{"a_folder", [](const fs::path& p) { fs::create_directory(p); }},
                       SettingsCase{"a_broken_link", [](const fs::path& p) { fs::create_symlink(p.parent_path() / "gone", p); }},
-                      SettingsCase{"a_link_to_an_endless_device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }}),
+                      SettingsCase{"a_link_to_an_endless_device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+                      SettingsCase{"a_named_pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+                      SettingsCase{"four_terabytes_sparse", [](const fs::path& p) { MakeSparse(p, std::uintmax_t{4} << 40); }}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(SettingsFixture, NulBytesAndUtf16DoNotMakeARootOfJunk) {
@@ -576,6 +687,7 @@ class ToolRefuses : public KitFixture, public ::testing::WithParamInterface<Tool
 TEST_P(ToolRefuses, SetStopsWithExitOneAndWritesNothing) {
     WriteBytes(kit / "config.txt", SettingLines(kSome, "\r\n"));
     GetParam().make(kit, tempDir);
+    if (IsSkipped()) return;
     const auto before = Snapshot(root.path());
     std::vector<std::string> args{"set"};
     for (const std::string& option : GetParam().options)
@@ -613,8 +725,254 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const fs::path&, const fs::path& temp) { WriteBytes(temp / "mine.txt", Utf16le(WellFormedTemplate())); },
                  {"--template", "TEMPLATE"},
                  "mine.txt"},
-        ToolCase{"template_missing", [](const fs::path&, const fs::path& temp) { fs::remove(temp / "config.txt"); }, {}}),
+        ToolCase{"template_missing", [](const fs::path&, const fs::path& temp) { fs::remove(temp / "config.txt"); }, {}},
+        ToolCase{"kit_file_over_the_size_cap",
+                 [](const fs::path& k, const fs::path&) { MakeSparse(k / "config.txt", std::uintmax_t{2} << 30); },
+                 {},
+                 "16 MB"},
+        ToolCase{"template_lacking_the_collar_line",
+                 [](const fs::path&, const fs::path& temp) { WriteBytes(temp / "mine.txt", TemplateWithout("collar")); },
+                 {"--template", "TEMPLATE"},
+                 "collar"},
+        ToolCase{"template_a_kits_own_config",
+                 [](const fs::path&, const fs::path& temp) { WriteBytes(temp / "mine.txt", SavedKitFile()); },
+                 {"--template", "TEMPLATE"},
+                 "mine.txt"}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// ---- Rights and ownership --------------------------------------------------------
+// Tests run as root; the cases of a normal user run in a child process that has
+// dropped to another user.
+
+constexpr uid_t kOtherUser = 65534;   // nobody
+constexpr gid_t kOtherGroup = 65534;  // nogroup
+
+// Runs WORK in a child process, as kOtherUser when asOther, and returns what it said.
+std::string RunInChild(bool asOther, const std::function<std::string()>& work) {
+    int fds[2];
+    if (pipe(fds) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        const bool dropped = !asOther || (setgroups(0, nullptr) == 0 && setgid(kOtherGroup) == 0 && setuid(kOtherUser) == 0);
+        const std::string said = dropped ? work() : "could not become another user";
+        if (write(fds[1], said.data(), said.size()) < 0) _exit(1);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? said : "the child crashed";
+}
+
+// Everything of a file that a save must keep or may change.
+struct FileFacts {
+    std::string bytes;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    mode_t mode = 0;
+    std::map<std::string, std::string> attributes;
+    bool operator==(const FileFacts&) const = default;
+};
+
+FileFacts FactsOf(const fs::path& file) {
+    FileFacts facts;
+    facts.bytes = ReadBytes(file);
+    struct stat info {};
+    if (stat(file.c_str(), &info) != 0) return facts;
+    facts.uid = info.st_uid;
+    facts.gid = info.st_gid;
+    facts.mode = info.st_mode & 07777;
+    char names[4096];
+    const ssize_t size = listxattr(file.c_str(), names, sizeof names);
+    for (ssize_t at = 0; at < size; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+        char value[4096];
+        const ssize_t length = getxattr(file.c_str(), names + at, value, sizeof value);
+        facts.attributes[names + at] = length < 0 ? "?" : std::string(value, static_cast<std::size_t>(length));
+    }
+    return facts;
+}
+
+void SetAttribute(const fs::path& file, const char* name, const std::string& value) {
+    if (setxattr(file.c_str(), name, value.data(), value.size(), 0) != 0)
+        GTEST_SKIP() << "this file system takes no " << name << ": " << std::strerror(errno);
+}
+
+// An access list as the kernel stores it: the owner, one more user, the owning
+// group, the mask and others, with their permissions.
+std::string AccessList(uint16_t owner, uint32_t user, uint16_t userPerm, uint16_t group, uint16_t mask, uint16_t other) {
+    std::string bytes;
+    auto put = [&](auto value) { bytes.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    put(uint32_t{2});
+    auto entry = [&](uint16_t tag, uint16_t perm, uint32_t id) {
+        put(tag);
+        put(perm);
+        put(id);
+    };
+    constexpr uint32_t kNoId = 0xFFFFFFFF;
+    entry(0x01, owner, kNoId);
+    entry(0x02, userPerm, user);
+    entry(0x04, group, kNoId);
+    entry(0x10, mask, kNoId);
+    entry(0x20, other, kNoId);
+    return bytes;
+}
+
+void Own(const fs::path& path, uid_t uid, gid_t gid, mode_t mode) {
+    ASSERT_EQ(chown(path.c_str(), uid, gid), 0);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+}
+
+class RightsFixture : public SaveFixture {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0) GTEST_SKIP() << "acting as two users needs root";
+        SaveFixture::SetUp();
+        fs::permissions(root.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec);
+    }
+};
+
+struct RightsCase {
+    const char* name;
+    std::function<void(const fs::path& kit)> arrange;  // as root
+    bool asOther;                                       // the save runs as kOtherUser, else as root
+    std::optional<ErrorCode> refused;                   // none: it saves and keeps what the file had
+};
+
+void PrintTo(const RightsCase& c, std::ostream* out) { *out << c.name; }
+
+class SaveWithRights : public RightsFixture, public ::testing::WithParamInterface<RightsCase> {};
+
+TEST_P(SaveWithRights, RefusesWhatTheUserCouldNotWriteAndKeepsOwnerModeAndAttributes) {
+    const RightsCase& c = GetParam();
+    c.arrange(kit);
+    if (IsSkipped() || HasFatalFailure()) return;
+    const FileFacts before = FactsOf(kit / "config.txt");
+
+    const std::string said = RunInChild(c.asOther, [&] {
+        KitConfig values = KitB();
+        const auto saved = SaveKitConfig(kit, tempDir, values);
+        if (saved) return std::string("saved");
+        return "refused " + std::to_string(static_cast<int>(saved.error().code)) + " " + saved.error().Message();
+    });
+
+    const FileFacts after = FactsOf(kit / "config.txt");
+    if (!c.refused) {
+        ASSERT_EQ(said, "saved");
+        EXPECT_NE(after.bytes, before.bytes);
+        EXPECT_EQ(after.uid, before.uid) << "the owner was not kept";
+        EXPECT_EQ(after.gid, before.gid) << "the group was not kept";
+        EXPECT_EQ(after.mode, before.mode) << std::oct << "the mode was not kept";
+        EXPECT_EQ(after.attributes, before.attributes) << "the extended attributes were not kept";
+        return;
+    }
+    EXPECT_EQ(said.rfind("refused " + std::to_string(static_cast<int>(*c.refused)) + " ", 0), 0u) << said;
+    EXPECT_NE(said.find("/GDB/Team"), std::string::npos) << said;
+    EXPECT_EQ(after, before) << "a refused save changed the file";
+    ExpectKitUntouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, SaveWithRights,
+    ::testing::Values(
+        RightsCase{"users_save_over_a_root_owned_file_in_their_own_folder",
+                   [](const fs::path& k) { Own(k, kOtherUser, kOtherGroup, 0755); }, true,
+                   ErrorCode::AccessDenied},
+        RightsCase{"users_save_over_a_group_writable_file_of_another_owner",
+                   [](const fs::path& k) {
+                       Own(k, kOtherUser, kOtherGroup, 0755);
+                       Own(k / "config.txt", 0, kOtherGroup, 0664);
+                   },
+                   true, ErrorCode::OwnerNotKept},
+        RightsCase{"users_save_their_own_file_in_a_folder_they_may_not_write",
+                   [](const fs::path& k) { Own(k / "config.txt", kOtherUser, kOtherGroup, 0644); }, true,
+                   ErrorCode::AccessDenied},
+        RightsCase{"users_save_their_own_file_with_an_attribute",
+                   [](const fs::path& k) {
+                       Own(k, kOtherUser, kOtherGroup, 0755);
+                       Own(k / "config.txt", kOtherUser, kOtherGroup, 0640);
+                       SetAttribute(k / "config.txt", "user.origin", "made by hand");
+                   },
+                   true, std::nullopt},
+        RightsCase{"root_saves_a_users_private_file",
+                   [](const fs::path& k) {
+                       Own(k / "config.txt", kOtherUser, kOtherGroup, 0600);
+                       SetAttribute(k / "config.txt", "user.origin", "made by hand");
+                   },
+                   false, std::nullopt},
+        RightsCase{"root_saves_a_users_file_with_an_access_list",
+                   [](const fs::path& k) {
+                       Own(k / "config.txt", kOtherUser, kOtherGroup, 0640);
+                       SetAttribute(k / "config.txt", "system.posix_acl_access", AccessList(6, 12345, 4, 4, 4, 0));
+                   },
+                   false, std::nullopt}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// A kit folder or config.txt the user may not read is reported with its cause;
+// it never loads as "no kit" or as a kit without settings.
+struct UnreadableCase {
+    const char* name;
+    std::function<void(const fs::path& kit)> arrange;
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* out) { *out << c.name; }
+
+class LoadWithoutRights : public RightsFixture, public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(LoadWithoutRights, SaysPermissionDeniedAndTheToolExitsOne) {
+    GetParam().arrange(kit);
+    const auto before = Snapshot(root.path());
+    const std::string said = RunInChild(true, [&] {
+        const LoadResult loaded = Load();
+        std::string text = std::to_string(loaded.problems.size());
+        for (const Error& problem : loaded.problems)
+            text += " " + std::to_string(static_cast<int>(problem.code)) + " " + problem.Message();
+        for (const char* command : {"show", "set"}) {
+            std::ostringstream out, err;
+            std::vector<std::string> args{command, kit.string()};
+            if (std::string(command) == "set") args.push_back("collar=5");
+            const int exitCode = cli::Run(args, out, err, root.path());
+            std::string message = err.str();
+            std::replace(message.begin(), message.end(), '\n', ' ');
+            text += "\n" + std::string(command) + " " + std::to_string(exitCode) + " " + message;
+        }
+        return text;
+    });
+    std::istringstream lines(said);
+    std::string load, show, set;
+    std::getline(lines, load);
+    std::getline(lines, show);
+    std::getline(lines, set);
+    EXPECT_EQ(load.rfind("1 " + std::to_string(static_cast<int>(ErrorCode::AccessDenied)) + " ", 0), 0u) << said;
+    EXPECT_NE(load.find("Permission denied"), std::string::npos) << said;
+    EXPECT_EQ(show.rfind("show 1 ", 0), 0u) << said;
+    EXPECT_NE(show.find("Permission denied"), std::string::npos) << said;
+    EXPECT_EQ(set.rfind("set 1 ", 0), 0u) << said;
+    EXPECT_NE(set.find("/GDB/Team"), std::string::npos) << said;
+    EXPECT_EQ(Snapshot(root.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, LoadWithoutRights,
+    ::testing::Values(UnreadableCase{"kit_folder_mode_000", [](const fs::path& k) { Own(k, 0, 0, 0); }},
+                      UnreadableCase{"config_txt_mode_000",
+                                     [](const fs::path& k) { Own(k / "config.txt", 0, 0, 0); }}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// ---- A listing that names config.txt only inside a longer name -------------------
+
+TEST_F(KitFixture, SetWritesAConfigWhereOnlyABackupCopyIsNamedAsTheEditorDoes) {
+    WriteBytes(kit / "config.txt.bak", "collar = 9\r\n");
+    std::ostringstream out, err;
+    ASSERT_EQ(cli::Run({"set", kit.string(), "collar=5"}, out, err, root.path()), cli::kSuccess) << err.str();
+    EXPECT_NE(ReadBytes(kit / "config.txt").find("\r\ncollar = 5\r\n"), std::string::npos);
+    EXPECT_EQ(ReadBytes(kit / "config.txt.bak"), "collar = 9\r\n");
+}
 
 }  // namespace
 }  // namespace vardolin::reliability

@@ -52,9 +52,9 @@ protected:
         return ink;
     }
 
-    // The rows shown are looked at together, just after they are drawn.
+    // The rows shown are looked into together, just after they are drawn.
     bool ArrowsSettled() {
-        return QTest::qWaitFor([&] { return tree_.folderModel()->hasChildren(Row("Team A")); });
+        return QTest::qWaitFor([&] { return ArrowInk("Team A") > 0; });
     }
 
     QTemporaryDir dir_;
@@ -83,8 +83,7 @@ TEST_F(FolderArrows, F5ShowsTheArrowOfAFolderThatGainedOne) {
     ASSERT_TRUE(QDir().mkpath(Root() + "/Kit B/Variant"));
     tree_.setFocus();
     QTest::keyClick(&tree_, Qt::Key_F5);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tree_.folderModel()->hasChildren(Row("Kit B")); }));
-    EXPECT_GT(ArrowInk("Kit B"), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ArrowInk("Kit B") > 0; }));
 }
 
 }  // namespace

@@ -108,6 +108,7 @@ TEST_F(SamplesFollowTheKit, EachKitPlacesItsOwnSamplesWhateverCameBefore) {
     ASSERT_EQ(w.comboBox(4, 1)->currentText(), "14");
     EXPECT_NEAR(w.backNumberSample()->heightTwips(), 1820, 0.01);
 
+    h.answers.push_back(ui::Answer::Discard);  // leaving the edited kit asks first
     SelectRowWithKeys(*w.folderTree(), low);
     ASSERT_EQ(w.LoadedFolder(), low);
     ExpectSamples(w, kLow);
