@@ -74,6 +74,8 @@ qt_options=(
   -DFEATURE_jpeg=OFF
   -DFEATURE_gif=OFF
   -DFEATURE_ico=OFF
+  -DFEATURE_direct2d=OFF
+  -DFEATURE_tuiotouch=OFF
 )
 compiler_id=$("$triple-g++-posix" --version 2>/dev/null | head -n 1 || echo "no compiler")
 hash=$(printf '%s\n' "$qt_version" "$compiler_id" "${qt_options[@]}" | sha256sum | cut -c1-12)
@@ -138,7 +140,7 @@ src_list=/etc/apt/sources.list.d/vardolin-qt-source.sources
 wanted=$(printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\n' "$mirror" "$codename"
          if [ -n "${key:-}" ]; then printf 'Signed-By: %s\n' "$key"; fi)
 if [ "$(cat "$src_list" 2>/dev/null)" != "$wanted" ] || \
-   ! apt-cache showsrc "qt6-base=$qt_version" 2>/dev/null | grep -q '^Package: qt6-base'; then
+   ! apt-cache showsrc qt6-base 2>/dev/null | grep -c "^Version: $qt_version\$" >/dev/null; then
   echo "$wanted" > "$src_list"
   log "added $src_list (deb-src $mirror $codename main); updating the package lists"
   if ! apt-get update -qq; then
@@ -149,8 +151,11 @@ if [ "$(cat "$src_list" 2>/dev/null)" != "$wanted" ] || \
 fi
 
 log "fetching the source of qt6-base $qt_version"
-(cd "$work/source" && apt-get source -qq --download-only "qt6-base=$qt_version" >/dev/null)
-(cd "$work/source" && dpkg-source --no-check -x ./*.dsc qtbase >/dev/null)
+# apt's download user cannot write into a root-owned folder: let it.
+chown _apt "$work/source" 2>/dev/null || true
+(cd "$work/source" && apt-get source -qq --download-only "qt6-base=$qt_version" &&
+  dpkg-source --no-check -x ./*.dsc qtbase) > "$work/source.log" 2>&1 || {
+  tail -n 30 "$work/source.log" >&2; exit 1; }
 fetched=$SECONDS
 
 # The cross compiler, with the search for libraries kept inside MinGW's root.
