@@ -70,6 +70,16 @@ foreach(dir IN LISTS VARDOLIN_WINE_DLL_DIRS)
   list(APPEND VARDOLIN_WINE_DLL_PATH "${windows_dir}")
 endforeach()
 list(JOIN VARDOLIN_WINE_DLL_PATH ";" VARDOLIN_WINE_DLL_PATH)
+# The offscreen platform on Windows reads fonts from one folder of font files
+# instead of asking Windows: give it Liberation Sans, Arial's metric twin, so that
+# offscreen tests measure text as the windows platform does.
+set(VARDOLIN_WINE_FONT_DIR)
+file(GLOB _liberation_sans /usr/share/fonts/truetype/liberation/LiberationSans-*.ttf)
+if(_liberation_sans)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/qt-fonts)
+  file(COPY ${_liberation_sans} DESTINATION ${CMAKE_BINARY_DIR}/qt-fonts)
+  string(REPLACE "/" "\\" VARDOLIN_WINE_FONT_DIR "Z:${CMAKE_BINARY_DIR}/qt-fonts")
+endif()
 set(VARDOLIN_WINE_DEFAULT_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 set(VARDOLIN_SOURCE_DIR ${CMAKE_SOURCE_DIR})
 set(VARDOLIN_WINE_RUN ${CMAKE_BINARY_DIR}/wine-run.sh)

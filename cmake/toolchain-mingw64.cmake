@@ -31,8 +31,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 if(VARDOLIN_QT_WINDOWS)
   # Qt for Windows is searched inside its own prefix; its build tools (moc, rcc,
   # uic) are the host's, of the same version.
-  list(APPEND CMAKE_FIND_ROOT_PATH ${VARDOLIN_QT_WINDOWS})
-  list(APPEND CMAKE_PREFIX_PATH ${VARDOLIN_QT_WINDOWS})
+  # The prefix path names lib/cmake below the root: a prefix path equal to a
+  # root path would be joined to it by CMake's rerooting instead of searched.
+  list(PREPEND CMAKE_FIND_ROOT_PATH ${VARDOLIN_QT_WINDOWS})
+  list(PREPEND CMAKE_PREFIX_PATH ${VARDOLIN_QT_WINDOWS}/lib/cmake)
+  list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VARDOLIN_QT_WINDOWS)
   set(QT_HOST_PATH /usr CACHE PATH "Host Qt whose tools build for the Windows Qt")
   set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake CACHE PATH "CMake packages of the host Qt")
 else()
