@@ -2,9 +2,9 @@
 # Windows: builds Qt for Windows once (cached outside the checkout), cross-builds
 # the editor, vardolin-kit, the process layer and every portable test suite with
 # MinGW-w64, and runs the suites under Wine through CTest (offscreen platform).
-# Then packs the release zip, unpacks it into a fresh Wine prefix and starts
-# vardolin.exe from it under Xvfb: window shown, a kit loaded by a click, saved,
-# closed with exit code 0 (tests/windows/startup-check.py).
+# One of the CTest tests, windows_release_zip, packs the release zip, unpacks it
+# into a fresh Wine prefix and starts vardolin.exe from it under Xvfb: window
+# shown, a kit loaded by a click, saved, closed with exit code 0.
 #
 # VARDOLIN_WINDOWS_GUI=0 skips Qt: core, tool and process layer only, as before.
 set -euo pipefail
@@ -71,21 +71,5 @@ failed=$(( $(count failures) + $(count errors) ))
 echo "Windows under Wine: $cases GoogleTest cases run, $failed failed" \
      "(Qt $((qt_ready - started)) s, build $((built - qt_ready)) s, Wine start $((ready - built)) s, tests $((tested - ready)) s)"
 
-if [ "$gui" != 0 ]; then
-  stop_wine
-  zip_status=0
-  VARDOLIN_BUILD_DIR=$build scripts/package-windows.sh >/dev/null || zip_status=$?
-  if [ "$zip_status" = 0 ]; then
-    xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-      python3 tests/windows/startup-check.py dist/vardolin-windows-x64.zip "$build/startup-check" || zip_status=$?
-  fi
-  if [ "$zip_status" = 0 ]; then
-    result="passed"
-  else
-    result="FAILED"
-    status=1
-  fi
-  echo "Windows release zip and start-up check: $result ($((SECONDS - tested)) s)"
-fi
 echo "windows stage: total $((SECONDS - started)) s"
 exit "$status"

@@ -197,12 +197,18 @@ def main():
         check(len(band) >= 12, f"the first row is selected by a click ({len(band)} pixels high)")
         row_top, row_h = band[0], band[-1] - band[0] + 1
 
+        def press(target, keys):
+            # Real key events (XTEST) to the focused window: Wine ignores sent ones.
+            xdo(env, "windowfocus", "--sync", target)
+            xdo(env, "key", "--clearmodifiers", keys)
+            time.sleep(0.5)
+
         def click_row(n):
             xdo(env, "mousemove", "--window", window, "120", str(top - wy + row_top + int((n + 0.5) * row_h)), "click", "1")
             time.sleep(1.5)
 
         click_row(2)  # the team
-        xdo(env, "key", "--window", window, "Right")  # expand it
+        press(window, "Right")  # expand it
         time.sleep(1.5)
         click_row(3)  # its first kit folder, "Away"
         time.sleep(1.5)
@@ -211,7 +217,7 @@ def main():
             run(["import", "-window", "root", "-crop", f"{ww}x{wh}+{wx}+{wy}", "+repage", screenshot], env)
             print(f"  wrote {screenshot}")
 
-        xdo(env, "key", "--window", window, "ctrl+s")
+        press(window, "ctrl+s")
         saved = run(["timeout", "60", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^Saved$"],
                     env, timeout=90).stdout.decode().split()
         check(bool(saved), 'Ctrl+S shows "Save Successfully"')
@@ -221,7 +227,7 @@ def main():
         wanted = [l for l in original.split(b"\r\n") if l.startswith((b"shirt.color", b"short.color", b"socks.color", b"team.color"))]
         check(len(wanted) == 7 and all(l + b"\r\n" in written for l in wanted),
               "the seven loaded colours were saved unchanged")
-        xdo(env, "key", "--window", saved[-1], "Return")
+        press(saved[-1], "Return")
         time.sleep(1)
 
         # The close button sends WM_CLOSE; taskkill without /f sends the same.
