@@ -15,6 +15,10 @@
 # Qt for Windows cache built, the clone's build folders removed): that is the
 # figure of a CI machine that already has the cache.
 #
+# FRESH_ROOT_ENV="NAME=VALUE ..." adds variables to the empty environment, for a
+# shorter look at one thing (e.g. "VARDOLIN_WINDOWS_GUI=0 VARDOLIN_FUZZ_SECONDS=5");
+# a timing for the CI budget is taken without it.
+#
 # Inside the root the layout is CI's: the clone in /ci/vardolin and a read-only
 # copy of /work/shared beside it in /ci/shared. The log goes to
 # $FRESH_ROOT_DIR/run.log. Needs root (debootstrap, chroot, mounts). Other
@@ -31,7 +35,7 @@ commit=HEAD
 case "${1:-}" in
   --again) mode=again ;;
   --prepare) mode=prepare ;;
-  -h|--help) sed -n '2,24p' "$0"; exit 0 ;;
+  -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
   "") ;;
   *) commit=$1 ;;
 esac
@@ -92,10 +96,11 @@ mount --bind /dev "$root/dev"
 mount -t devpts devpts "$root/dev/pts" -o newinstance,ptmxmode=0666
 mount -t tmpfs shm "$root/dev/shm"
 
-echo "run-ci.sh: bash .ci/run on $sha ($mode) in $root; log in $base/run.log"
+echo "run-ci.sh: bash .ci/run on $sha ($mode${FRESH_ROOT_ENV:+, with $FRESH_ROOT_ENV}) in $root; log in $base/run.log"
 started=$(date +%s)
 status=0
-chroot "$root" env -i HOME=/root CI=true \
+read -r -a extra_env <<<"${FRESH_ROOT_ENV:-}"
+chroot "$root" env -i HOME=/root CI=true "${extra_env[@]}" \
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
   bash -c 'cd /ci/vardolin && bash .ci/run' </dev/null > "$base/run.log" 2>&1 || status=$?
 elapsed=$(( $(date +%s) - started ))
