@@ -98,68 +98,66 @@ if [ -f "$stamp" ]; then
   exit 0
 fi
 
-started=$SECONDS
-work="$cache_root/work-qt-$hash"
-rm -rf "$prefix" "$work"
-mkdir -p "$work/source"
-
 # The source comes from the same mirror as the machine's binary packages. The
 # deb-src line lives in a file of its own, so nothing of the machine's sources changes.
-codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
-# Each candidate is "URI signed-by", so that the deb-src entry is signed like the deb one
-# (apt refuses one source with two different keys).
-mirror_and_key=$(
-  { awk -v suite="$codename" '
-      BEGIN { RS = ""; FS = "\n" }
-      {
-        types = ""; uris = ""; suites = ""; key = ""
-        for (i = 1; i <= NF; i++) {
-          if ($i ~ /^Types:/)     types  = " " substr($i, 7) " "
-          if ($i ~ /^URIs:/)      uris   = substr($i, 6)
-          if ($i ~ /^Suites:/)    suites = " " substr($i, 8) " "
-          if ($i ~ /^Signed-By:/) key    = substr($i, 11)
-        }
-        if (types ~ / deb / && suites ~ (" " suite " ")) { split(uris, u, " "); split(key, k, " "); print u[1], k[1] }
-      }' /etc/apt/sources.list.d/*.sources 2>/dev/null || true
-    cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
-      awk -v suite="$codename" '$1 == "deb" {
-        key = ""; i = 2
-        if ($i ~ /^\[/) {
-          for (; ; i++) { if ($i ~ /^\[?signed-by=/) { key = $i; sub(/^\[?signed-by=/, "", key); sub(/\]$/, "", key) }
-                          if ($i ~ /\]$/) break }
-          i++
-        }
-        if ($(i + 1) == suite) print $i, key }' || true
-  } | head -n 1)
-read -r mirror key <<<"$mirror_and_key" || true
-if [ -z "${mirror:-}" ]; then
-  log "no Debian mirror for $codename found in /etc/apt/sources.list*"
-  exit 1
-fi
-src_list=/etc/apt/sources.list.d/vardolin-qt-source.sources
-wanted=$(printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\n' "$mirror" "$codename"
-         if [ -n "${key:-}" ]; then printf 'Signed-By: %s\n' "$key"; fi)
-if [ "$(cat "$src_list" 2>/dev/null)" != "$wanted" ] || \
-   ! apt-cache showsrc qt6-base 2>/dev/null | grep -c "^Version: $qt_version\$" >/dev/null; then
-  echo "$wanted" > "$src_list"
-  log "added $src_list (deb-src $mirror $codename main); updating the package lists"
-  if ! apt-get update -qq; then
-    rm -f "$src_list"
-    log "apt-get update failed with the deb-src entry; removed it again"
+fetch_source() {
+  mkdir -p "$work/source"
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
+  # Each candidate is "URI signed-by", so that the deb-src entry is signed like the deb one
+  # (apt refuses one source with two different keys).
+  mirror_and_key=$(
+    { awk -v suite="$codename" '
+        BEGIN { RS = ""; FS = "\n" }
+        {
+          types = ""; uris = ""; suites = ""; key = ""
+          for (i = 1; i <= NF; i++) {
+            if ($i ~ /^Types:/)     types  = " " substr($i, 7) " "
+            if ($i ~ /^URIs:/)      uris   = substr($i, 6)
+            if ($i ~ /^Suites:/)    suites = " " substr($i, 8) " "
+            if ($i ~ /^Signed-By:/) key    = substr($i, 11)
+          }
+          if (types ~ / deb / && suites ~ (" " suite " ")) { split(uris, u, " "); split(key, k, " "); print u[1], k[1] }
+        }' /etc/apt/sources.list.d/*.sources 2>/dev/null || true
+      cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+        awk -v suite="$codename" '$1 == "deb" {
+          key = ""; i = 2
+          if ($i ~ /^\[/) {
+            for (; ; i++) { if ($i ~ /^\[?signed-by=/) { key = $i; sub(/^\[?signed-by=/, "", key); sub(/\]$/, "", key) }
+                            if ($i ~ /\]$/) break }
+            i++
+          }
+          if ($(i + 1) == suite) print $i, key }' || true
+    } | head -n 1)
+  read -r mirror key <<<"$mirror_and_key" || true
+  if [ -z "${mirror:-}" ]; then
+    log "no Debian mirror for $codename found in /etc/apt/sources.list*"
     exit 1
   fi
-fi
+  src_list=/etc/apt/sources.list.d/vardolin-qt-source.sources
+  wanted=$(printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\n' "$mirror" "$codename"
+           if [ -n "${key:-}" ]; then printf 'Signed-By: %s\n' "$key"; fi)
+  if [ "$(cat "$src_list" 2>/dev/null)" != "$wanted" ] || \
+     ! apt-cache showsrc qt6-base 2>/dev/null | grep -c "^Version: $qt_version\$" >/dev/null; then
+    echo "$wanted" > "$src_list"
+    log "added $src_list (deb-src $mirror $codename main); updating the package lists"
+    if ! apt-get update -qq; then
+      rm -f "$src_list"
+      log "apt-get update failed with the deb-src entry; removed it again"
+      exit 1
+    fi
+  fi
 
-log "fetching the source of qt6-base $qt_version"
-# apt's download user cannot write into a root-owned folder: let it.
-chown _apt "$work/source" 2>/dev/null || true
-(cd "$work/source" && apt-get source -qq --download-only "qt6-base=$qt_version" &&
-  dpkg-source --no-check -x ./*.dsc qtbase) > "$work/source.log" 2>&1 || {
-  tail -n 30 "$work/source.log" >&2; exit 1; }
-fetched=$SECONDS
+  log "fetching the source of qt6-base $qt_version"
+  # apt's download user cannot write into a root-owned folder: let it.
+  chown _apt "$work/source" 2>/dev/null || true
+  (cd "$work/source" && apt-get source -qq --download-only "qt6-base=$qt_version" &&
+    dpkg-source --no-check -x ./*.dsc qtbase) > "$work/source.log" 2>&1 || {
+    tail -n 30 "$work/source.log" >&2; exit 1; }
+}
 
-# The cross compiler, with the search for libraries kept inside MinGW's root.
-cat > "$work/toolchain.cmake" <<TOOLCHAIN
+configure_build() {
+  # The cross compiler, with the search for libraries kept inside MinGW's root.
+  cat > "$work/toolchain.cmake" <<TOOLCHAIN
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER $triple-gcc-posix)
@@ -172,23 +170,42 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 TOOLCHAIN
 
-launcher=()
-if [ "${VARDOLIN_QT_CCACHE:-0}" = "1" ] && command -v ccache >/dev/null; then
-  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
+  launcher=()
+  if [ "${VARDOLIN_QT_CCACHE:-0}" = "1" ] && command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  fi
 
-log "configuring into $work/build"
-cmake -S "$work/source/qtbase" -B "$work/build" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" \
-  -DCMAKE_INSTALL_PREFIX="$prefix" \
-  -DQT_HOST_PATH=/usr \
-  -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir" \
-  "${launcher[@]}" "${qt_options[@]}" > "$work/configure.log" 2>&1 || {
-    tail -n 60 "$work/configure.log" >&2; exit 1; }
+  log "configuring into $work/build"
+  cmake -S "$work/source/qtbase" -B "$work/build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" \
+    -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DQT_HOST_PATH=/usr \
+    -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir" \
+    "${launcher[@]}" "${qt_options[@]}" > "$work/configure.log" 2>&1 || {
+      tail -n 60 "$work/configure.log" >&2; exit 1; }
+  echo "$hash" > "$work/.configured"
+}
+
+started=$SECONDS
+work="$cache_root/work-qt-$hash"
+rm -rf "$prefix"
+# A build that was stopped goes on where it stopped (ninja redoes what was cut
+# short); anything short of a configured build folder starts from nothing.
+if [ "$(cat "$work/.configured" 2>/dev/null)" = "$hash" ]; then
+  log "going on with the stopped build in $work"
+  fetched=$started
+else
+  rm -rf "$work"
+  fetch_source
+  fetched=$SECONDS
+  configure_build
+fi
 configured=$SECONDS
 
 log "building with $jobs jobs (about 25 minutes on 2 free cores)"
-cmake --build "$work/build" -j"$jobs" > "$work/build.log" 2>&1 || {
+# Paths below the work folder count as relative for ccache, so that a build with
+# other options, in another work folder, still finds what it compiled before.
+CCACHE_BASEDIR="$work" cmake --build "$work/build" -j"$jobs" >> "$work/build.log" 2>&1 || {
   grep -B2 -A20 -m3 'error' "$work/build.log" | head -n 80 >&2 || true
   tail -n 40 "$work/build.log" >&2; exit 1; }
 built=$SECONDS
