@@ -10,6 +10,7 @@
 #include "fileio.h"
 #include "kitconfig.h"
 #include "kitfolder.h"
+#include "locations.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -71,7 +72,7 @@ std::optional<Loaded> LoadLikeEditor(const std::string& dirArg, const fs::path& 
     }
     Loaded loaded;
     std::string kitText;
-    loaded.result = LoadKitFolder(dir, programDir / "Temp", kitText, loaded.config);
+    loaded.result = LoadKitFolder(dir, DataFolderOf(programDir), kitText, loaded.config);
     if (!loaded.result.problems.empty()) {
         for (const auto& problem : loaded.result.problems) err << "vardolin-kit: " << problem.Message() << "\n";
         exitCode = kFailed;
@@ -173,7 +174,7 @@ int Set(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     for (auto& assignment : assignments) loaded->config[assignment.row] = std::move(assignment.value);
     const fs::path dir = fs::u8path(rest[0]);
     Status saved = templateFile ? SaveKitConfigFromTemplate(dir, *templateFile, loaded->config)
-                                : SaveKitConfig(dir, programDir / "Temp", loaded->config);
+                                : SaveKitConfig(dir, DataFolderOf(programDir), loaded->config);
     if (!saved) {
         err << "vardolin-kit: " << saved.error().Message() << "\n";
         return kFailed;
