@@ -70,11 +70,11 @@ Vardolin edits the kit folders below a GDB folder: each kit folder's config.txt
 (shirt and short model, collar, numbers, back name, kit colours) beside its pictures.
 
 Starting
-  Keep this folder together and put it where you can write, for example
-  C:\Games\Vardolin (not under C:\Program Files: the editor writes Temp\Setting.ini).
-  Double-click vardolin.exe. Choose your GDB folder with File > Open GDB (Ctrl+O);
-  the choice is remembered in Temp\Setting.ini. Select a kit folder in the tree,
-  edit, and save with File > Save Changed (Ctrl+S).
+  Keep this folder together, for example as C:\Games\Vardolin. Double-click
+  vardolin.exe. Choose your GDB folder with File > Open GDB (Ctrl+O); the choice
+  is remembered in Temp\Setting.ini, or, where you may not write (C:\Program Files),
+  in %LOCALAPPDATA%\vardolin\Setting.ini. Select a kit folder in the tree, edit,
+  and save with File > Save Changed (Ctrl+S).
 
 Command line
   vardolin-kit.exe show "C:\Games\GDB\My Team\Home"

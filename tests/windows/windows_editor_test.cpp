@@ -71,8 +71,8 @@ TEST(WindowsEditor, RegistrationStartsTheToolHiddenForPresentControlFilesAndShut
     CurrentFolder inTools(tools);
 
     int quits = 0;
-    app::Shell shell(ToPath(fixture.ProgramFolder()), ToPath(workingDir.path()), app::SystemProcessHooks(),
-                     [&quits] { ++quits; });
+    app::Shell shell(ToPath(fixture.ProgramFolder()), ToPath(fixture.Root()) / "user", ToPath(workingDir.path()),
+                     app::SystemProcessHooks(), [&quits] { ++quits; });
     ASSERT_EQ(shell.StartedProcesses().size(), 1u) << "only Temp\\Png.ocx is there";
     const proc::ProcessId started = *shell.StartedProcesses().begin();
     // Started in the working directory, hidden, and its relative argument found there.
@@ -90,7 +90,8 @@ TEST(WindowsEditor, RegistrationStartsTheToolHiddenForPresentControlFilesAndShut
 TEST(WindowsEditor, NoControlFilesStartNothing) {
     KitFixture fixture;
     QTemporaryDir workingDir;
-    app::Shell shell(ToPath(fixture.ProgramFolder()), ToPath(workingDir.path()), app::SystemProcessHooks(), [] {});
+    app::Shell shell(ToPath(fixture.ProgramFolder()), ToPath(fixture.Root()) / "user", ToPath(workingDir.path()),
+                     app::SystemProcessHooks(), [] {});
     EXPECT_TRUE(shell.StartedProcesses().empty());
 }
 
