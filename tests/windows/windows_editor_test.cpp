@@ -18,11 +18,11 @@
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <thread>
 
 #include "KitFixture.h"
 #include "MakerAddresses.h"
+#include "process_test_support.h"
 #include "Shell.h"
 #include "UrlOpener.h"
 
@@ -31,26 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20000ms) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return condition();
-}
-
-bool Running(proc::ProcessId id) {
-    for (const proc::ProcessEntry& e : proc::SystemProcessTable().Snapshot()) {
-        if (e.id == id && proc::ImageNameMatches(e.imageName, "regsvr32.exe")) {
-            return true;
-        }
-    }
-    return false;
-}
+using proc::testing::Listed;
+using proc::testing::WaitFor;
 
 // The program search looks in the current folder before the system folder: a
 // stand-in regsvr32.exe there is found first, as it would be for the real tool.
@@ -78,13 +60,13 @@ TEST(WindowsEditor, RegistrationStartsTheToolHiddenForPresentControlFilesAndShut
     // Started in the working directory, hidden, and its relative argument found there.
     const QString note = workingDir.path() + "/started.txt";
     ASSERT_TRUE(WaitFor([&] { return ReadBytes(note) == "hidden argument-found"; })) << ReadBytes(note);
-    EXPECT_TRUE(Running(started));
+    EXPECT_TRUE(Listed(started, "regsvr32.exe"));
 
     shell.Start();
     EXPECT_EQ(shell.Window().TempFolder(), ToPath(fixture.TempFolder()));
     shell.Shutdown();
     EXPECT_EQ(quits, 1);
-    EXPECT_TRUE(WaitFor([&] { return !Running(started); }));
+    EXPECT_TRUE(WaitFor([&] { return !Listed(started, "regsvr32.exe"); }));
 }
 
 TEST(WindowsEditor, NoControlFilesStartNothing) {
