@@ -6,13 +6,16 @@
 # into a fresh Wine prefix and starts vardolin.exe from it under Xvfb: window
 # shown, a kit loaded by a click, saved, closed with exit code 0.
 #
-# VARDOLIN_WINDOWS_GUI=0 skips Qt: core, tool and process layer only, as before.
+# VARDOLIN_WINDOWS_GUI=1 turns the editor's part on; without it the stage builds
+# and tests the core, vardolin-kit and the process layer only, without Qt. It stays
+# off by default until the editor's suites and the release check have been seen
+# passing under Wine on a CI machine and the stage's minutes fit CI's budget.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 build=build-win
 started=$SECONDS
-gui=${VARDOLIN_WINDOWS_GUI:-1}
+gui=${VARDOLIN_WINDOWS_GUI:-0}
 
 qt_args=()
 if [ "$gui" != 0 ]; then
@@ -49,6 +52,9 @@ trap stop_wine EXIT
 # keep the CI log open.
 wineserver -p </dev/null >/dev/null 2>&1
 LC_ALL=C.UTF-8 bash tests/windows/wine-prefix.sh "$WINEPREFIX"
+# Wine's services start with the first program and outlive it: started here,
+# writing nowhere, they never hold a test's output open.
+timeout 600 wine cmd /c exit </dev/null >/dev/null 2>&1
 ready=$SECONDS
 
 skips=$(grep -Ev '^[[:space:]]*(#|$)' tests/windows/wine-skips.txt || true)
