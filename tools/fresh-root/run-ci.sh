@@ -4,7 +4,7 @@
 # (no LANG, no locale), as root, without standard input. Prints the time taken.
 #
 #   tools/fresh-root/run-ci.sh [COMMIT]      # default: HEAD of this checkout
-#   tools/fresh-root/run-ci.sh --again       # run once more in the root of the last run
+#   tools/fresh-root/run-ci.sh --again [COMMIT]  # once more in the root of the last run
 #   tools/fresh-root/run-ci.sh --prepare     # only make the pristine root
 #
 # The pristine root is made once (a few minutes, about 300 MB) and kept in
@@ -12,12 +12,13 @@
 # every checkout). Each run copies it to $FRESH_ROOT_DIR/run, so nothing that
 # one run installs or caches is seen by the next: that is the from-scratch figure.
 # --again keeps that run root as the last run left it (packages installed, the
-# Qt for Windows cache built, the clone's build folders removed): that is the
-# figure of a CI machine that already has the cache.
+# Qt for Windows cache built) and clones the commit afresh (the same one unless
+# another is named): that is the figure of a CI machine that already has the cache.
 #
-# FRESH_ROOT_ENV="NAME=VALUE ..." adds variables to the empty environment, for a
-# shorter look at one thing (e.g. "VARDOLIN_WINDOWS_GUI=0 VARDOLIN_FUZZ_SECONDS=5");
-# a timing for the CI budget is taken without it.
+# For a shorter look at one thing (a timing for the CI budget is taken without them):
+# FRESH_ROOT_ENV="NAME=VALUE ..." adds variables to the empty environment, e.g.
+# "VARDOLIN_FUZZ_SECONDS=5"; FRESH_ROOT_COMMAND runs another command in the clone
+# instead of "bash .ci/run", e.g. "./scripts/install-deps.sh && bash scripts/stages/30-windows.sh".
 #
 # Inside the root the layout is CI's: the clone in /ci/vardolin and a read-only
 # copy of /work/shared beside it in /ci/shared. The log goes to
@@ -33,7 +34,7 @@ shared=${FRESH_ROOT_SHARED:-/work/shared}
 mode=run
 commit=HEAD
 case "${1:-}" in
-  --again) mode=again ;;
+  --again) mode=again; commit=${2:-} ;;
   --prepare) mode=prepare ;;
   -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
   "") ;;
@@ -83,7 +84,12 @@ if [ "$mode" = run ]; then
   echo "$sha" > "$base/run.commit"
 else
   [ -d "$root/ci/vardolin" ] || { echo "run-ci.sh: no earlier run to repeat" >&2; exit 1; }
-  sha=$(cat "$base/run.commit")
+  if [ -n "$commit" ]; then
+    sha=$(git -C "$here" rev-parse "$commit")
+    echo "$sha" > "$base/run.commit"
+  else
+    sha=$(cat "$base/run.commit")
+  fi
   # A new clone of the same commit: only what lives outside the checkout is kept.
   rm -rf "$root/ci/vardolin"
   git clone -q --no-local "$here" "$root/ci/vardolin"
@@ -96,13 +102,13 @@ mount --bind /dev "$root/dev"
 mount -t devpts devpts "$root/dev/pts" -o newinstance,ptmxmode=0666
 mount -t tmpfs shm "$root/dev/shm"
 
-echo "run-ci.sh: bash .ci/run on $sha ($mode${FRESH_ROOT_ENV:+, with $FRESH_ROOT_ENV}) in $root; log in $base/run.log"
+echo "run-ci.sh: ${FRESH_ROOT_COMMAND:-bash .ci/run} on $sha ($mode${FRESH_ROOT_ENV:+, with $FRESH_ROOT_ENV}) in $root; log in $base/run.log"
 started=$(date +%s)
 status=0
 read -r -a extra_env <<<"${FRESH_ROOT_ENV:-}"
 chroot "$root" env -i HOME=/root CI=true "${extra_env[@]}" \
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-  bash -c 'cd /ci/vardolin && bash .ci/run' </dev/null > "$base/run.log" 2>&1 || status=$?
+  bash -c "cd /ci/vardolin && ${FRESH_ROOT_COMMAND:-bash .ci/run}" </dev/null > "$base/run.log" 2>&1 || status=$?
 elapsed=$(( $(date +%s) - started ))
 tail -n 15 "$base/run.log"
 printf 'run-ci.sh: %s on %s: exit %d after %d min %02d s\n' "$mode" "${sha:0:10}" "$status" \
