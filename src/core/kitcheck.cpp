@@ -5,13 +5,25 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
+#include <optional>
+#include <set>
 #include <system_error>
 
 #include "fileio.h"
 #include "keytable.h"
 #include "kitconfig.h"
 #include "kitfolder.h"
+#include "printable.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -101,15 +113,10 @@ std::vector<std::string_view> SplitLines(std::string_view bytes) {
     return lines;
 }
 
-// Text shown to the user: control bytes become '?', long text is cut.
+// Text shown to the user: printable, and long text cut.
 std::string Shown(std::string_view text) {
-    std::string out;
-    const bool cut = text.size() > kShownTextLimit;
-    if (cut) text = text.substr(0, kShownTextLimit);
-    out.reserve(text.size() + 3);
-    for (unsigned char c : text) out += (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
-    if (cut) out += "...";
-    return out;
+    const std::string_view kept = CutAtCharacter(text, kShownTextLimit);
+    return Printable(kept) + (kept.size() < text.size() ? "..." : "");
 }
 
 // Why a list value is no entry of its list, for the message.
@@ -146,6 +153,31 @@ Result<std::string> ReadSmallFile(const fs::path& file) {
     std::fclose(in);
     if (failed) return Error{PathToUtf8(file), "cannot read the file: " + DescribeError(error)};
     return bytes;
+}
+
+// A folder as the file system knows it, whatever the road to it: device and
+// inode, or volume serial number and file index on Windows.
+struct FolderId {
+    std::uint64_t device = 0;
+    std::uint64_t node = 0;
+    auto operator<=>(const FolderId&) const = default;
+};
+
+std::optional<FolderId> IdentifyFolder(const fs::path& folder) {
+#ifdef _WIN32
+    HANDLE handle = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    if (!known) return std::nullopt;
+    return FolderId{info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+#else
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0) return std::nullopt;
+    return FolderId{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+#endif
 }
 
 // True when PATH is FOLDER or lies below it; both are canonical.
@@ -340,20 +372,36 @@ KitFolderCheck CheckKitFiles(const fs::path& folder, const std::vector<std::stri
 FolderWalk WalkFolders(const fs::path& root, const std::function<void(std::size_t)>& onFolder) {
     FolderWalk walk;
     std::error_code ec;
-    fs::path rootTarget = fs::canonical(root, ec);
-    if (ec) {
-        walk.errors.push_back({PathToUtf8(root), "cannot open the folder: " + ec.message()});
+    const fs::path rootTarget = fs::canonical(root, ec);
+    const auto rootId = ec ? std::nullopt : IdentifyFolder(rootTarget);
+    if (!rootId) {
+        walk.errors.push_back({PathToUtf8(root), "cannot open the folder: " + (ec ? ec.message() : DescribeError(errno))});
         return walk;
     }
-    std::vector<fs::path> linkTargets;
+    // A link to the root or to a folder above it would walk the whole GDB again, or the whole disk.
+    std::set<FolderId> above;
+    for (fs::path up = rootTarget.parent_path(); !up.empty(); up = up.parent_path()) {
+        if (auto id = IdentifyFolder(up)) above.insert(*id);
+        if (up == up.parent_path()) break;
+    }
+    std::set<FolderId> walked{*rootId};
+
     std::vector<fs::path> pending{root};
     std::vector<fs::path> subFolders;
+    bool first = true;
     while (!pending.empty()) {
         WalkedFolder folder{std::move(pending.back()), {}};
         pending.pop_back();
         subFolders.clear();
+        if (!first) {
+            // Links, junctions and bind mounts can lead to one folder by several roads.
+            const auto id = IdentifyFolder(folder.path);
+            if (id && (above.count(*id) != 0 || !walked.insert(*id).second)) continue;
+        }
+        first = false;
 
-        fs::directory_iterator it(folder.path, fs::directory_options::skip_permission_denied, ec);
+        // No skipping of denied folders: a folder that cannot be read must be reported, not taken as empty.
+        fs::directory_iterator it(folder.path, ec);
         if (ec) {
             walk.errors.push_back({PathToUtf8(folder.path), "cannot open the folder: " + ec.message()});
             ec.clear();
@@ -368,12 +416,9 @@ FolderWalk WalkFolders(const fs::path& root, const std::function<void(std::size_
             }
             if (!it->is_directory(typeError) || IsHiddenOrSystem(it->path())) continue;
             if (it->is_symlink(typeError)) {
-                fs::path target = fs::canonical(it->path(), typeError);
+                // A folder of the GDB is walked under its own name, not under a link's.
+                const fs::path target = fs::canonical(it->path(), typeError);
                 if (typeError || IsWithin(target, rootTarget)) continue;
-                if (std::any_of(linkTargets.begin(), linkTargets.end(),
-                                [&](const fs::path& taken) { return IsWithin(target, taken); }))
-                    continue;
-                linkTargets.push_back(std::move(target));
             }
             subFolders.push_back(it->path());
         }
@@ -390,6 +435,5 @@ FolderWalk WalkFolders(const fs::path& root, const std::function<void(std::size_
     }
     return walk;
 }
-
 
 }  // namespace vardolin

@@ -2,6 +2,7 @@
 // Checking kit folders the way the editor would load them, to tell a modder
 // what to fix before the editor silently shows or saves something else.
 
+#include <array>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -25,6 +26,20 @@ enum class FindingKind {
     DroppedLine,           // a line a save would not write again
     NoKitPng,              // no kit.png: the preview shows the placeholder
 };
+
+// Every kind, in the order reports count them.
+inline constexpr std::array kFindingKinds{
+    FindingKind::NoConfigFile,   FindingKind::UnreadableConfig,      FindingKind::EmptyConfig,
+    FindingKind::MissingKey,     FindingKind::ValueLoadsDifferently, FindingKind::TightnessBeforeTight,
+    FindingKind::BadColour,      FindingKind::DroppedLine,           FindingKind::NoKitPng,
+};
+constexpr bool EveryFindingKindOnceInOrder() {
+    for (std::size_t i = 0; i < kFindingKinds.size(); ++i) {
+        if (static_cast<std::size_t>(kFindingKinds[i]) != i) return false;
+    }
+    return kFindingKinds.size() == static_cast<std::size_t>(FindingKind::NoKitPng) + 1;
+}
+static_assert(EveryFindingKindOnceInOrder(), "kFindingKinds lists every FindingKind once, in declaration order");
 
 // Stable short name for machine-readable reports, e.g. "missing-key".
 std::string_view FindingKindName(FindingKind kind);
@@ -69,17 +84,19 @@ struct WalkedFolder {
 
 struct FolderWalk {
     std::vector<WalkedFolder> folders;  // ROOT first, then every folder below it
-    std::vector<Error> errors;          // folders that could not be listed
+    std::vector<Error> errors;          // folders that could not be opened or listed
 };
 
 // Every folder below ROOT, ROOT included, depth first with the names of each
 // folder's sub-folders sorted so that reports come out in a stable order. Each
 // folder is read once: its normal files are taken on the way, by the same rules
 // as ListNormalFiles (no folders, no hidden or system files).
-// Hidden folders are skipped as the folder tree does. Folder links are followed
-// unless their target lies inside ROOT or inside a link target already taken,
-// so no link loop can keep the walk going. onFolder, when set, is called once
-// per folder found (for a progress display).
+// Hidden folders are skipped as the folder tree does. No folder is walked twice,
+// however many links, junctions or mounts lead to it, and none of ROOT and the
+// folders above it is walked again through a link; a link into ROOT is left for
+// the walk to reach the folder under its own name. A folder that cannot be
+// opened or listed is an error, never an empty folder. onFolder, when set, is
+// called once per folder found (for a progress display).
 FolderWalk WalkFolders(const std::filesystem::path& root,
                        const std::function<void(std::size_t foldersSoFar)>& onFolder = {});
 

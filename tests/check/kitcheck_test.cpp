@@ -9,6 +9,8 @@
 #include "gdbgen.h"
 #include "keytable.h"
 #include "kitfolder.h"
+#include "other_user.h"
+#include "printable.h"
 #include "tempdir.h"
 
 namespace fs = std::filesystem;
@@ -273,4 +275,112 @@ TEST(WalkFolders, TakesTheFilesListNormalFilesNames) {
     };
     EXPECT_EQ(sorted(walk.folders[1].files), sorted(*listed));
     EXPECT_TRUE(walk.folders[0].files.empty());
+}
+
+TEST(WalkFolders, NoFolderTwiceAndNeverBackIntoTheGdbOrAboveIt) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> links;  // link below the scratch folder -> target
+        std::vector<std::string> walked;                         // relative to GDB
+    };
+    const std::vector<Case> cases = {
+        {"link to the parent", {{"GDB/up", ".."}}, {".", "kit"}},
+        {"link to the machine's root", {{"GDB/all", "/"}}, {".", "kit"}},
+        {"link to the GDB itself", {{"GDB/kit/self", "../../GDB"}}, {".", "kit"}},
+        {"link two folders up", {{"GDB/kit/up", "../.."}}, {".", "kit"}},
+        {"two links to one outside folder",
+         {{"GDB/a", "../outside"}, {"GDB/b", "../outside"}},
+         {".", "a", "a/more", "kit"}},
+        {"an outside folder linking to itself", {{"GDB/a", "../outside"}, {"outside/again", "."}}, {".", "a", "a/more", "kit"}},
+        {"an outside folder linking back into the GDB",
+         {{"GDB/a", "../outside"}, {"outside/back", "../GDB/kit"}},
+         {".", "a", "a/more", "kit"}},
+        {"a link to an outside folder already reached through its parent",
+         {{"GDB/a", "../outside"}, {"GDB/b", "../outside/more"}},
+         {".", "a", "a/more", "kit"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteBytes(dir / "GDB" / "kit" / "config.txt", "collar = 1\r\n");
+        fs::create_directories(dir / "outside" / "more");
+        std::error_code ec;
+        for (const auto& [link, target] : c.links) fs::create_directory_symlink(target, dir / link, ec);
+        if (ec) GTEST_SKIP() << "folder links cannot be made here: " << ec.message();
+
+        auto walk = vardolin::WalkFolders(dir / "GDB");
+        std::vector<std::string> seen;
+        for (const auto& folder : walk.folders)
+            seen.push_back(folder.path.lexically_relative(dir / "GDB").generic_string());
+        EXPECT_EQ(seen, c.walked);
+        EXPECT_TRUE(walk.errors.empty());
+    }
+}
+
+TEST(WalkFolders, ARootGivenThroughALinkIsWalkedOnce) {
+    TempDir dir;
+    WriteBytes(dir / "real" / "kit" / "config.txt", "collar = 1\r\n");
+    std::error_code ec;
+    fs::create_directory_symlink("real", dir / "GDB", ec);
+    if (ec) GTEST_SKIP() << "folder links cannot be made here: " << ec.message();
+    fs::create_directory_symlink("..", dir / "real" / "kit" / "up", ec);
+    auto walk = vardolin::WalkFolders(dir / "GDB");
+    ASSERT_EQ(walk.folders.size(), 2u);
+    EXPECT_EQ(walk.folders[1].path, dir / "GDB" / "kit");
+}
+
+#ifndef _WIN32
+TEST(WalkFolders, AFolderThatCannotBeOpenedIsAnErrorNotAnEmptyFolder) {
+    TempDir dir;
+    WriteBytes(dir / "GDB" / "open" / "config.txt", "collar = 1\r\n");
+    WriteBytes(dir / "GDB" / "locked" / "config.txt", "collar = 1\r\n");
+    fs::permissions(dir / "GDB" / "locked", fs::perms::none);
+    const auto child = vardolin::test::RunAsOtherUser([&](vardolin::test::ChildOutcome& outcome) {
+        if (vardolin::test::CanList((dir / "GDB" / "locked").string())) return;  // code stays -1: not closed to us
+        auto walk = vardolin::WalkFolders(dir / "GDB");
+        outcome.code = 0;
+        for (const auto& folder : walk.folders) outcome.out += folder.path.filename().string() + "\n";
+        for (const auto& error : walk.errors) outcome.err += error.Message() + "\n";
+    });
+    ASSERT_TRUE(child.ran) << child.why;
+    if (child.code == -1) GTEST_SKIP() << "not root, and a mode-000 folder is still readable to this user";
+    EXPECT_EQ(child.out, "GDB\nopen\n");
+    EXPECT_NE(child.err.find("locked: cannot open the folder: Permission denied"), std::string::npos) << child.err;
+}
+#endif
+
+TEST(Printable, MasksEveryControlCodeAndNothingElse) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"plain", "Northbridge FC/Home", "Northbridge FC/Home"},
+        {"escape sequence", "a\x1b[2Jb", "a?[2Jb"},
+        {"line breaks and tab", "a\r\nb\tc", "a??b?c"},
+        {"delete", "a\x7f", "a?"},
+        {"C1 control as UTF-8", "a\xc2\x9b" "31mb", "a?31mb"},
+        {"C1 next character", "\xc2\x80\xc2\x9f\xc2\xa0", "??\xc2\xa0"},
+        {"raw C1 byte", "a\x9b" "31m", "a?31m"},
+        {"accents", "Atl\xc3\xa9tico \xc3\x9cnion", "Atl\xc3\xa9tico \xc3\x9cnion"},
+        {"three-byte character holding the byte 9B", "\xe2\x9b\x84", "\xe2\x9b\x84"},
+        {"four-byte character", "\xf0\x9f\x8f\x86", "\xf0\x9f\x8f\x86"},
+        {"code-page byte", "caf\xe9", "caf?"},
+        {"cut sequence", "a\xe2\x82", "a??"},
+        {"overlong slash", "\xc0\xaf", "??"},
+        {"surrogate", "\xed\xa0\x80", "???"},
+        {"NUL", std::string("a\0b", 3), "a?b"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(vardolin::Printable(c.text), c.shown) << c.name;
+    EXPECT_EQ(vardolin::CutAtCharacter("ab\xc3\xa9", 3), "ab");
+    EXPECT_EQ(vardolin::CutAtCharacter("ab\xc3\xa9", 4), "ab\xc3\xa9");
+}
+
+TEST(CheckConfigText, MessagesCarryNoC1Control) {
+    auto lines = CleanLines();
+    lines.push_back("junk \xc2\x9b" "2J and \x9b" "2J");
+    auto found = CheckConfigText(Join(lines));
+    ASSERT_EQ(found.size(), 1u) << Describe(found);
+    EXPECT_EQ(found[0].Message(), "line 35: a save drops this line: junk ?2J and ?2J");
 }

@@ -6,46 +6,14 @@
 
 #include "cli.h"
 #include "keytable.h"
+#include "kit_tool_fixture.h"
 #include "tempdir.h"
 
 using namespace vardolin;
+using vardolin::test::KitTool;
 namespace fs = std::filesystem;
 
 namespace {
-
-class KitTool : public ::testing::Test {
-protected:
-    void SetUp() override {
-        test::WriteBytes(program / "Temp" / "config.txt",
-                         test::ReadBytes(fs::path(VARDOLIN_SOURCE_DIR) / "Temp" / "config.txt"));
-        kit = gdb / "kit";
-        test::WriteBytes(kit / "config.txt", kKitFile);
-        test::WriteBytes(kit / "kit.png", "png");
-    }
-
-    int Run(std::vector<std::string> args) {
-        out.str("");
-        err.str("");
-        return cli::Run(args, out, err, program.path());
-    }
-
-    std::string Line(const std::string& key) {
-        std::istringstream lines(out.str());
-        for (std::string line; std::getline(lines, line);) {
-            if (line.rfind(key + " = ", 0) == 0) return line.substr(key.size() + 3);
-        }
-        return "<missing>";
-    }
-
-    static inline const std::string kKitFile =
-        test::CrLfLines({"shirt.model = 256", "collar = 12", "shirt.color1 = ff00aa", "name.shape = 2"});
-
-    test::TempDir program;
-    test::TempDir gdb;
-    fs::path kit;
-    std::ostringstream out;
-    std::ostringstream err;
-};
 
 TEST_F(KitTool, ShowPrintsAllKeysInTableOrderAsTheEditorShowsThem) {
     ASSERT_EQ(Run({"show", kit.string()}), 0) << err.str();
@@ -142,7 +110,7 @@ TEST_F(KitTool, UsageErrorsExitTwo) {
     EXPECT_EQ(Run({"set", (gdb / "missing").string(), "collar=1"}), 2);
     EXPECT_EQ(Run({"frobnicate"}), 2);
     EXPECT_EQ(Run({"--help"}), 0);
-    EXPECT_NE(out.str().find("vardolin-kit show KITDIR"), std::string::npos);
+    EXPECT_NE(out.str().find("vardolin-kit show [--json] KITDIR"), std::string::npos);
 }
 
 TEST_F(KitTool, SetRefusesAFolderThatIsNoKit) {

@@ -1,0 +1,75 @@
+#pragma once
+// The commands of vardolin-kit and what they share. Each command takes its
+// arguments without the command's name and returns the tool's exit status.
+
+#include <filesystem>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli.h"
+#include "kitconfig.h"
+#include "kitfolder.h"
+
+namespace vardolin::cli {
+
+struct CommandOptions {
+    bool progress = false;  // draw a progress bar on err while a long command runs
+};
+
+ExitCode RunShow(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                 const std::filesystem::path& programDir);
+ExitCode RunSet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                const std::filesystem::path& programDir, const CommandOptions& options);
+ExitCode RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                  const CommandOptions& options);
+ExitCode RunFix(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                const std::filesystem::path& programDir, const CommandOptions& options);
+
+// The usage lines of each command, for its own errors and the tool's overall help.
+extern const std::string_view kShowUsage;
+extern const std::string_view kSetUsage;
+extern const std::string_view kCheckUsage;
+extern const std::string_view kFixUsage;
+
+// A command's arguments: options may stand anywhere before "--", and everything
+// after "--" is an operand, so that a folder named "-x" can still be given.
+struct Arguments {
+    std::vector<std::string> operands;
+    std::set<std::string, std::less<>> flags;                // options without a value that were given
+    std::map<std::string, std::string, std::less<>> values;  // options with a value that were given
+
+    bool Has(std::string_view flag) const { return flags.count(flag) != 0; }
+    std::optional<std::string> Value(std::string_view option) const;
+};
+
+// Parses ARGS of COMMAND, which accepts the options FLAGS (no value) and VALUED
+// (the next argument is the value). "--help" and "-h" are flags of every command.
+// On an unknown option or a missing value, says so on err with USAGE and returns nothing.
+std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, std::string_view command,
+                                        std::initializer_list<std::string_view> flags,
+                                        std::initializer_list<std::string_view> valued, std::string_view usage,
+                                        std::ostream& err);
+
+// "vardolin-kit: " and TEXT made printable, as one line on err.
+void Complain(std::ostream& err, std::string_view text);
+
+// The folder given on the command line, or a message when it is none.
+// FAILURE receives 2 for no such folder or not a folder, 1 for one that cannot be reached.
+std::optional<std::filesystem::path> ExistingFolder(const std::string& argument, std::ostream& err, ExitCode& failure);
+
+// A kit folder loaded as the editor loads it right after start-up.
+struct LoadedKit {
+    KitConfig config = KitConfig::Initial();
+    LoadResult result;
+};
+// Nothing, with each problem said on err, when the folder or its config.txt could not be read.
+std::optional<LoadedKit> LoadLikeEditor(const std::filesystem::path& folder, const std::filesystem::path& programDir,
+                                        std::ostream& err);
+
+}  // namespace vardolin::cli
