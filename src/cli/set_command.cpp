@@ -1,13 +1,17 @@
-// vardolin-kit set: change settings and save as the editor's "Save Changed" does.
+// vardolin-kit set: change settings and save as the editor's "Save Changed"
+// does, in one kit folder or in every kit folder below a GDB.
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string>
 
+#include "batch.h"
 #include "commands.h"
 #include "fileio.h"
 #include "keytable.h"
 #include "kitfolder.h"
+#include "kitlock.h"
 #include "printable.h"
 
 namespace fs = std::filesystem;
@@ -15,11 +19,17 @@ namespace fs = std::filesystem;
 namespace vardolin::cli {
 
 const std::string_view kSetUsage =
-    "  vardolin-kit set [--template FILE] KITDIR KEY=VALUE...\n"
+    "  vardolin-kit set [--dry-run] [--template FILE] KITDIR KEY=VALUE...\n"
     "      Load KITDIR as the editor does, change the given settings and save\n"
     "      config.txt exactly as \"Save Changed\" does. A list setting takes one of\n"
     "      its whole numbers, a colour six hexadecimal digits. The template is\n"
-    "      Temp/config.txt beside this program unless --template names one.\n";
+    "      Temp/config.txt beside this program unless --template names one.\n"
+    "      A file that would not change is not written again.\n"
+    "  vardolin-kit set --under GDBROOT [--dry-run] [--template FILE] KEY=VALUE...\n"
+    "      The same in every folder below GDBROOT that the editor lets you save\n"
+    "      (the folders check looks at): one line per kit saved, saying what\n"
+    "      changed. A kit that fails is reported and the others are still saved.\n"
+    "      --dry-run lists what would change and writes nothing.\n";
 
 namespace {
 
@@ -67,59 +77,131 @@ std::optional<Assignment> ParseAssignment(const std::string& arg, std::ostream& 
     return Assignment{*row, value};
 }
 
+struct KitSet {
+    KitDone done;
+    bool notAKit = false;
+};
+
+// One kit as the editor saves it: locked from loading to saving, so that a save
+// running beside this one (the editor, another run of this tool) cannot slip in
+// between and have its change dropped; loaded as right after start-up; changed;
+// and written only if the file changes and is still what was loaded.
+KitSet SetOneKit(const fs::path& folder, const std::vector<Assignment>& assignments, const KitTemplate& kitTemplate,
+                 const fs::path& programDir, bool dryRun) {
+    std::optional<KitFolderLock> lock;
+    if (!dryRun) {
+        auto locked = LockKitFolder(folder);
+        if (!locked) return {KitDone::Fail(locked.error())};
+        lock.emplace(std::move(*locked));
+    }
+    KitConfig config = KitConfig::Initial();
+    std::string kitText;
+    const LoadResult loaded = LoadKitFolder(folder, programDir / "Temp", kitText, config);
+    if (!loaded.problems.empty()) return {KitDone::Fail(loaded.problems.front())};
+    if (loaded.outcome == LoadOutcome::NotAKit) return {KitDone::Skip(), true};
+
+    for (const auto& assignment : assignments) config[assignment.row] = assignment.value;
+    KitConfig filled = config;
+    const std::string newBytes = FillKitTemplate(kitTemplate.saveText, filled) + std::string(kCrLf);
+    std::optional<std::string> oldBytes;
+    if (loaded.configStamp.exists) {
+        auto read = ReadFileBytes(folder / kConfigFileName);
+        if (!read) return {KitDone::Fail(read.error())};
+        oldBytes = std::move(*read);
+        if (*oldBytes == newBytes) return {KitDone{KitDone::State::Unchanged, {}, {}, {}}};
+    }
+    KitDone done{KitDone::State::Changed, DescribeRewrite(oldBytes, newBytes), {}, {}};
+    if (dryRun) return {done};
+    const SaveOptions options{.expected = &loaded.configStamp, .held = &*lock, .checkedTemplate = &kitTemplate};
+    auto saved = SaveKitConfig(folder, programDir / "Temp", config, options);
+    if (!saved) return {KitDone::Fail(saved.error())};
+    return {done};
+}
+
+ExitCode SetOneFolder(const std::string& argument, const std::vector<Assignment>& assignments,
+                      const KitTemplate& kitTemplate, const fs::path& programDir, bool dryRun, std::ostream& out,
+                      std::ostream& err) {
+    ExitCode failure = kBadUsage;
+    const auto folder = ExistingFolder(argument, err, failure);
+    if (!folder) return failure;
+    const KitSet set = SetOneKit(*folder, assignments, kitTemplate, programDir, dryRun);
+    const std::string file = Printable(PathToUtf8(*folder / kConfigFileName));
+    if (set.notAKit) {
+        Complain(err, argument +
+                          " is no kit folder (it holds no config.txt, kit.png, kit.dds or back.png); nothing was written");
+        return kBadUsage;
+    }
+    switch (set.done.state) {
+        case KitDone::State::Failed: Complain(err, set.done.error.Message()); return kFailed;
+        case KitDone::State::Unchanged: out << file << " already holds these settings; nothing was written\n"; break;
+        case KitDone::State::Changed:
+            if (dryRun) out << "would save " << file << ": " << set.done.changes << "\n";
+            else out << "saved " << file << "\n";
+            break;
+        case KitDone::State::Skipped: break;
+    }
+    return kSuccess;
+}
+
+ExitCode SetUnder(const std::string& argument, const std::vector<Assignment>& assignments,
+                  const KitTemplate& kitTemplate, const fs::path& programDir, bool dryRun,
+                  const CommandOptions& options, std::ostream& out, std::ostream& err) {
+    ExitCode failure = kBadUsage;
+    const auto root = ExistingFolder(argument, err, failure);
+    if (!root) return failure;
+    const BatchWords words{"Saving", dryRun ? "would save" : "saved"};
+    const BatchTally tally = RunOverGdb(*root, words, options, out, err, [&](const WalkedFolder& folder) {
+        return SetOneKit(folder.path, assignments, kitTemplate, programDir, dryRun).done;
+    });
+    out << (dryRun ? "Would save " : "Saved ") << Count(tally.changed, "kit folder") << ", " << tally.unchanged
+        << " unchanged" << FailureSummary(tally, dryRun ? "could not be read" : "could not be saved") << " ("
+        << Count(tally.kitFolders, "kit folder") << " in " << Count(tally.folders, "folder") << ")"
+        << (dryRun ? "; nothing was written" : "") << ".\n";
+    return tally.failed == 0 && tally.unreadableFolders == 0 ? kSuccess : kFailed;
+}
+
 }  // namespace
 
 ExitCode RunSet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const fs::path& programDir,
-                const CommandOptions&) {
-    auto parsed = ParseArguments(args, "set", {}, {"--template"}, kSetUsage, err);
+                const CommandOptions& options) {
+    auto parsed = ParseArguments(args, "set", {"--dry-run"}, {"--template", "--under"}, kSetUsage, err);
     if (!parsed) return kBadUsage;
     if (parsed->Has("--help")) {
         out << "Usage:\n" << kSetUsage;
         return kSuccess;
     }
-    const auto& rest = parsed->operands;
-    if (rest.empty()) {
-        Complain(err, "set needs a KITDIR");
+    const auto under = parsed->Value("--under");
+    const std::vector<std::string>& operands = parsed->operands;
+    const std::size_t firstAssignment = under ? 0 : 1;
+    if (!under && operands.empty()) {
+        Complain(err, "set needs a KITDIR, or --under GDBROOT");
         err << "Usage:\n" << kSetUsage;
         return kBadUsage;
     }
-    if (rest.size() < 2) {
+    if (operands.size() <= firstAssignment) {
         Complain(err, "set needs at least one KEY=VALUE");
         err << "Usage:\n" << kSetUsage;
         return kBadUsage;
     }
+    // Every assignment is checked before anything is read or written.
     std::vector<Assignment> assignments;
-    for (std::size_t i = 1; i < rest.size(); ++i) {
-        auto assignment = ParseAssignment(rest[i], err);
+    for (std::size_t i = firstAssignment; i < operands.size(); ++i) {
+        auto assignment = ParseAssignment(operands[i], err);
         if (!assignment) return kBadUsage;
         assignments.push_back(std::move(*assignment));
     }
-    ExitCode failure = kBadUsage;
-    const auto dir = ExistingFolder(rest[0], err, failure);
-    if (!dir) return failure;
-    auto loaded = LoadLikeEditor(*dir, programDir, err);
-    if (!loaded) return kFailed;
-    if (loaded->result.outcome == LoadOutcome::NotAKit) {
-        Complain(err, rest[0] + " is no kit folder (it holds no config.txt, kit.png, kit.dds or back.png); nothing was written");
-        return kBadUsage;
-    }
-    for (auto& assignment : assignments) loaded->config[assignment.row] = std::move(assignment.value);
-    const auto templateFile = parsed->Value("--template");
-    Status saved = templateFile ? SaveKitConfigFromTemplate(*dir, fs::u8path(*templateFile), loaded->config)
-                                : SaveKitConfig(*dir, programDir / "Temp", loaded->config);
-    if (!saved) {
-        Complain(err, saved.error().Message());
+    // The template is read and checked once, before any kit is touched.
+    const auto templateOption = parsed->Value("--template");
+    const fs::path templateFile =
+        templateOption ? fs::u8path(*templateOption) : programDir / "Temp" / std::string(kConfigFileName);
+    auto kitTemplate = ReadKitTemplate(templateFile);
+    if (!kitTemplate) {
+        Complain(err, kitTemplate.error().Message());
         return kFailed;
     }
-    out << "saved " << Printable(PathToUtf8(*dir / kConfigFileName)) << "\n";
-    return kSuccess;
-}
-
-const std::string_view kFixUsage = "";
-ExitCode RunFix(const std::vector<std::string>&, std::ostream&, std::ostream& err, const fs::path&,
-                const CommandOptions&) {
-    Complain(err, "fix: not yet");
-    return kBadUsage;
+    const bool dryRun = parsed->Has("--dry-run");
+    if (under) return SetUnder(*under, assignments, *kitTemplate, programDir, dryRun, options, out, err);
+    return SetOneFolder(operands.front(), assignments, *kitTemplate, programDir, dryRun, out, err);
 }
 
 }  // namespace vardolin::cli

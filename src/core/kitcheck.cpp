@@ -114,10 +114,7 @@ std::vector<std::string_view> SplitLines(std::string_view bytes) {
 }
 
 // Text shown to the user: printable, and long text cut.
-std::string Shown(std::string_view text) {
-    const std::string_view kept = CutAtCharacter(text, kShownTextLimit);
-    return Printable(kept) + (kept.size() < text.size() ? "..." : "");
-}
+std::string Shown(std::string_view text) { return PrintableCut(text, kShownTextLimit); }
 
 // Why a list value is no entry of its list, for the message.
 std::string NoEntryReason(const KeySpec& keyInfo, std::string_view text) {
@@ -253,6 +250,27 @@ bool IsKitListing(std::string_view listing) {
     return false;
 }
 
+bool SettingLines::TightnessFirst() const {
+    return line[kTightRow] != 0 && line[kTightnessRow] != 0 && line[kTightnessRow] < line[kTightRow];
+}
+
+SettingLines ScanSettingLines(std::string_view bytes) {
+    SettingLines found;
+    found.lines = SplitLines(bytes);
+    for (std::size_t i = 0; i < found.lines.size(); ++i) {
+        const std::string_view text = SkipBlanks(found.lines[i]);
+        if (text.empty()) continue;
+        const auto row = SettingRow(text);
+        if (!row || found.line[*row] != 0) {
+            found.dropped.push_back(i + 1);
+            continue;
+        }
+        found.line[*row] = i + 1;
+        found.value[*row] = TrimEnd(text.substr(kKeyTable[*row].key.size() + 3));
+    }
+    return found;
+}
+
 std::vector<Finding> CheckConfigText(std::string_view bytes) {
     std::vector<Finding> findings;
 
@@ -266,50 +284,41 @@ std::vector<Finding> CheckConfigText(std::string_view bytes) {
     KitConfig loaded;
     ApplyKitText(kitText, loaded);
 
-    std::array<std::size_t, kKeyCount> firstLine{};
-    std::array<std::string_view, kKeyCount> value{};
+    const SettingLines settings = ScanSettingLines(bytes);
     std::vector<Finding> lineFindings;
-    const auto lines = SplitLines(bytes);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::size_t number = i + 1;
-        const std::string_view text = SkipBlanks(lines[i]);
-        if (text.empty()) continue;
-        auto row = SettingRow(text);
-        if (!row) {
-            Finding dropped = MakeFinding(FindingKind::DroppedLine, number);
-            dropped.text = std::string(TrimEnd(lines[i]));
-            if (auto similar = RowIgnoringCase(text)) dropped.key = std::string(kKeyTable[*similar].key);
-            lineFindings.push_back(std::move(dropped));
-        } else if (firstLine[*row] != 0) {
-            Finding repeated = MakeFinding(FindingKind::DroppedLine, number, std::string(kKeyTable[*row].key));
-            repeated.otherLine = firstLine[*row];
-            repeated.text = std::string(TrimEnd(lines[i]));
-            lineFindings.push_back(std::move(repeated));
-        } else {
-            firstLine[*row] = number;
-            value[*row] = TrimEnd(text.substr(kKeyTable[*row].key.size() + 3));
+    for (const std::size_t number : settings.dropped) {
+        const std::string_view line = settings.lines[number - 1];
+        const std::string_view text = SkipBlanks(line);
+        Finding dropped = MakeFinding(FindingKind::DroppedLine, number, {}, std::string(TrimEnd(line)));
+        if (auto row = SettingRow(text)) {
+            dropped.key = std::string(kKeyTable[*row].key);
+            dropped.otherLine = settings.line[*row];
+        } else if (auto similar = RowIgnoringCase(text)) {
+            dropped.key = std::string(kKeyTable[*similar].key);
         }
+        lineFindings.push_back(std::move(dropped));
     }
 
     for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
-        if (firstLine[row] == 0) findings.push_back(MakeFinding(FindingKind::MissingKey, 0, std::string(kKeyTable[row].key)));
+        if (settings.line[row] == 0)
+            findings.push_back(MakeFinding(FindingKind::MissingKey, 0, std::string(kKeyTable[row].key)));
     }
 
-    const bool tightnessFirst = firstLine[kTightRow] != 0 && firstLine[kTightnessRow] != 0 &&
-                                firstLine[kTightnessRow] < firstLine[kTightRow];
+    const bool tightnessFirst = settings.TightnessFirst();
     if (tightnessFirst) {
-        Finding order = MakeFinding(FindingKind::TightnessBeforeTight, firstLine[kTightnessRow], "tight");
-        order.otherLine = firstLine[kTightRow];
+        Finding order = MakeFinding(FindingKind::TightnessBeforeTight, settings.line[kTightnessRow], "tight");
+        order.otherLine = settings.line[kTightRow];
         lineFindings.push_back(std::move(order));
     }
 
     for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
         const KeySpec& keyInfo = kKeyTable[row];
         // Unread keys are written from the editor's state whatever the file says.
-        if (!keyInfo.read || firstLine[row] == 0) continue;
+        if (!keyInfo.read || settings.line[row] == 0) continue;
         if (row == kTightRow && tightnessFirst) continue;
-        const std::string_view said = value[row];
-        Finding finding = MakeFinding(FindingKind::ValueLoadsDifferently, firstLine[row], std::string(keyInfo.key), std::string(said));
+        const std::string_view said = settings.value[row];
+        Finding finding = MakeFinding(FindingKind::ValueLoadsDifferently, settings.line[row], std::string(keyInfo.key),
+                                      std::string(said));
         if (keyInfo.kind == KeyKind::Colour && !IsColourText(said)) {
             finding.kind = FindingKind::BadColour;
         } else if (keyInfo.kind == KeyKind::List && loaded[row].empty()) {
@@ -327,6 +336,48 @@ std::vector<Finding> CheckConfigText(std::string_view bytes) {
     findings.insert(findings.end(), std::make_move_iterator(lineFindings.begin()),
                     std::make_move_iterator(lineFindings.end()));
     return findings;
+}
+
+KitRepair PlanKitRepair(std::string_view bytes) {
+    KitRepair repair;
+    ApplyKitText(BuildKitText(bytes), repair.values);
+    const SettingLines settings = ScanSettingLines(bytes);
+    if (settings.TightnessFirst()) {
+        // Read tight from its own line, as the editor will once the save has put that line first.
+        const std::string ownLine =
+            std::string(kKitTextHeader) + std::string(kCrLf) + "tight = " + std::string(settings.value[kTightRow]);
+        KitConfig alone = KitConfig::Initial();
+        ApplyKitText(ownLine, alone);
+        repair.values[kTightRow] = alone[kTightRow];
+    }
+    for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
+        if (settings.line[row] == 0) {
+            repair.absent.push_back(row);
+        } else if (!kKeyTable[row].read) {
+            // The game reads these even though the editor does not: keep what the file says.
+            repair.values[row] = std::string(settings.value[row]);
+        }
+    }
+    return repair;
+}
+
+std::string SaveTextWithout(std::string_view saveText, const std::vector<std::size_t>& rows) {
+    std::string kept;
+    kept.reserve(saveText.size());
+    std::size_t at = 0;
+    while (at < saveText.size()) {
+        // The save text is CR LF before each template item.
+        std::size_t next = saveText.find(kCrLf, at + kCrLf.size());
+        if (next == std::string_view::npos || saveText.compare(at, kCrLf.size(), kCrLf) != 0) next = saveText.size();
+        const std::string_view piece = saveText.substr(at, next - at);
+        const std::string_view item = TrimEnd(SkipBlanks(piece.substr(std::min(piece.size(), kCrLf.size()))));
+        const bool leftOut = std::any_of(rows.begin(), rows.end(), [&](std::size_t row) {
+            return row < kKeyTable.size() && item == kKeyTable[row].token;
+        });
+        if (!leftOut) kept += piece;
+        at = next;
+    }
+    return kept;
 }
 
 KitFolderCheck CheckKitFolder(const fs::path& folder) {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "keytable.h"
+#include "kitconfig.h"
 #include "result.h"
 
 namespace vardolin {
@@ -65,6 +67,35 @@ bool IsKitListing(std::string_view listing);
 // Everything wrong with one config.txt's bytes, in line order per kind:
 // missing keys, values the editor loads differently, colours, dropped lines.
 std::vector<Finding> CheckConfigText(std::string_view bytes);
+
+// The setting lines of a config.txt as a save sees them. The views point into
+// the bytes scanned, which must outlive the result.
+struct SettingLines {
+    std::array<std::size_t, kKeyCount> line{};        // 1-based line of each key's first "key = value"; 0: none
+    std::array<std::string_view, kKeyCount> value{};  // its value text, blanks after it dropped
+    std::vector<std::size_t> dropped;                 // 1-based lines a save does not write again
+    std::vector<std::string_view> lines;              // every line, without its line end
+
+    // The tightness line stands before the tight line, so the editor never reads tight.
+    bool TightnessFirst() const;
+};
+SettingLines ScanSettingLines(std::string_view bytes);
+
+// What a save must write so that config.txt says what the editor shows after
+// loading it: each read key as the editor loads it from a fresh start (a list
+// value it cannot read has no value, which a save writes as "0"); tight as its
+// own line says when the tightness line stands before it, since the save puts
+// the tight line first and the editor then reads it from there; and the four
+// keys the editor never reads as the file has them, because the game reads them.
+struct KitRepair {
+    KitConfig values = KitConfig::Initial();
+    std::vector<std::size_t> absent;  // rows the file has no setting line for, in table order
+};
+KitRepair PlanKitRepair(std::string_view bytes);
+
+// A template's save text (CR LF before each item) without the items that are
+// the tokens of ROWS, so that a save leaves those keys out of the file.
+std::string SaveTextWithout(std::string_view saveText, const std::vector<std::size_t>& rows);
 
 struct KitFolderCheck {
     bool isKit = false;               // the editor loads the folder as a kit folder

@@ -44,6 +44,11 @@ std::string Printable(std::string_view text) {
     return out;
 }
 
+std::string PrintableCut(std::string_view text, std::size_t limit) {
+    const std::string_view kept = CutAtCharacter(text, limit);
+    return Printable(kept) + (kept.size() < text.size() ? "..." : "");
+}
+
 std::string_view CutAtCharacter(std::string_view text, std::size_t limit) {
     std::size_t end = 0;
     while (end < text.size()) {

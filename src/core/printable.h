@@ -27,6 +27,9 @@ constexpr bool IsControlCode(char32_t c) { return c < 0x20 || (c >= 0x7F && c <=
 // UTF-8, replaced by '?'. Everything else passes unchanged.
 std::string Printable(std::string_view text);
 
+// Printable(TEXT) cut to at most LIMIT bytes of TEXT, with "..." where it was cut.
+std::string PrintableCut(std::string_view text, std::size_t limit);
+
 // The longest start of TEXT of at most LIMIT bytes that cuts no UTF-8 sequence.
 std::string_view CutAtCharacter(std::string_view text, std::size_t limit);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -383,4 +384,61 @@ TEST(CheckConfigText, MessagesCarryNoC1Control) {
     auto found = CheckConfigText(Join(lines));
     ASSERT_EQ(found.size(), 1u) << Describe(found);
     EXPECT_EQ(found[0].Message(), "line 35: a save drops this line: junk ?2J and ?2J");
+}
+
+// What fix writes: the file must say what the editor shows, and keep what the editor never reads.
+TEST(PlanKitRepair, TakesTheValuesTheEditorLoadsAndKeepsTheUnreadKeys) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> lines;  // replaced lines; "" as the key drops nothing
+        std::map<std::string, std::string> values;               // what the repair must write
+    };
+    const std::vector<Case> cases = {
+        {"a value loaded shorter", {{"shirt.model", "shirt.model = 256"}, {"collar", "collar = 99"}},
+         {{"shirt.model", "25"}, {"collar", "9"}}},
+        {"a leading zero", {{"shirt.model", "shirt.model = 05"}}, {{"shirt.model", "0"}}},
+        {"a value the editor cannot read", {{"name.size", "name.size = 7"}}, {{"name.size", ""}}},
+        {"a comment the editor reads first", {{"", "# collar = 5 looked better"}}, {{"collar", "5"}}},
+        {"unread keys as the file has them", {{"name.shape", "name.shape = 3"}, {"short.number.side", "short.number.side = 9"}},
+         {{"name.shape", "3"}, {"short.number.side", "9"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto lines = CleanLines();
+        for (const auto& [key, line] : c.lines) {
+            if (*key) lines[LineIndex(lines, key)] = line;
+            else lines.insert(lines.begin() + 1, line);
+        }
+        const auto repair = vardolin::PlanKitRepair(Join(lines));
+        EXPECT_TRUE(repair.absent.empty());
+        for (const auto& [key, value] : c.values) EXPECT_EQ(repair.values.Get(key), value) << key;
+        EXPECT_EQ(repair.values.Get("team.color2"), "00FF7F") << "untouched keys as loaded";
+    }
+}
+
+TEST(PlanKitRepair, TightComesFromItsOwnLineWhenTightnessStandsFirst) {
+    auto lines = CleanLines();
+    lines[LineIndex(lines, "tight")] = "tight = 0";
+    lines[LineIndex(lines, "tightness")] = "tightness = 12";
+    std::swap(lines[LineIndex(lines, "tight")], lines[LineIndex(lines, "tightness")]);
+    const auto repair = vardolin::PlanKitRepair(Join(lines));
+    EXPECT_EQ(repair.values.Get("tight"), "0");
+    EXPECT_EQ(repair.values.Get("tightness"), "12");
+}
+
+TEST(PlanKitRepair, NamesTheKeysTheFileLacks) {
+    auto lines = CleanLines();
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(LineIndex(lines, "collar")));
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(LineIndex(lines, "name.shape")));
+    const auto repair = vardolin::PlanKitRepair(Join(lines));
+    const std::vector<std::size_t> absent{*vardolin::FindKeyIndex("collar"), *vardolin::FindKeyIndex("name.shape")};
+    EXPECT_EQ(repair.absent, absent);
+    EXPECT_EQ(repair.values.Get("collar"), "") << "nothing invented";
+}
+
+TEST(SaveTextWithout, LeavesOutExactlyTheTokenItems) {
+    const std::string saveText = "\r\n# kit\r\ncollar\r\n  tight1  \r\ntightness\r\nname.shape\r\ncollar.note";
+    const std::vector<std::size_t> rows{*vardolin::FindKeyIndex("collar"), *vardolin::FindKeyIndex("tight")};
+    EXPECT_EQ(vardolin::SaveTextWithout(saveText, rows), "\r\n# kit\r\ntightness\r\nname.shape\r\ncollar.note");
+    EXPECT_EQ(vardolin::SaveTextWithout(saveText, {}), saveText);
 }
