@@ -1,6 +1,8 @@
 #pragma once
 // File access as bytes, with errors as values. Nothing is converted: CR LF stays CR LF.
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -9,15 +11,61 @@
 
 namespace vardolin {
 
-// Reads the whole file. Refuses folders and anything that is not a regular file.
-Result<std::string> ReadFileBytes(const std::filesystem::path& file);
+// The most any reader takes from one file: a kit's config.txt, the template and
+// Setting.ini are a few kilobytes, so anything near this is no such file, and
+// refusing it keeps a bogus or endless file from costing memory or time.
+inline constexpr std::uintmax_t kMaxReadBytes = 16u << 20;
+// How long one file may take to read; a kit's file takes well under a millisecond.
+inline constexpr std::chrono::milliseconds kReadTimeLimit{10'000};
+
+struct ReadLimits {
+    std::uintmax_t maxBytes = kMaxReadBytes;
+    std::chrono::milliseconds maxTime = kReadTimeLimit;
+};
+
+// What a file was when it was read, to tell later whether it changed since.
+// A file that exists but could not be read gets a stamp that equals no stamp
+// of a file read whole.
+struct FileStamp {
+    bool exists = false;
+    std::uintmax_t size = 0;       // bytes read
+    std::int64_t modifiedNs = 0;   // last modification, nanoseconds since 1970
+    std::uint64_t contentHash = 0;  // HashBytes of the bytes read
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+// A 64-bit FNV-1a hash: enough to tell an edited file from the one read, not a defence.
+std::uint64_t HashBytes(std::string_view bytes);
+
+struct FileContent {
+    std::string bytes;
+    FileStamp stamp;
+};
+
+// Reads the whole file. Only a regular file is read, and only up to the limits:
+// folders, pipes, devices and broken links are refused without reading, a file
+// over limits.maxBytes is refused (never more than that is held in memory),
+// and so is one that takes longer than limits.maxTime.
+Result<FileContent> ReadFileStamped(const std::filesystem::path& file, const ReadLimits& limits = {});
+Result<std::string> ReadFileBytes(const std::filesystem::path& file, const ReadLimits& limits = {});
+
+// The stamp FILE has now, by reading it as ReadFileStamped does; exists == false
+// when there is no such file.
+Result<FileStamp> StampFile(const std::filesystem::path& file);
 
 // Replaces FILE with bytes so that a crash or a full disk never leaves a partial
 // file: writes a temporary file in the same folder, flushes it to disk, then
-// renames it over FILE. A read-only FILE is refused. On failure FILE is untouched
-// and the temporary file is removed. The temporary name holds none of the kit
-// file names the loader looks for.
-Status ReplaceFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+// renames it over FILE. On failure FILE is untouched and the temporary file is
+// removed. The temporary name holds none of the kit file names the loader looks for.
+//
+// FILE is replaced only if the caller could also have written it in place: a
+// read-only file (no write permission at all, or the read-only attribute) and a
+// file the caller's own rights do not let them write are refused. The new file
+// keeps the old one's owner, group, permissions, extended attributes and access
+// rights; where they cannot be kept, FILE is left as it was and that is reported.
+// Returns the stamp of the file as written.
+Result<FileStamp> ReplaceFileAtomically(const std::filesystem::path& file, std::string_view bytes);
 
 // The path as UTF-8 text, for messages and listings.
 std::string PathToUtf8(const std::filesystem::path& path);

@@ -1,5 +1,6 @@
 #include "kitconfig.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "fileio.h"
@@ -90,10 +91,11 @@ std::string BuildKitText(std::string_view fileBytes, std::size_t* itemCount) {
 }
 
 Result<KitText> ReadKitText(const std::filesystem::path& folder) {
-    auto bytes = ReadFileBytes(folder / kConfigFileName);
-    if (!bytes) return bytes.error();
+    auto content = ReadFileStamped(folder / kConfigFileName);
+    if (!content) return content.error();
     KitText result;
-    result.text = BuildKitText(*bytes, &result.items);
+    result.text = BuildKitText(content->bytes, &result.items);
+    result.stamp = content->stamp;
     return result;
 }
 
@@ -186,7 +188,64 @@ std::string FillKitTemplate(std::string_view saveText, KitConfig& config) {
     return result;
 }
 
-Status WriteKitFile(const std::filesystem::path& folder, std::string_view saveText) {
+namespace {
+
+// The tokens that no line of saveText holds alone; blanks around a token are allowed.
+std::vector<std::string_view> TokensNotAlone(std::string_view saveText) {
+    std::vector<bool> alone(kKeyTable.size(), false);
+    std::size_t pos = 0;
+    while (pos <= saveText.size()) {
+        std::size_t end = saveText.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos) end = saveText.size();
+        std::string_view line = saveText.substr(pos, end - pos);
+        const std::size_t first = line.find_first_not_of(" \t");
+        line = first == std::string_view::npos ? std::string_view{} : line.substr(first, line.find_last_not_of(" \t") - first + 1);
+        for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
+            if (line == kKeyTable[row].token) alone[row] = true;
+        }
+        pos = end + 1;
+    }
+    std::vector<std::string_view> missing;
+    for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
+        if (!alone[row]) missing.push_back(kKeyTable[row].token);
+    }
+    return missing;
+}
+
+}  // namespace
+
+Result<KitTemplate> ReadKitTemplate(const std::filesystem::path& templateFile) {
+    auto bytes = ReadFileBytes(templateFile);
+    if (!bytes)
+        return Error{bytes.error().file,
+                     "the template cannot be read (" + bytes.error().cause + "), so nothing was saved",
+                     bytes.error().code};
+    const std::string file = PathToUtf8(templateFile);
+    const auto items = SplitItems(*bytes);
+    if (items.empty()) return Error{file, "the template is empty, so nothing was saved", ErrorCode::TemplateIncomplete};
+    KitTemplate checked{templateFile, BuildSaveText(items)};
+    const auto missing = TokensNotAlone(checked.saveText);
+    if (missing.size() == kKeyTable.size() &&
+        std::none_of(kKeyTable.begin(), kKeyTable.end(),
+                     [&](const KeySpec& keyInfo) { return checked.saveText.find(keyInfo.token) != std::string::npos; }))
+        return Error{file, "the template holds none of the settings, so nothing was saved",
+                     ErrorCode::TemplateIncomplete};
+    if (!missing.empty()) {
+        std::string names;
+        for (std::string_view token : missing) {
+            if (!names.empty()) names += ", ";
+            names += token;
+        }
+        return Error{file,
+                     "the template does not hold " + names +
+                         " alone on a line of its own, so a save would drop " +
+                         (missing.size() == 1 ? "that setting" : "those settings") + "; nothing was saved",
+                     ErrorCode::TemplateIncomplete};
+    }
+    return checked;
+}
+
+Result<FileStamp> WriteKitFile(const std::filesystem::path& folder, std::string_view saveText) {
     std::string bytes(saveText);
     bytes += kCrLf;
     return ReplaceFileAtomically(folder / kConfigFileName, bytes);

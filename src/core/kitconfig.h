@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fileio.h"
 #include "keytable.h"
 #include "result.h"
 
@@ -49,6 +50,7 @@ std::string BuildKitText(std::string_view fileBytes, std::size_t* itemCount = nu
 struct KitText {
     std::string text;
     std::size_t items = 0;
+    FileStamp stamp;  // config.txt as it was read
 };
 // Reads FOLDER/config.txt by the item rule.
 Result<KitText> ReadKitText(const std::filesystem::path& folder);
@@ -64,8 +66,21 @@ std::string BuildSaveText(const std::vector<std::string>& templateItems);
 // token of saveText is replaced, in table order, by "key = value".
 std::string FillKitTemplate(std::string_view saveText, KitConfig& config);
 
+// A template read and checked once, to fill for any number of saves.
+struct KitTemplate {
+    std::filesystem::path file;
+    std::string saveText;  // CR LF before each of the template's items
+};
+
+// Reads a template and accepts it only if a save with it keeps every setting:
+// each of the 33 tokens must stand alone on a line of its own (blanks around it
+// aside). Anything else (an empty file, a kit's own config.txt, a template that
+// lacks a line) is refused with the tokens it lacks named.
+Result<KitTemplate> ReadKitTemplate(const std::filesystem::path& templateFile);
+
 // Writing step 4: FOLDER/config.txt becomes saveText + CR LF, replaced whole and
 // atomically. On failure the old file is untouched and no temporary file remains.
-Status WriteKitFile(const std::filesystem::path& folder, std::string_view saveText);
+// Returns the stamp of the file as written.
+Result<FileStamp> WriteKitFile(const std::filesystem::path& folder, std::string_view saveText);
 
 }  // namespace vardolin

@@ -1,6 +1,7 @@
 #include "kitfolder.h"
 
 #include <algorithm>
+#include <optional>
 #include <system_error>
 
 #include "fileio.h"
@@ -20,16 +21,20 @@ Result<std::vector<std::string>> ListNormalFiles(const fs::path& folder) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
         return Error{PathToUtf8(folder), fs::exists(folder, ec) ? "this is not a folder" : "the folder does not exist"};
+    auto cannotList = [&] {
+        return Error{PathToUtf8(folder), "cannot list the folder: " + ec.message(),
+                     ec == std::errc::permission_denied ? ErrorCode::AccessDenied : ErrorCode::Other};
+    };
     std::vector<std::string> names;
-    fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
-    if (ec) return Error{PathToUtf8(folder), "cannot list the folder: " + ec.message()};
+    fs::directory_iterator it(folder, ec);
+    if (ec) return cannotList();
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec) return Error{PathToUtf8(folder), "cannot list the folder: " + ec.message()};
+        if (ec) return cannotList();
         std::error_code typeError;
         if (!it->is_regular_file(typeError) || IsHiddenOrSystem(it->path())) continue;
         names.push_back(PathToUtf8(it->path().filename()));
     }
-    if (ec) return Error{PathToUtf8(folder), "cannot list the folder: " + ec.message()};
+    if (ec) return cannotList();
     return names;
 }
 
@@ -46,13 +51,25 @@ LoadResult LoadKitFolder(const fs::path& folder, const fs::path& tempDir, std::s
 
     if (Contains(result.listing, kConfigFileName)) {
         auto read = ReadKitText(folder);
-        if (!read) {
+        if (read) {
+            result.configStamp = read->stamp;
+            if (read->items > 0) {
+                kitText = std::move(read->text);
+                result.kitTextReplaced = true;
+            }
+        } else if (read.error().code != ErrorCode::NotFound) {
             // The previous kit text stays, as it does for a file without items.
             result.problems.push_back(read.error());
-        } else if (read->items > 0) {
-            kitText = std::move(read->text);
-            result.kitTextReplaced = true;
+            result.configStamp.exists = true;
         }
+        // Not found: the listing names config.txt only inside a longer name, such as a
+        // backup copy. The kit has no config.txt, as one with only kit.png has none.
+    } else if (auto stamp = StampFile(folder / kConfigFileName)) {
+        result.configStamp = *stamp;  // none, a hidden one, or one made since the listing
+    } else {
+        // Not listed because it is no regular file (a pipe, a broken link): say so.
+        result.problems.push_back(stamp.error());
+        result.configStamp.exists = true;
     }
 
     const std::size_t keysFound = ApplyKitText(kitText, config);
@@ -93,31 +110,60 @@ LoadResult LoadKitFolder(const fs::path& folder, const fs::path& tempDir, std::s
     return result;
 }
 
-Status SaveKitConfig(const fs::path& folder, const fs::path& tempDir, KitConfig& config) {
-    return SaveKitConfigFromTemplate(folder, tempDir / kConfigFileName, config);
+Result<FileStamp> SaveKitConfig(const fs::path& folder, const fs::path& tempDir, KitConfig& config,
+                                const SaveOptions& options) {
+    return SaveKitConfigFromTemplate(folder, tempDir / kConfigFileName, config, options);
 }
 
-Status SaveKitConfigFromTemplate(const fs::path& folder, const fs::path& templateFile, KitConfig& config) {
-    auto templateBytes = ReadFileBytes(templateFile);
-    if (!templateBytes)
-        return Error{templateBytes.error().file, "the template cannot be read (" + templateBytes.error().cause +
-                                                      "), so nothing was saved"};
-    auto items = SplitItems(*templateBytes);
-    if (items.empty()) return Error{PathToUtf8(templateFile), "the template is empty, so nothing was saved"};
-    if (std::none_of(kKeyTable.begin(), kKeyTable.end(),
-                     [&](const KeySpec& keyInfo) { return templateBytes->find(keyInfo.token) != std::string::npos; }))
-        return Error{PathToUtf8(templateFile), "the template holds none of the settings, so nothing was saved"};
+Result<FileStamp> SaveKitConfigFromTemplate(const fs::path& folder, const fs::path& templateFile, KitConfig& config,
+                                            const SaveOptions& options) {
+    std::optional<KitTemplate> readHere;
+    if (!options.checkedTemplate) {
+        auto checked = ReadKitTemplate(templateFile);
+        if (!checked) return checked.error();
+        readHere = std::move(*checked);
+    }
+    const KitTemplate& kitTemplate = options.checkedTemplate ? *options.checkedTemplate : *readHere;
 
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
-        return Error{PathToUtf8(folder), "the kit folder does not exist any more, so nothing was saved"};
+        return Error{PathToUtf8(folder), "the kit folder does not exist any more, so nothing was saved",
+                     ErrorCode::NotFound};
+
+    // From the comparison to the swap nobody else saves this kit.
+    std::optional<KitFolderLock> lockedHere;
+    if (options.held) {
+        if (!options.held->Holds(folder))
+            return Error{PathToUtf8(folder), "the lock held is not this kit folder's, so nothing was saved"};
+    } else {
+        auto locked = LockKitFolder(folder);
+        if (!locked) return locked.error();
+        lockedHere.emplace(std::move(*locked));
+    }
+
+    const fs::path configFile = folder / kConfigFileName;
+    if (options.expected) {
+        auto now = StampFile(configFile);
+        if (!now)
+            return Error{now.error().file,
+                         now.error().cause + "; it cannot be compared with what was loaded, so it was not replaced",
+                         now.error().code};
+        if (*now != *options.expected) {
+            const char* cause = !now->exists ? "the file was removed since the kit was loaded, so it was not written again"
+                                : !options.expected->exists
+                                    ? "the file was made since the kit was loaded, so it was not replaced"
+                                    : "the file was changed on disk since it was loaded, so it was not replaced";
+            return Error{PathToUtf8(configFile), cause, ErrorCode::ChangedOnDisk};
+        }
+    }
 
     // The editor shows the "0" defaults only once they are really on disk.
     KitConfig written = config;
-    const std::string saveText = FillKitTemplate(BuildSaveText(items), written);
-    if (auto status = WriteKitFile(folder, saveText); !status) return status;
+    const std::string saveText = FillKitTemplate(kitTemplate.saveText, written);
+    auto stamp = WriteKitFile(folder, saveText);
+    if (!stamp) return stamp.error();
     config = std::move(written);
-    return Ok();
+    return *stamp;
 }
 
 }  // namespace vardolin

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "fileio.h"
 #include "kitconfig.h"
+#include "kitlock.h"
 #include "result.h"
 
 namespace vardolin {
@@ -35,9 +37,11 @@ struct LoadResult {
     std::vector<std::size_t> clearedRows;     // list rows cleared (outcome c), in clearing order
     bool coloursReset = false;                // colour fields set to "000000" (outcome c)
     std::vector<Error> problems;              // things the user should know; loading still completed
+    FileStamp configStamp;                    // FOLDER/config.txt as this load found it (exists == false: none)
 };
 
 // The names of FOLDER's normal files (not hidden, not system, no folders), in enumeration order.
+// A folder that cannot be read is an error with its cause, never an empty listing.
 Result<std::vector<std::string>> ListNormalFiles(const std::filesystem::path& folder);
 
 // Loads FOLDER the way selecting it in the tree does. kitText is the window's
@@ -45,13 +49,26 @@ Result<std::vector<std::string>> ListNormalFiles(const std::filesystem::path& fo
 LoadResult LoadKitFolder(const std::filesystem::path& folder, const std::filesystem::path& tempDir,
                          std::string& kitText, KitConfig& config);
 
+struct SaveOptions {
+    // config.txt as it was loaded: if the file on disk is no longer that, nothing
+    // is written and the error's code is ErrorCode::ChangedOnDisk.
+    const FileStamp* expected = nullptr;
+    // The kit folder's lock, already held by the caller (who loaded under it).
+    const KitFolderLock* held = nullptr;
+    // A template read by ReadKitTemplate, used in place of reading one.
+    const KitTemplate* checkedTemplate = nullptr;
+};
+
 // The "Save Changed" sequence: fills tempDir/config.txt with config (list keys
-// without a value become "0" in config) and replaces FOLDER/config.txt.
-// A template that is missing, unreadable or empty stops before FOLDER is touched.
-Status SaveKitConfig(const std::filesystem::path& folder, const std::filesystem::path& tempDir,
-                     KitConfig& config);
+// without a value become "0" in config, on success only) and replaces
+// FOLDER/config.txt, under the kit folder's lock. A template that cannot be read
+// or would drop a setting stops before FOLDER is touched. Returns the stamp of
+// the file as written, for the next save's options.expected.
+Result<FileStamp> SaveKitConfig(const std::filesystem::path& folder, const std::filesystem::path& tempDir,
+                                KitConfig& config, const SaveOptions& options = {});
 // The same with the template named directly.
-Status SaveKitConfigFromTemplate(const std::filesystem::path& folder, const std::filesystem::path& templateFile,
-                                 KitConfig& config);
+Result<FileStamp> SaveKitConfigFromTemplate(const std::filesystem::path& folder,
+                                            const std::filesystem::path& templateFile, KitConfig& config,
+                                            const SaveOptions& options = {});
 
 }  // namespace vardolin

@@ -493,7 +493,7 @@ void Form1::SaveKitConfig() {
         return;
     }
     KitConfig values = EditorValues();
-    const Status saved = vardolin::SaveKitConfig(ToPath(loadedFolder_), tempFolder_, values);
+    const auto saved = vardolin::SaveKitConfig(ToPath(loadedFolder_), tempFolder_, values);
     if (!saved) {
         Notify(QMessageBox::Warning, QStringLiteral("Not saved"),
                QStringLiteral("The kit was not saved; its config.txt is as it was.\n\n%1")

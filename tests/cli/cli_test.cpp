@@ -127,17 +127,21 @@ TEST_F(KitTool, MissingTemplateFailsWithExitOneAndKeepsTheFile) {
 }
 
 TEST_F(KitTool, TemplateOptionIsUsed) {
-    test::WriteBytes(gdb / "mine.txt", "collar\r\nname.y\r\n");
+    std::string mine = "# mine\r\n";
+    for (const auto& keyInfo : kKeyTable) mine += std::string(keyInfo.token) + "\r\n";
+    test::WriteBytes(gdb / "mine.txt", mine);
     ASSERT_EQ(Run({"set", "--template", (gdb / "mine.txt").string(), kit.string(), "name.y=4"}), 0) << err.str();
-    EXPECT_EQ(test::ReadBytes(kit / "config.txt"), "\r\ncollar = 12\r\nname.y = 4\r\n");
+    const std::string written = test::ReadBytes(kit / "config.txt");
+    EXPECT_EQ(written.rfind("\r\n# mine\r\nshirt.model = ", 0), 0u) << written;
+    EXPECT_NE(written.find("\r\nname.y = 4\r\n"), std::string::npos) << written;
 }
 
 TEST_F(KitTool, UnreadableConfigFailsWithExitOne) {
     fs::remove(kit / "config.txt");
-    fs::create_directory(kit / "config.txt.d");  // listed name only inside a longer one: nothing to read
+    fs::create_directory(kit / "config.txt");  // listed only inside a longer name, and no file
     test::WriteBytes(kit / "config.txt.bak", "x");
     EXPECT_EQ(Run({"show", kit.string()}), 1);
-    EXPECT_NE(err.str().find("does not exist"), std::string::npos);
+    EXPECT_NE(err.str().find("folder"), std::string::npos);
 }
 
 TEST(KitToolProgram, RealExecutableFindsTheTemplateBesideItself) {

@@ -104,11 +104,20 @@ TEST_F(KitFolderTest, EmptyOrUnreadableConfigKeepsTheKitText) {
     EXPECT_FALSE(empty.kitTextReplaced);
     EXPECT_EQ(config.Get("shirt.model"), "12");
 
-    // Only a longer name holds "config.txt": there is no file to read.
+    // Only a longer name holds "config.txt": a kit without config.txt, like one with kit.png alone.
     auto backup = Load(Kit("backup", {{"config.txt.bak", "collar = 9\r\n"}}));
     EXPECT_EQ(backup.outcome, LoadOutcome::KitNoTexture);
-    ASSERT_EQ(backup.problems.size(), 1u);
-    EXPECT_NE(backup.problems[0].Message().find("does not exist"), std::string::npos);
+    EXPECT_TRUE(backup.problems.empty()) << backup.problems.front().Message();
+    EXPECT_FALSE(backup.configStamp.exists);
+    EXPECT_EQ(config.Get("collar"), "3");
+
+    // A config.txt that is there but cannot be read is reported.
+    fs::path folder = Kit("folder", {{"kit.png", "png"}});
+    fs::create_directory(folder / "config.txt");
+    test::WriteBytes(folder / "config.txt.bak", "collar = 9\r\n");
+    auto unreadable = Load(folder);
+    ASSERT_EQ(unreadable.problems.size(), 1u);
+    EXPECT_EQ(unreadable.problems[0].code, ErrorCode::NotRegularFile) << unreadable.problems[0].Message();
     EXPECT_EQ(config.Get("collar"), "3");
 }
 
@@ -182,7 +191,7 @@ TEST_P(SaveFailures, LeaveTheOldFileByteForByteAndNoTemporaryFile) {
     config.Set("collar", "70");
     GetParam().arrange(dir, temp.path());
     KitConfig before = config;
-    Status status = SaveKitConfig(dir, temp.path(), config);
+    auto status = SaveKitConfig(dir, temp.path(), config);
     ASSERT_FALSE(status);
     EXPECT_NE(status.error().Message().find(GetParam().causeContains), std::string::npos) << status.error().Message();
     EXPECT_EQ(config, before) << "a failed save changes nothing in the editor";
@@ -192,7 +201,7 @@ TEST_P(SaveFailures, LeaveTheOldFileByteForByteAndNoTemporaryFile) {
         }
         for (auto& entry : fs::directory_iterator(dir)) {
             auto name = entry.path().filename().string();
-            EXPECT_TRUE(name == "config.txt" || name == "kit.png") << "left behind: " << name;
+            EXPECT_TRUE(name == "config.txt" || name == "kit.png" || name == kLockFileName) << "left behind: " << name;
         }
     }
 }

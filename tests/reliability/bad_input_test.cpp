@@ -2,6 +2,7 @@
 // ends with a clear message where something could not be done, never crashes
 // or hangs, and never damages or removes what the user had.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <future>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <sstream>
@@ -29,6 +31,7 @@
 #include "fileio.h"
 #include "kitconfig.h"
 #include "kitfolder.h"
+#include "kitlock.h"
 #include "reliability_support.h"
 #include "settings.h"
 
@@ -36,17 +39,23 @@ namespace vardolin::reliability {
 namespace {
 
 // Every file below a folder with its bytes (links by their target), to prove nothing changed.
+// The kit folder's lock file is left out: saves leave it behind on purpose.
 std::map<std::string, std::string> Snapshot(const fs::path& folder) {
     std::map<std::string, std::string> files;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
         const fs::path& p = it->path();
+        if (p.filename() == kLockFileName) continue;
         const std::string key = fs::relative(p, folder).string();
         if (fs::is_symlink(it->symlink_status())) {
             files[key] = "link -> " + fs::read_symlink(p).string();
         } else if (fs::is_directory(it->symlink_status())) {
             files[key] = "folder";
+        } else if (fs::is_regular_file(it->symlink_status()) && fs::file_size(p) > 2 * kMaxReadBytes) {
+            // A sparse giant: its size and time stand for its bytes.
+            files[key] = "size " + std::to_string(fs::file_size(p)) + ", written " +
+                         std::to_string(fs::last_write_time(p).time_since_epoch().count());
         } else if (fs::is_regular_file(it->symlink_status())) {
             files[key] = ReadBytes(p);
         } else {
@@ -185,16 +194,17 @@ INSTANTIATE_TEST_SUITE_P(
         ContentCase{"cr_only_line_ends", [] { return SettingLines(kSome, "\r"); }, kSome, true, false},
         ContentCase{"lf_only_line_ends", [] { return SettingLines(kSome, "\n"); }, kSome, true, false},
         ContentCase{"utf16_with_byte_order_mark", [] { return Utf16le(SettingLines(kSome, "\r\n")); }, {}, true, true},
-        ContentCase{"fifty_megabytes_with_a_setting_at_each_end",
+        ContentCase{"just_under_the_size_cap_with_a_setting_at_each_end",
                     [] {
+                        const std::string last = "team.color1 = ABCDEF\r\n";
                         std::string big = "collar = 5\r\n";
                         const std::string filler = "a line the editor does not know = 1\r\n";
-                        while (big.size() < 50u * 1024 * 1024) big += filler;
-                        return big + "team.color1 = ABCDEF\r\n";
+                        while (big.size() + filler.size() + last.size() <= kMaxReadBytes) big += filler;
+                        return big + last;
                     },
                     {{"collar", "5"}, {"team.color1", "ABCDEF"}}, true, false},
-        ContentCase{"fifty_megabytes_without_a_line_end",
-                    [] { return "shirt.model = 123 " + std::string(50u * 1024 * 1024, 'x'); },
+        ContentCase{"just_under_the_size_cap_without_a_line_end",
+                    [] { return "shirt.model = 123 " + std::string(kMaxReadBytes - 18, 'x'); },
                     {{"shirt.model", "123"}}, true, false},
         ContentCase{"one_unclosed_double_quote", [] { return "\"" + SettingLines(kSome, "\r\n"); }, {}, false, false},
         ContentCase{"only_commas_and_blanks", [] { return std::string(1 << 20, ',') + "   \r\n  ,"; }, {}, true, true}),
@@ -210,36 +220,62 @@ TEST_F(KitFixture, EmptyConfigKeepsTheEarlierKitText) {
     EXPECT_EQ(result.outcome, LoadOutcome::KitWithTexture);
 }
 
-// Fifty megabytes of line ends and commas are fifty million empty items. Loading
-// must not hold each of them as a string of its own (gigabytes, half a minute).
-// Measured in a child process so its peak memory is its own.
-TEST_F(KitFixture, FiftyMegabytesOfEmptyItemsLoadInBoundedMemory) {
+// A file at the size cap of line ends and commas is thirteen million empty items.
+// Loading must not hold each of them as a string of its own (hundreds of
+// megabytes). Measured in a child process so its peak memory is its own.
+TEST_F(KitFixture, EmptyItemsUpToTheSizeCapLoadInBoundedMemory) {
+    const std::string last = "team.color1 = ABCDEF\r\n";
     std::string big = "collar = 5\r\n";
-    big.reserve(50u * 1024 * 1024 + 64);
-    while (big.size() < 50u * 1024 * 1024) big += "\r\n,,\n";
-    WriteBytes(kit / "config.txt", big + "team.color1 = ABCDEF\r\n");
+    big.reserve(kMaxReadBytes);
+    while (big.size() + 5 + last.size() <= kMaxReadBytes) big += "\r\n,,\n";
+    WriteBytes(kit / "config.txt", big + last);
     big = {};
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
         const LoadResult result = Load();
         const bool read = result.kitTextReplaced && editor.Get("collar") == "5" && editor.Get("team.color1") == "ABCDEF";
-        _exit(read ? 0 : 1);
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        // Twelve times the file would be one string per item; the file and its kit text are about four.
+        const bool bounded = after.ru_maxrss - before.ru_maxrss < 8 * static_cast<long>(kMaxReadBytes / 1024);
+        _exit(!read ? 1 : !bounded ? 2 : 0);
     }
     int status = 0;
-    rusage usage{};
-    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "loading crashed";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the settings at both ends were not read";
-    EXPECT_LT(usage.ru_maxrss, 1024L * 1024) << "peak memory " << usage.ru_maxrss / 1024 << " MB";
+    EXPECT_NE(WEXITSTATUS(status), 1) << "the settings at both ends were not read";
+    EXPECT_NE(WEXITSTATUS(status), 2) << "loading took more than eight times the file's size in memory";
 }
 
-// Kinds of config.txt that are no readable file. Loading must end, keep the
-// earlier kit text and leave the thing as it was.
+// Kinds of config.txt that are no readable file. Loading must end at once, keep
+// the earlier kit text, say why and leave the thing as it was.
 struct OddFileCase {
     const char* name;
     std::function<void(const fs::path& configPath)> make;
+    std::optional<ErrorCode> reported;  // none: the kit simply has no config.txt
 };
+
+// A sparse file: its size costs no disk space, but a reader that believes it does.
+void MakeSparse(const fs::path& file, std::uintmax_t size) {
+    WriteBytes(file, "collar = 9\r\n");
+    std::error_code ec;
+    fs::resize_file(file, size, ec);
+    if (ec) GTEST_SKIP() << "this file system does not take a file of " << size << " bytes: " << ec.message();
+}
+
+// A kernel file that never ends: it tells a size of 0 and gives bytes for as long as it is read.
+void LinkToEndlessKernelFile(const fs::path& file) {
+    const fs::path endless = "/proc/self/pagemap";
+    const int probe = open(endless.c_str(), O_RDONLY | O_CLOEXEC);
+    char some[4096];
+    const bool readable = probe >= 0 && read(probe, some, sizeof some) == static_cast<ssize_t>(sizeof some);
+    if (probe >= 0) close(probe);
+    if (!readable) GTEST_SKIP() << endless << " cannot be read here";
+    fs::create_symlink(endless, file);
+}
 
 void PrintTo(const OddFileCase& c, std::ostream* out) { *out << c.name; }
 
@@ -248,6 +284,7 @@ class LoadOddConfig : public KitFixture, public ::testing::WithParamInterface<Od
 TEST_P(LoadOddConfig, EndsKeepsTheEarlierKitTextAndTouchesNothing) {
     LoadEarlierKit();
     GetParam().make(kit / "config.txt");
+    if (IsSkipped()) return;
     const auto before = Snapshot(kit);
 
     // A load that blocks on the file would hang the editor: give it a deadline.
@@ -264,7 +301,14 @@ TEST_P(LoadOddConfig, EndsKeepsTheEarlierKitTextAndTouchesNothing) {
     EXPECT_EQ(editor, earlierValues);
     EXPECT_FALSE(result.kitTextReplaced);
     EXPECT_EQ(result.outcome, LoadOutcome::KitWithTexture);  // kit.png is still there
-    for (const Error& problem : result.problems) ExpectClearError(problem, "config.txt");
+    if (GetParam().reported) {
+        ASSERT_EQ(result.problems.size(), 1u) << "loading did not say why config.txt was not read";
+        EXPECT_EQ(result.problems.front().code, *GetParam().reported) << result.problems.front().Message();
+        ExpectClearError(result.problems.front(), "config.txt");
+    } else {
+        EXPECT_TRUE(result.problems.empty()) << result.problems.front().Message();
+        EXPECT_FALSE(result.configStamp.exists);
+    }
     EXPECT_EQ(Snapshot(kit), before);
 }
 
@@ -275,13 +319,33 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const fs::path& p) {
                         fs::create_directory(p);
                         WriteBytes(p / "inside.txt", "kept");
-                    }},
-        OddFileCase{"a_broken_link", [](const fs::path& p) { fs::create_symlink(p.parent_path() / "gone.txt", p); }},
-        OddFileCase{"a_link_to_a_folder", [](const fs::path& p) { fs::create_directory_symlink(p.parent_path().parent_path(), p); }},
-        OddFileCase{"a_link_to_an_endless_device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
-        OddFileCase{"a_named_pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+                        WriteBytes(p.parent_path() / "config.txt.bak", "collar = 9\r\n");  // so the listing names it
+                    },
+                    ErrorCode::NotRegularFile},
+        OddFileCase{"a_broken_link", [](const fs::path& p) { fs::create_symlink(p.parent_path() / "gone.txt", p); },
+                    ErrorCode::NotRegularFile},
+        OddFileCase{"a_link_to_a_folder",
+                    [](const fs::path& p) {
+                        fs::create_directory_symlink(p.parent_path().parent_path(), p);
+                        WriteBytes(p.parent_path() / "config.txt.bak", "collar = 9\r\n");
+                    },
+                    ErrorCode::NotRegularFile},
+        OddFileCase{"a_link_to_an_endless_device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+                    ErrorCode::NotRegularFile},
+        OddFileCase{"a_link_to_an_endless_kernel_file", LinkToEndlessKernelFile, ErrorCode::TooLarge},
+        OddFileCase{"a_named_pipe",
+                    [](const fs::path& p) {
+                        ASSERT_EQ(mkfifo(p.c_str(), 0644), 0);
+                        WriteBytes(p.parent_path() / "config.txt.bak", "collar = 9\r\n");
+                    },
+                    ErrorCode::NotRegularFile},
+        OddFileCase{"one_byte_over_the_size_cap", [](const fs::path& p) { MakeSparse(p, kMaxReadBytes + 1); },
+                    ErrorCode::TooLarge},
+        OddFileCase{"four_terabytes_sparse", [](const fs::path& p) { MakeSparse(p, std::uintmax_t{4} << 40); },
+                    ErrorCode::TooLarge},
         OddFileCase{"only_inside_a_longer_name",
-                    [](const fs::path& p) { WriteBytes(p.parent_path() / "config.txt.bak", "collar = 9\r\n"); }}),
+                    [](const fs::path& p) { WriteBytes(p.parent_path() / "config.txt.bak", "collar = 9\r\n"); },
+                    std::nullopt}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // ---- Saving -------------------------------------------------------------------
@@ -292,7 +356,7 @@ protected:
         KitFixture::SetUp();
         WriteBytes(kit / "config.txt", kOldFile);
     }
-    Status Save() {
+    Result<FileStamp> Save() {
         KitConfig values = KitB();
         return SaveKitConfig(kit, tempDir, values);
     }
@@ -300,7 +364,9 @@ protected:
     void ExpectKitUntouched() {
         EXPECT_EQ(ReadBytes(kit / "config.txt"), kOldFile);
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(kit)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(kit)) {
+            if (entry.path().filename() != kLockFileName) names.push_back(entry.path().filename().string());
+        }
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (std::vector<std::string>{"config.txt", "kit.png"})) << "a temporary file was left";
     }
@@ -319,7 +385,7 @@ class SaveBadTemplate : public SaveFixture, public ::testing::WithParamInterface
 TEST_P(SaveBadTemplate, StopsWithAMessageBeforeTheKitFileIsTouched) {
     fs::remove(tempDir / "config.txt");
     GetParam().make(tempDir / "config.txt");
-    const Status saved = Save();
+    const auto saved = Save();
     ASSERT_FALSE(saved) << "the save went through with a bad template";
     ExpectClearError(saved.error(), "config.txt");
     ExpectKitUntouched();
@@ -377,7 +443,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SaveFixture, AKitFolderDeletedAfterLoadingIsNotCreatedAgain) {
     Load();
     fs::remove_all(kit);
-    const Status saved = Save();
+    const auto saved = Save();
     ASSERT_FALSE(saved);
     ExpectClearError(saved.error(), "Team");
     EXPECT_FALSE(fs::exists(kit)) << "the save created the deleted folder again";
@@ -389,7 +455,7 @@ TEST_F(SaveFixture, AKitFolderReplacedByAFileStaysThatFile) {
     Load();
     fs::remove_all(kit);
     WriteBytes(kit, "a file now");
-    const Status saved = Save();
+    const auto saved = Save();
     ASSERT_FALSE(saved);
     ExpectClearError(saved.error(), "Team");
     EXPECT_EQ(ReadBytes(kit), "a file now");
@@ -400,7 +466,7 @@ TEST_F(SaveFixture, AConfigThatIsAFolderIsRefusedAndKept) {
     fs::create_directory(kit / "config.txt");
     WriteBytes(kit / "config.txt" / "inside.txt", "kept");
     const auto before = Snapshot(kit);
-    const Status saved = Save();
+    const auto saved = Save();
     ASSERT_FALSE(saved);
     ExpectClearError(saved.error(), "config.txt");
     EXPECT_EQ(Snapshot(kit), before);
@@ -408,7 +474,7 @@ TEST_F(SaveFixture, AConfigThatIsAFolderIsRefusedAndKept) {
 
 TEST_F(SaveFixture, AReadOnlyConfigIsRefusedAndKept) {
     fs::permissions(kit / "config.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    const Status saved = Save();
+    const auto saved = Save();
     ASSERT_FALSE(saved);
     ExpectClearError(saved.error(), "config.txt");
     ExpectKitUntouched();
@@ -417,7 +483,7 @@ TEST_F(SaveFixture, AReadOnlyConfigIsRefusedAndKept) {
 TEST_F(SaveFixture, ABrokenLinkIsReplacedByAWholeFileOrRefused) {
     fs::remove(kit / "config.txt");
     fs::create_symlink(kit / "gone.txt", kit / "config.txt");
-    const Status saved = Save();
+    const auto saved = Save();
     if (saved) {
         Load();
         EXPECT_EQ(ReadKeys(editor), ReadKeys(KitB()));
@@ -436,7 +502,7 @@ TEST_F(SaveFixture, ADiskFullDuringTheSaveKeepsTheOldFile) {
         const rlimit limit{64, 64};
         setrlimit(RLIMIT_FSIZE, &limit);
         KitConfig values = KitB();
-        const Status saved = SaveKitConfig(kit, tempDir, values);
+        const auto saved = SaveKitConfig(kit, tempDir, values);
         const bool named = !saved && saved.error().Message().find("config.txt") != std::string::npos;
         _exit(saved ? 1 : named ? 0 : 2);
     }

@@ -55,7 +55,7 @@ const std::set<std::string> kKitFileNames{"config.txt", "kit.png", "kit.dds", "b
 
 std::string SaveOnce(const fs::path& folder, const fs::path& tempDir, KitConfig config) {
     fs::create_directories(folder);
-    const Status saved = SaveKitConfig(folder, tempDir, config);
+    const auto saved = SaveKitConfig(folder, tempDir, config);
     EXPECT_TRUE(saved) << (saved ? "" : saved.error().Message());
     return ReadBytes(folder / "config.txt");
 }
@@ -163,7 +163,7 @@ TEST(SaveCrashSafety, KilledSaveLeavesTheOldOrANewFileWholeAndNoKitLookalike) {
         const std::size_t namesBefore = leftoverNames.size();
         for (const auto& entry : fs::directory_iterator(kit)) {
             const std::string name = entry.path().filename().string();
-            if (name == "config.txt" || name == "kit.png") continue;
+            if (name == "config.txt" || name == "kit.png" || name == kLockFileName) continue;
             ++temps;
             leftoverNames.insert(name);
             for (const std::string& kitName : kKitFileNames) {

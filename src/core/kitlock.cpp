@@ -1,0 +1,171 @@
+#include "kitlock.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include "fileio.h"
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace vardolin {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void Pause(std::chrono::milliseconds time) {
+#ifdef _WIN32
+    Sleep(static_cast<DWORD>(time.count()));
+#else
+    const timespec pause{static_cast<time_t>(time.count() / 1000), static_cast<long>(time.count() % 1000) * 1'000'000};
+    nanosleep(&pause, nullptr);
+#endif
+}
+
+Error Busy(const fs::path& folder, std::chrono::milliseconds waited) {
+    return Error{PathToUtf8(folder),
+                 "another program has been saving this kit for " +
+                     std::to_string(std::chrono::duration_cast<std::chrono::seconds>(waited).count()) +
+                     " seconds, so nothing was saved; try again",
+                 ErrorCode::Locked};
+}
+
+Error CannotLock(const fs::path& folder, const std::string& why, ErrorCode code = ErrorCode::Other) {
+    return Error{PathToUtf8(folder),
+                 "cannot lock the kit for saving (" + std::string(kLockFileName) + ": " + why + "), so nothing was saved",
+                 code};
+}
+
+}  // namespace
+
+#ifdef _WIN32
+
+void KitFolderLock::Release() {
+    if (handle_ == -1) return;
+    HANDLE h = reinterpret_cast<HANDLE>(handle_);
+    OVERLAPPED whole{};
+    UnlockFileEx(h, 0, 1, 0, &whole);
+    CloseHandle(h);
+    handle_ = -1;
+}
+
+Result<KitFolderLock> LockKitFolder(const fs::path& folder, std::chrono::milliseconds wait) {
+    const fs::path file = folder / kLockFileName;
+    constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_HIDDEN, nullptr);
+    // A lock file another user left may be read-only to this one; reading is enough to lock.
+    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
+        h = CreateFileW(file.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return CannotLock(folder, std::system_category().message(static_cast<int>(error)),
+                          error == ERROR_ACCESS_DENIED ? ErrorCode::AccessDenied : ErrorCode::Other);
+    }
+    KitFolderLock lock(folder, reinterpret_cast<std::intptr_t>(h));
+    const auto start = Clock::now();
+    for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, std::chrono::milliseconds(50))) {
+        OVERLAPPED whole{};
+        if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) return lock;
+        const DWORD error = GetLastError();
+        // A file system without locks: save as before, unlocked.
+        if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return lock;
+        if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING)
+            return CannotLock(folder, std::system_category().message(static_cast<int>(error)));
+        if (Clock::now() - start >= wait) return Busy(folder, wait);
+        Pause(pause);
+    }
+}
+
+#else
+
+void KitFolderLock::Release() {
+    if (handle_ == -1) return;
+    ::close(static_cast<int>(handle_));  // closing the only descriptor releases the lock
+    handle_ = -1;
+}
+
+Result<KitFolderLock> LockKitFolder(const fs::path& folder, std::chrono::milliseconds wait) {
+    const fs::path file = folder / kLockFileName;
+    // Never through a link, and never blocking on a pipe put in its place.
+    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(file.c_str(), kFlags | O_CREAT | O_EXCL, 0644);
+    if (fd >= 0) {
+        // Every user who may save in this folder must be able to open it, whatever
+        // the umask; and one the administrator made belongs to the folder's owner,
+        // who can then remove it like any file of theirs.
+        ::fchmod(fd, 0644);
+        struct stat owner {};
+        if (::geteuid() == 0 && ::stat(folder.c_str(), &owner) == 0)
+            if (::fchown(fd, owner.st_uid, owner.st_gid) != 0) {
+                // Not worth failing a save for: the file works whoever owns it.
+            }
+    } else if (errno == EEXIST) {
+        fd = ::open(file.c_str(), kFlags);
+    }
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ELOOP) return CannotLock(folder, "it is a link", ErrorCode::NotRegularFile);
+        if (error == EACCES || error == EPERM || error == EROFS)
+            return CannotLock(folder, DescribeError(error), ErrorCode::AccessDenied);
+        if (error == ENOENT || error == ENOTDIR)
+            return Error{PathToUtf8(folder), "the kit folder does not exist any more, so nothing was saved",
+                         ErrorCode::NotFound};
+        return CannotLock(folder, DescribeError(error));
+    }
+    KitFolderLock lock(folder, fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return CannotLock(folder, "it is not a regular file", ErrorCode::NotRegularFile);
+    const auto start = Clock::now();
+    for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, std::chrono::milliseconds(50))) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return lock;
+        const int error = errno;
+        if (error == EINTR) continue;
+        // A file system without locks (some network mounts): save as before, unlocked.
+        if (error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL) return lock;
+        if (error != EWOULDBLOCK) return CannotLock(folder, DescribeError(error));
+        if (Clock::now() - start >= wait) return Busy(folder, wait);
+        Pause(pause);
+    }
+}
+
+#endif
+
+KitFolderLock::KitFolderLock(KitFolderLock&& other) noexcept
+    : folder_(std::move(other.folder_)), handle_(other.handle_) {
+    other.handle_ = -1;
+}
+
+KitFolderLock& KitFolderLock::operator=(KitFolderLock&& other) noexcept {
+    if (this != &other) {
+        Release();
+        folder_ = std::move(other.folder_);
+        handle_ = other.handle_;
+        other.handle_ = -1;
+    }
+    return *this;
+}
+
+KitFolderLock::~KitFolderLock() { Release(); }
+
+bool KitFolderLock::Holds(const fs::path& folder) const {
+    std::error_code ec;
+    return handle_ != -1 && fs::equivalent(folder_, folder, ec) && !ec;
+}
+
+}  // namespace vardolin
