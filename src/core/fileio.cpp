@@ -275,19 +275,17 @@ Result<FileContent> ReadFileStamped(const fs::path& file, const ReadLimits& limi
     FileContent content;
     std::string& bytes = content.bytes;
     bytes.reserve(static_cast<std::size_t>(before->size));
-    // Whole chunks: some kernel files refuse reads of odd sizes.
+    // Whole chunks: some kernel files refuse reads of odd sizes. One buffer per
+    // thread, reused, so that reading thousands of small files costs no fresh
+    // memory (and no page faults) per file.
     constexpr std::size_t kChunk = 1 << 16;
+    thread_local std::vector<char> chunk(kChunk);
     for (;;) {
-        const std::size_t wanted = kChunk;
-        const std::size_t used = bytes.size();
-        if (bytes.capacity() < used + wanted)
-            bytes.reserve(std::min(std::max(bytes.capacity() * 2, used + wanted), most + kChunk));
-        bytes.resize(used + wanted);
-        auto got = in.Read(file, bytes.data() + used, wanted);
+        auto got = in.Read(file, chunk.data(), kChunk);
         if (!got) return got.error();
-        bytes.resize(used + *got);
         if (*got == 0) break;
-        if (bytes.size() > most) return TooLarge(file, limits);
+        if (bytes.size() + *got > most) return TooLarge(file, limits);
+        bytes.append(chunk.data(), *got);
         if (std::chrono::steady_clock::now() > deadline)
             return FileError(file,
                              "reading the file took longer than " +

@@ -4,7 +4,6 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -121,35 +120,6 @@ std::string NoEntryReason(const KeySpec& keyInfo, std::string_view text) {
     const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
     if (digits && text.size() > 1 && text.front() == '0') return "no leading zeros";
     return "allowed: 0 to " + std::to_string(keyInfo.max);
-}
-
-// The listing already showed a regular file, so one open and plain reads do;
-// checking thousands of kits is bound by these calls. A file far larger than
-// any kit's settings is refused rather than read into memory.
-Result<std::string> ReadSmallFile(const fs::path& file) {
-    constexpr std::size_t kLimit = 16u << 20;
-    std::FILE* in = nullptr;
-#ifdef _WIN32
-    in = _wfopen(file.c_str(), L"rb");
-#else
-    in = std::fopen(file.c_str(), "rb");
-#endif
-    if (!in) return Error{PathToUtf8(file), "cannot open the file: " + DescribeError(errno)};
-    std::string bytes;
-    char buffer[1 << 14];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
-        if (bytes.size() + got > kLimit) {
-            std::fclose(in);
-            return Error{PathToUtf8(file), "larger than 16 MB, too large for a kit's settings"};
-        }
-        bytes.append(buffer, got);
-    }
-    const bool failed = std::ferror(in) != 0;
-    const int error = errno;
-    std::fclose(in);
-    if (failed) return Error{PathToUtf8(file), "cannot read the file: " + DescribeError(error)};
-    return bytes;
 }
 
 // A folder as the file system knows it, whatever the road to it: device and
@@ -407,7 +377,7 @@ KitFolderCheck CheckKitFiles(const fs::path& folder, const std::vector<std::stri
     if (!hasConfig) result.findings.push_back(MakeFinding(FindingKind::NoConfigFile));
     if (!hasKitPng) result.findings.push_back(MakeFinding(FindingKind::NoKitPng));
     if (hasConfig) {
-        auto bytes = ReadSmallFile(folder / kConfigFileName);
+        auto bytes = ReadFileBytes(folder / kConfigFileName);
         if (!bytes) {
             Finding unreadable = MakeFinding(FindingKind::UnreadableConfig, 0, {}, bytes.error().cause);
             result.findings.push_back(std::move(unreadable));

@@ -91,8 +91,12 @@ TEST_F(Fix, AfterFixCheckFindsNothingFixHandles) {
             const auto old = Settings(bytes), now = Settings(after.at(file));
             for (const auto& keyInfo : kKeyTable) {
                 const std::string key(keyInfo.key);
-                if (!keyInfo.read && old.at(key) != "(none)") EXPECT_EQ(now.at(key), old.at(key)) << file << " " << key;
-                if (!fillMissing && old.at(key) == "(none)") EXPECT_EQ(now.at(key), "(none)") << "invented " << key;
+                if (!keyInfo.read && old.at(key) != "(none)") {
+                    EXPECT_EQ(now.at(key), old.at(key)) << file << " " << key;
+                }
+                if (!fillMissing && old.at(key) == "(none)") {
+                    EXPECT_EQ(now.at(key), "(none)") << "invented " << key;
+                }
             }
         }
         EXPECT_EQ(changed, toFix);
