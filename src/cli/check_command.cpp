@@ -22,9 +22,7 @@ const std::string_view kCheckUsage =
     "      a tightness line before the tight line, colours that are not six\n"
     "      hexadecimal digits, lines a save would drop, a missing kit.png, and\n"
     "      folders or files that cannot be read.\n"
-    "      --json prints one machine-readable report instead of text.\n"
-    "      Exit status: 0 nothing found, 1 something to fix or unreadable,\n"
-    "      2 bad usage.\n";
+    "      --json prints one machine-readable report instead of text.\n";
 
 namespace {
 
@@ -141,20 +139,11 @@ void PrintJson(const Report& report, const fs::path& root, std::ostream& out) {
 
 ExitCode RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                   const CommandOptions& options) {
-    auto parsed = ParseArguments(args, "check", {"--json"}, {}, kCheckUsage, err);
-    if (!parsed) return kBadUsage;
-    if (parsed->Has("--help")) {
-        out << "Usage:\n" << kCheckUsage;
-        return kSuccess;
-    }
-    if (parsed->operands.size() != 1) {
-        Complain(err, "check takes exactly one GDBROOT");
-        err << "Usage:\n" << kCheckUsage;
-        return kBadUsage;
-    }
-    ExitCode failure = kBadUsage;
-    const auto root = ExistingFolder(parsed->operands.front(), err, failure);
-    if (!root) return failure;
+    ExitCode exit = kSuccess;
+    const auto parsed = ParseArguments(args, "check", {"--json"}, {}, kCheckUsage, out, err, exit);
+    if (!parsed) return exit;
+    const auto root = OnlyFolder(*parsed, "check", "GDBROOT", kCheckUsage, err, exit);
+    if (!root) return exit;
 
     ProgressBar progress(err, options.progress);
     FolderWalk walk = WalkFolders(*root, [&](std::size_t found) { progress.Walking(found); });

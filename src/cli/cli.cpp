@@ -25,11 +25,15 @@ namespace {
 constexpr std::string_view kHelpOption = "--help";
 
 constexpr std::string_view kExitStatus =
-    "Exit status: 0 success (check and fix: nothing left to fix), 1 something to\n"
-    "fix, or a file or folder could not be read or written (the output included),\n"
-    "2 bad usage or a value the editor could not hold (nothing is written then).\n";
+    "Exit status: 0 done (check: nothing to fix); 1 check found something to fix,\n"
+    "or a kit, folder or file could not be read or written, the output included\n"
+    "(set --under and fix still do every other kit); 2 bad usage or a value the\n"
+    "editor could not hold (nothing is written then).\n";
 
-void PrintHelp(std::ostream& out) {
+// A command's own help: its usage and what the exit statuses mean.
+void PrintHelp(std::ostream& out, std::string_view usage) { out << "Usage:\n" << usage << "\n" << kExitStatus; }
+
+void PrintAllHelp(std::ostream& out) {
     out << "Usage:\n"
         << kShowUsage << kSetUsage << kCheckUsage << kFixUsage << "  vardolin-kit --help\n\n"
         << kExitStatus;
@@ -38,13 +42,13 @@ void PrintHelp(std::ostream& out) {
 ExitCode Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                   const fs::path& programDir, const CommandOptions& options) {
     if (args.empty()) {
-        PrintHelp(err);
+        PrintAllHelp(err);
         return kBadUsage;
     }
     const std::string& command = args[0];
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (command == kHelpOption || command == "-h" || command == "help") {
-        PrintHelp(out);
+        PrintAllHelp(out);
         return kSuccess;
     }
     if (command == "show") return RunShow(rest, out, err, programDir);
@@ -52,7 +56,7 @@ ExitCode Dispatch(const std::vector<std::string>& args, std::ostream& out, std::
     if (command == "check") return RunCheck(rest, out, err, options);
     if (command == "fix") return RunFix(rest, out, err, programDir, options);
     Complain(err, "unknown command '" + command + "'");
-    PrintHelp(err);
+    PrintAllHelp(err);
     return kBadUsage;
 }
 
@@ -67,7 +71,7 @@ std::optional<std::string> Arguments::Value(std::string_view option) const {
 std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, std::string_view command,
                                         std::initializer_list<std::string_view> flags,
                                         std::initializer_list<std::string_view> valued, std::string_view usage,
-                                        std::ostream& err) {
+                                        std::ostream& out, std::ostream& err, ExitCode& exit) {
     auto among = [](std::initializer_list<std::string_view> names, std::string_view arg) {
         for (std::string_view name : names) {
             if (name == arg) return true;
@@ -88,18 +92,44 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
             parsed.flags.insert(arg);
         } else if (among(valued, arg)) {
             if (i + 1 >= args.size()) {
-                Complain(err, std::string(command) + ": " + arg + " needs a value");
-                err << "Usage:\n" << usage;
+                exit = Misused(err, std::string(command) + ": " + arg + " needs a value", usage);
                 return std::nullopt;
             }
             parsed.values[arg] = args[++i];
         } else {
-            Complain(err, std::string(command) + ": unknown option '" + arg + "'");
-            err << "Usage:\n" << usage;
+            exit = Misused(err, std::string(command) + ": unknown option '" + arg + "'", usage);
             return std::nullopt;
         }
     }
+    if (parsed.Has(kHelpOption)) {
+        PrintHelp(out, usage);
+        exit = kSuccess;
+        return std::nullopt;
+    }
     return parsed;
+}
+
+ExitCode Misused(std::ostream& err, std::string_view message, std::string_view usage) {
+    Complain(err, message);
+    err << "Usage:\n" << usage;
+    return kBadUsage;
+}
+
+std::optional<fs::path> OnlyFolder(const Arguments& arguments, std::string_view command, std::string_view what,
+                                   std::string_view usage, std::ostream& err, ExitCode& exit) {
+    if (arguments.operands.size() != 1) {
+        exit = Misused(err, std::string(command) + " takes exactly one " + std::string(what), usage);
+        return std::nullopt;
+    }
+    return ExistingFolder(arguments.operands.front(), err, exit);
+}
+
+std::optional<KitTemplate> TemplateOf(const Arguments& arguments, const fs::path& programDir, std::ostream& err) {
+    const auto named = arguments.Value("--template");
+    auto checked = ReadKitTemplate(named ? fs::u8path(*named) : programDir / "Temp" / std::string(kConfigFileName));
+    if (checked) return std::move(*checked);
+    Complain(err, checked.error().Message());
+    return std::nullopt;
 }
 
 void Complain(std::ostream& err, std::string_view text) { err << "vardolin-kit: " << Printable(text) << "\n"; }

@@ -49,12 +49,27 @@ struct Arguments {
 };
 
 // Parses ARGS of COMMAND, which accepts the options FLAGS (no value) and VALUED
-// (the next argument is the value). "--help" and "-h" are flags of every command.
-// On an unknown option or a missing value, says so on err with USAGE and returns nothing.
+// (the next argument is the value). Returns nothing, with EXIT set, when there
+// is nothing more to do: "--help" or "-h" printed the help on out (exit 0), or
+// an unknown option or a missing value was told on err with USAGE (exit 2).
 std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, std::string_view command,
                                         std::initializer_list<std::string_view> flags,
                                         std::initializer_list<std::string_view> valued, std::string_view usage,
-                                        std::ostream& err);
+                                        std::ostream& out, std::ostream& err, ExitCode& exit);
+
+// MESSAGE and USAGE on err; the exit status of a usage mistake.
+ExitCode Misused(std::ostream& err, std::string_view message, std::string_view usage);
+
+// The one operand of a command that takes exactly one folder (WHAT: "KITDIR" or
+// "GDBROOT"), checked as ExistingFolder does; nothing, with EXIT set, otherwise.
+std::optional<std::filesystem::path> OnlyFolder(const Arguments& arguments, std::string_view command,
+                                                std::string_view what, std::string_view usage, std::ostream& err,
+                                                ExitCode& exit);
+
+// The template named by --template, or Temp/config.txt beside the program: read
+// and checked once, before any kit is touched. Nothing, said on err, when it cannot be used.
+std::optional<KitTemplate> TemplateOf(const Arguments& arguments, const std::filesystem::path& programDir,
+                                      std::ostream& err);
 
 // "vardolin-kit: " and TEXT made printable, as one line on err.
 void Complain(std::ostream& err, std::string_view text);

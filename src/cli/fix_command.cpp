@@ -106,27 +106,14 @@ KitDone FixOneKit(const WalkedFolder& folder, const KitTemplate& kitTemplate, co
 
 ExitCode RunFix(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const fs::path& programDir,
                 const CommandOptions& options) {
-    auto parsed = ParseArguments(args, "fix", {"--dry-run", "--fill-missing"}, {"--template"}, kFixUsage, err);
-    if (!parsed) return kBadUsage;
-    if (parsed->Has("--help")) {
-        out << "Usage:\n" << kFixUsage;
-        return kSuccess;
-    }
-    if (parsed->operands.size() != 1) {
-        Complain(err, "fix takes exactly one GDBROOT");
-        err << "Usage:\n" << kFixUsage;
-        return kBadUsage;
-    }
-    ExitCode failure = kBadUsage;
-    const auto root = ExistingFolder(parsed->operands.front(), err, failure);
-    if (!root) return failure;
-    const auto templateOption = parsed->Value("--template");
-    auto kitTemplate = ReadKitTemplate(templateOption ? fs::u8path(*templateOption)
-                                                      : programDir / "Temp" / std::string(kConfigFileName));
-    if (!kitTemplate) {
-        Complain(err, kitTemplate.error().Message());
-        return kFailed;
-    }
+    ExitCode exit = kSuccess;
+    const auto parsed =
+        ParseArguments(args, "fix", {"--dry-run", "--fill-missing"}, {"--template"}, kFixUsage, out, err, exit);
+    if (!parsed) return exit;
+    const auto root = OnlyFolder(*parsed, "fix", "GDBROOT", kFixUsage, err, exit);
+    if (!root) return exit;
+    const auto kitTemplate = TemplateOf(*parsed, programDir, err);
+    if (!kitTemplate) return kFailed;
 
     const FixChoice choice{parsed->Has("--fill-missing"), parsed->Has("--dry-run")};
     const BatchWords words{"Fixing", choice.dryRun ? "would fix" : "fixed"};

@@ -164,25 +164,15 @@ ExitCode SetUnder(const std::string& argument, const std::vector<Assignment>& as
 
 ExitCode RunSet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const fs::path& programDir,
                 const CommandOptions& options) {
-    auto parsed = ParseArguments(args, "set", {"--dry-run"}, {"--template", "--under"}, kSetUsage, err);
-    if (!parsed) return kBadUsage;
-    if (parsed->Has("--help")) {
-        out << "Usage:\n" << kSetUsage;
-        return kSuccess;
-    }
+    ExitCode exit = kSuccess;
+    const auto parsed =
+        ParseArguments(args, "set", {"--dry-run"}, {"--template", "--under"}, kSetUsage, out, err, exit);
+    if (!parsed) return exit;
     const auto under = parsed->Value("--under");
     const std::vector<std::string>& operands = parsed->operands;
     const std::size_t firstAssignment = under ? 0 : 1;
-    if (!under && operands.empty()) {
-        Complain(err, "set needs a KITDIR, or --under GDBROOT");
-        err << "Usage:\n" << kSetUsage;
-        return kBadUsage;
-    }
-    if (operands.size() <= firstAssignment) {
-        Complain(err, "set needs at least one KEY=VALUE");
-        err << "Usage:\n" << kSetUsage;
-        return kBadUsage;
-    }
+    if (!under && operands.empty()) return Misused(err, "set needs a KITDIR, or --under GDBROOT", kSetUsage);
+    if (operands.size() <= firstAssignment) return Misused(err, "set needs at least one KEY=VALUE", kSetUsage);
     // Every assignment is checked before anything is read or written.
     std::vector<Assignment> assignments;
     for (std::size_t i = firstAssignment; i < operands.size(); ++i) {
@@ -190,15 +180,8 @@ ExitCode RunSet(const std::vector<std::string>& args, std::ostream& out, std::os
         if (!assignment) return kBadUsage;
         assignments.push_back(std::move(*assignment));
     }
-    // The template is read and checked once, before any kit is touched.
-    const auto templateOption = parsed->Value("--template");
-    const fs::path templateFile =
-        templateOption ? fs::u8path(*templateOption) : programDir / "Temp" / std::string(kConfigFileName);
-    auto kitTemplate = ReadKitTemplate(templateFile);
-    if (!kitTemplate) {
-        Complain(err, kitTemplate.error().Message());
-        return kFailed;
-    }
+    const auto kitTemplate = TemplateOf(*parsed, programDir, err);
+    if (!kitTemplate) return kFailed;
     const bool dryRun = parsed->Has("--dry-run");
     if (under) return SetUnder(*under, assignments, *kitTemplate, programDir, dryRun, options, out, err);
     return SetOneFolder(operands.front(), assignments, *kitTemplate, programDir, dryRun, out, err);

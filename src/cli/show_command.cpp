@@ -30,21 +30,12 @@ std::optional<LoadedKit> LoadLikeEditor(const fs::path& folder, const fs::path& 
 
 ExitCode RunShow(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                  const fs::path& programDir) {
-    auto parsed = ParseArguments(args, "show", {"--json"}, {}, kShowUsage, err);
-    if (!parsed) return kBadUsage;
-    if (parsed->Has("--help")) {
-        out << "Usage:\n" << kShowUsage;
-        return kSuccess;
-    }
-    if (parsed->operands.size() != 1) {
-        Complain(err, "show takes exactly one KITDIR");
-        err << "Usage:\n" << kShowUsage;
-        return kBadUsage;
-    }
+    ExitCode exit = kSuccess;
+    const auto parsed = ParseArguments(args, "show", {"--json"}, {}, kShowUsage, out, err, exit);
+    if (!parsed) return exit;
+    const auto folder = OnlyFolder(*parsed, "show", "KITDIR", kShowUsage, err, exit);
+    if (!folder) return exit;
     const std::string& argument = parsed->operands.front();
-    ExitCode failure = kBadUsage;
-    const auto folder = ExistingFolder(argument, err, failure);
-    if (!folder) return failure;
     auto loaded = LoadLikeEditor(*folder, programDir, err);
     if (!loaded) return kFailed;
     if (loaded->result.outcome == LoadOutcome::NotAKit)

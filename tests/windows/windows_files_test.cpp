@@ -108,7 +108,7 @@ TEST_F(WindowsKitFolder, DriveLetterAndBackslashPathsLoadAndSave) {
     EXPECT_EQ(config.Get("collar"), "3");
 
     config.Set("collar", "7");
-    Status saved = SaveKitConfig(fs::path(typed), fs::path(tempText), config);
+    auto saved = SaveKitConfig(fs::path(typed), fs::path(tempText), config);
     ASSERT_TRUE(saved.ok()) << saved.error().Message();
     LoadKitFolder(fs::path(typed), fs::path(tempText), kitText, config);
     EXPECT_EQ(config.Get("collar"), "7");
