@@ -124,7 +124,16 @@ ExitCode SetOneFolder(const std::string& argument, const std::vector<Assignment>
     ExitCode failure = kBadUsage;
     const auto folder = ExistingFolder(argument, err, failure);
     if (!folder) return failure;
-    const KitSet set = SetOneKit(*folder, assignments, kitTemplate, programDir, dryRun);
+    // A folder the editor would not let you save gets no lock file either.
+    const auto names = ListNormalFiles(*folder);
+    if (!names) {
+        Complain(err, names.error().Message());
+        return kFailed;
+    }
+    std::string listing;
+    for (const auto& name : *names) listing += name;
+    const KitSet set = IsKitListing(listing) ? SetOneKit(*folder, assignments, kitTemplate, programDir, dryRun)
+                                             : KitSet{KitDone::Skip(), true};
     const std::string file = Printable(PathToUtf8(*folder / kConfigFileName));
     if (set.notAKit) {
         Complain(err, argument +

@@ -118,7 +118,9 @@ TEST_F(KitTool, ShowJsonEscapesWhatTheFileHolds) {
     EXPECT_NE(out.str().find("\"shirt.color1\": \"\\u001b\\u009b\\\\\\u00e9\""), std::string::npos) << out.str();
 }
 
-// Folder names reach the terminal masked, in what a command reports and in its errors.
+#ifndef _WIN32
+// Folder names reach the terminal masked, in what a command reports and in its
+// errors. (Windows allows no control codes in file names.)
 TEST_F(KitTool, NamesAreMaskedInEveryLineTheToolPrints) {
     const std::string name = "k\x1b[2J\nfake\xc2\x9b" "1m";
     const fs::path odd = gdb / name;
@@ -138,5 +140,6 @@ TEST_F(KitTool, NamesAreMaskedInEveryLineTheToolPrints) {
         EXPECT_EQ(text.find("\xc2\x9b"), std::string::npos);
     }
 }
+#endif
 
 }  // namespace
