@@ -24,10 +24,6 @@ std::string ShownValue(const SettingLines& settings, std::size_t row) {
 
 }  // namespace
 
-std::string Count(std::size_t count, std::string_view what) {
-    return std::to_string(count) + " " + std::string(what) + (count == 1 ? "" : "s");
-}
-
 std::string DescribeRewrite(const std::optional<std::string>& oldBytes, std::string_view newBytes) {
     if (!oldBytes) return "creates config.txt";
     const SettingLines before = ScanSettingLines(*oldBytes);

@@ -13,6 +13,7 @@
 
 #include "commands.h"
 #include "kitcheck.h"
+#include "output.h"
 #include "result.h"
 
 namespace vardolin::cli {
@@ -40,8 +41,8 @@ struct BatchTally {
     std::size_t unchanged = 0;
     std::size_t failed = 0;
     std::size_t unreadableFolders = 0;
-    std::vector<std::size_t> left = std::vector<std::size_t>(kFindingKinds.size());  // kit folders per kind left
-    std::size_t kitsLeft = 0;                                                       // kit folders with any left
+    KindCounts left{};         // kit folders per kind of finding left to the user
+    std::size_t kitsLeft = 0;  // kit folders with any finding left
 };
 
 struct BatchWords {
@@ -57,8 +58,5 @@ BatchTally RunOverGdb(const std::filesystem::path& root, const BatchWords& words
 
 // ", 3 could not be read" style parts of the closing line: the failed kits and unreadable folders.
 std::string FailureSummary(const BatchTally& tally, std::string_view failedWords);
-
-// "N kit folder(s)".
-std::string Count(std::size_t count, std::string_view what);
 
 }  // namespace vardolin::cli

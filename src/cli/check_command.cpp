@@ -39,14 +39,10 @@ struct Report {
     std::size_t folders = 0;
     std::size_t kitFolders = 0;
     std::size_t findings = 0;
-    std::array<std::size_t, kFindingKinds.size()> counts{};
+    KindCounts counts{};
     std::vector<KitReport> kits;  // only kit folders with findings
     std::vector<Error> errors;
 };
-
-std::string Plural(std::size_t count, std::string_view word) {
-    return std::to_string(count) + " " + std::string(word) + (count == 1 ? "" : "s");
-}
 
 // Writes TEXT and empties it once it has grown large; false when the output failed.
 bool WritePiece(std::ostream& out, std::string& text, bool last) {
@@ -70,23 +66,17 @@ void PrintText(const Report& report, const fs::path& root, std::ostream& out) {
     }
     for (const auto& error : report.errors) text += "cannot check " + Printable(error.Message()) + "\n";
 
-    text += "Checked " + Plural(report.kitFolders, "kit folder") + " in " + Plural(report.folders, "folder") + ": ";
+    text += "Checked " + Count(report.kitFolders, "kit folder") + " in " + Count(report.folders, "folder") + ": ";
     if (report.findings == 0 && report.errors.empty()) {
         text += "nothing to fix.\n";
     } else {
         if (report.findings > 0) {
-            text += std::to_string(report.kits.size()) + " to fix, " + Plural(report.findings, "finding");
-            std::string byKind;
-            for (std::size_t k = 0; k < kFindingKinds.size(); ++k) {
-                if (report.counts[k] == 0) continue;
-                byKind += byKind.empty() ? " (" : ", ";
-                byKind += std::string(FindingKindName(kFindingKinds[k])) + " " + std::to_string(report.counts[k]);
-            }
-            if (!byKind.empty()) text += byKind + ")";
+            text += std::to_string(report.kits.size()) + " to fix, " + Count(report.findings, "finding");
+            text += " (" + CountsByKind(report.counts) + ")";
         }
         if (!report.errors.empty()) {
             if (report.findings > 0) text += "; ";
-            text += Plural(report.errors.size(), "folder") + " could not be read";
+            text += Count(report.errors.size(), "folder") + " could not be read";
         }
         text += ".\n";
     }

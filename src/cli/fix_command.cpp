@@ -126,13 +126,8 @@ ExitCode RunFix(const std::vector<std::string>& args, std::ostream& out, std::os
         << Count(tally.kitFolders, "kit folder") << " in " << Count(tally.folders, "folder") << ")"
         << (choice.dryRun ? "; nothing was written" : "") << ".\n";
     if (tally.kitsLeft > 0) {
-        std::string kinds;
-        for (std::size_t k = 0; k < kFindingKinds.size(); ++k) {
-            if (tally.left[k] == 0) continue;
-            kinds += kinds.empty() ? "" : ", ";
-            kinds += std::string(FindingKindName(kFindingKinds[k])) + " " + std::to_string(tally.left[k]);
-        }
-        out << Count(tally.kitsLeft, "kit folder") << " keep findings that fix leaves to you (" << kinds
+        out << Count(tally.kitsLeft, "kit folder") << " keep findings that fix leaves to you ("
+            << CountsByKind(tally.left)
             << "); vardolin-kit check lists them.\n";
     }
     return tally.failed == 0 && tally.unreadableFolders == 0 ? kSuccess : kFailed;

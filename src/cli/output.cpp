@@ -88,6 +88,20 @@ std::string Json(std::string_view text) {
     return out;
 }
 
+std::string Count(std::size_t count, std::string_view what) {
+    return std::to_string(count) + " " + std::string(what) + (count == 1 ? "" : "s");
+}
+
+std::string CountsByKind(const KindCounts& counts) {
+    std::string text;
+    for (std::size_t k = 0; k < kFindingKinds.size(); ++k) {
+        if (counts[k] == 0) continue;
+        text += text.empty() ? "" : ", ";
+        text += std::string(FindingKindName(kFindingKinds[k])) + " " + std::to_string(counts[k]);
+    }
+    return text;
+}
+
 std::string RelativeText(const fs::path& folder, const fs::path& root) {
     fs::path relative = folder.lexically_relative(root);
     if (relative.empty() || relative == ".") return ".";

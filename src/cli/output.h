@@ -1,6 +1,7 @@
 #pragma once
 // What the commands print beside plain lines: JSON strings and a progress bar.
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -8,6 +9,8 @@
 #include <string>
 #include <streambuf>
 #include <string_view>
+
+#include "kitcheck.h"
 
 namespace vardolin::cli {
 
@@ -38,6 +41,13 @@ private:
 // single-byte code page's character of that number, so the report stays valid.
 void AppendJsonString(std::string& out, std::string_view text);
 std::string Json(std::string_view text);
+
+// "1 kit folder", "2 kit folders".
+std::string Count(std::size_t count, std::string_view what);
+
+using KindCounts = std::array<std::size_t, kFindingKinds.size()>;
+// "missing-key 3, bad-colour 1": the kinds counted, in report order; "" when none.
+std::string CountsByKind(const KindCounts& counts);
 
 // FOLDER relative to ROOT for reports ("." for ROOT itself), as UTF-8.
 std::string RelativeText(const std::filesystem::path& folder, const std::filesystem::path& root);
