@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
+#include <QStandardPaths>
 
 #include <system_error>
 
@@ -22,10 +24,10 @@ ProcessHooks SystemProcessHooks() {
     };
 }
 
-Shell::Shell(std::filesystem::path programFolder, std::filesystem::path workingDir, ProcessHooks hooks,
-             std::function<void()> quit)
+Shell::Shell(std::filesystem::path programFolder, std::filesystem::path userConfigFolder,
+             std::filesystem::path workingDir, ProcessHooks hooks, std::function<void()> quit)
     : programFolder_(std::move(programFolder)),
-      tempFolder_(programFolder_ / "Temp"),
+      places_(FindLocations(programFolder_, userConfigFolder)),
       hooks_(std::move(hooks)),
       quit_(std::move(quit)) {
     // The commands name their files relative to the working directory; a command
@@ -48,7 +50,12 @@ Shell::Shell(std::filesystem::path programFolder, std::filesystem::path workingD
 Shell::~Shell() = default;
 
 void Shell::Start() {
-    window_->SetTempFolder(tempFolder_);
+    window_->SetTempFolder(places_.dataFolder);
+    window_->SetSettingsFolders(places_.settingsReadFolder, places_.settingsWriteFolder);
+    if (places_.problem) {
+        window_->Notify(QMessageBox::Warning, QStringLiteral("Vardolin"),
+                        QString::fromStdString(places_.problem->Message()));
+    }
     window_->ReadSettings();
     window_->FillValueLists();
     window_->show();
@@ -67,9 +74,13 @@ void Shell::Shutdown() {
 
 int RunEditor(int argc, char** argv, const std::function<void(Shell&)>& afterStart) {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vardolin"));
-    Shell shell(ToPath(QCoreApplication::applicationDirPath()), ToPath(QDir::currentPath()), SystemProcessHooks(),
-                [] { QCoreApplication::quit(); });
+    // The name gives the per-user settings folder (~/.config/vardolin on Linux) and
+    // ties the window to the installed desktop entry, vardolin.desktop.
+    QApplication::setApplicationName(QStringLiteral("vardolin"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("vardolin"));
+    Shell shell(ToPath(QCoreApplication::applicationDirPath()),
+                ToPath(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)), ToPath(QDir::currentPath()),
+                SystemProcessHooks(), [] { QCoreApplication::quit(); });
     shell.Start();
     if (afterStart) {
         afterStart(shell);

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "locations.h"
 #include "processes.h"
 
 namespace vardolin::ui {
@@ -42,10 +43,13 @@ ProcessHooks SystemProcessHooks();
 
 class Shell {
 public:
-    // Runs the registration commands (each only when its control file exists
-    // below workingDir), then creates the main window. quit ends the program.
-    Shell(std::filesystem::path programFolder, std::filesystem::path workingDir, ProcessHooks hooks,
-          std::function<void()> quit);
+    // Decides where the data files and Setting.ini are, runs the registration
+    // commands (each only when its control file exists below workingDir), then
+    // creates the main window. userConfigFolder is where this user's Setting.ini
+    // is kept when the program's own Temp folder cannot be written (an installed
+    // program). quit ends the program.
+    Shell(std::filesystem::path programFolder, std::filesystem::path userConfigFolder,
+          std::filesystem::path workingDir, ProcessHooks hooks, std::function<void()> quit);
     ~Shell();
     Shell(const Shell&) = delete;
     Shell& operator=(const Shell&) = delete;
@@ -58,12 +62,14 @@ public:
 
     ui::Form1& Window() { return *window_; }
     const std::filesystem::path& ProgramFolder() const { return programFolder_; }
-    const std::filesystem::path& TempFolder() const { return tempFolder_; }
+    // The data folder: Temp beside the program, or the installed one.
+    const std::filesystem::path& TempFolder() const { return places_.dataFolder; }
+    const Locations& Places() const { return places_; }
     const std::set<proc::ProcessId>& StartedProcesses() const { return started_; }
 
 private:
     std::filesystem::path programFolder_;
-    std::filesystem::path tempFolder_;
+    Locations places_;
     ProcessHooks hooks_;
     std::function<void()> quit_;
     std::set<proc::ProcessId> started_;

@@ -6,6 +6,7 @@
 
 #include "commands.h"
 #include "fileio.h"
+#include "locations.h"
 #include "output.h"
 #include "printable.h"
 
@@ -40,7 +41,7 @@ void PrintAllHelp(std::ostream& out) {
 }
 
 ExitCode Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                  const fs::path& programDir, const CommandOptions& options) {
+                  const fs::path& dataDir, const CommandOptions& options) {
     if (args.empty()) {
         PrintAllHelp(err);
         return kBadUsage;
@@ -51,10 +52,10 @@ ExitCode Dispatch(const std::vector<std::string>& args, std::ostream& out, std::
         PrintAllHelp(out);
         return kSuccess;
     }
-    if (command == "show") return RunShow(rest, out, err, programDir);
-    if (command == "set") return RunSet(rest, out, err, programDir, options);
+    if (command == "show") return RunShow(rest, out, err, dataDir);
+    if (command == "set") return RunSet(rest, out, err, dataDir, options);
     if (command == "check") return RunCheck(rest, out, err, options);
-    if (command == "fix") return RunFix(rest, out, err, programDir, options);
+    if (command == "fix") return RunFix(rest, out, err, dataDir, options);
     Complain(err, "unknown command '" + command + "'");
     PrintAllHelp(err);
     return kBadUsage;
@@ -124,9 +125,9 @@ std::optional<fs::path> OnlyFolder(const Arguments& arguments, std::string_view 
     return ExistingFolder(arguments.operands.front(), err, exit);
 }
 
-std::optional<KitTemplate> TemplateOf(const Arguments& arguments, const fs::path& programDir, std::ostream& err) {
+std::optional<KitTemplate> TemplateOf(const Arguments& arguments, const fs::path& dataDir, std::ostream& err) {
     const auto named = arguments.Value("--template");
-    auto checked = ReadKitTemplate(named ? fs::u8path(*named) : programDir / "Temp" / std::string(kConfigFileName));
+    auto checked = ReadKitTemplate(named ? fs::u8path(*named) : dataDir / std::string(kConfigFileName));
     if (checked) return std::move(*checked);
     Complain(err, checked.error().Message());
     return std::nullopt;
@@ -155,7 +156,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     // A full disk or a closed standard output must not pass for a report written.
     WatchedOutput watched(out.rdbuf());
     std::ostream watchedOut(&watched);
-    ExitCode code = Dispatch(args, watchedOut, err, programDir, options);
+    ExitCode code = Dispatch(args, watchedOut, err, DataFolderOf(programDir), options);
     watchedOut.flush();
     if (watched.failed()) {
         const int cause = watched.cause();

@@ -16,7 +16,7 @@ enum ExitCode : int {
 };
 
 // args excludes the program name; programDir is the folder of the executable,
-// whose Temp/ holds the template. Whatever a command prints is flushed and
+// whose data folder (Temp beside it, or share/vardolin when installed) holds the template. Whatever a command prints is flushed and
 // checked: output that could not be written makes a successful command fail.
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
         const std::filesystem::path& programDir);

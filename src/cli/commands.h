@@ -1,6 +1,7 @@
 #pragma once
 // The commands of vardolin-kit and what they share. Each command takes its
-// arguments without the command's name and returns the tool's exit status.
+// arguments without the command's name and returns the tool's exit status;
+// dataDir is the program's data folder, with the template and the placeholder pictures.
 
 #include <filesystem>
 #include <initializer_list>
@@ -23,13 +24,13 @@ struct CommandOptions {
 };
 
 ExitCode RunShow(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                 const std::filesystem::path& programDir);
+                 const std::filesystem::path& dataDir);
 ExitCode RunSet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                const std::filesystem::path& programDir, const CommandOptions& options);
+                const std::filesystem::path& dataDir, const CommandOptions& options);
 ExitCode RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                   const CommandOptions& options);
 ExitCode RunFix(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                const std::filesystem::path& programDir, const CommandOptions& options);
+                const std::filesystem::path& dataDir, const CommandOptions& options);
 
 // The usage lines of each command, for its own errors and the tool's overall help.
 extern const std::string_view kShowUsage;
@@ -66,9 +67,9 @@ std::optional<std::filesystem::path> OnlyFolder(const Arguments& arguments, std:
                                                 std::string_view what, std::string_view usage, std::ostream& err,
                                                 ExitCode& exit);
 
-// The template named by --template, or Temp/config.txt beside the program: read
+// The template named by --template, or config.txt of the data folder: read
 // and checked once, before any kit is touched. Nothing, said on err, when it cannot be used.
-std::optional<KitTemplate> TemplateOf(const Arguments& arguments, const std::filesystem::path& programDir,
+std::optional<KitTemplate> TemplateOf(const Arguments& arguments, const std::filesystem::path& dataDir,
                                       std::ostream& err);
 
 // "vardolin-kit: " and TEXT made printable, as one line on err.
@@ -84,7 +85,7 @@ struct LoadedKit {
     LoadResult result;
 };
 // Nothing, with each problem said on err, when the folder or its config.txt could not be read.
-std::optional<LoadedKit> LoadLikeEditor(const std::filesystem::path& folder, const std::filesystem::path& programDir,
+std::optional<LoadedKit> LoadLikeEditor(const std::filesystem::path& folder, const std::filesystem::path& dataDir,
                                         std::ostream& err);
 
 }  // namespace vardolin::cli

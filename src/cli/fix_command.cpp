@@ -104,7 +104,7 @@ KitDone FixOneKit(const WalkedFolder& folder, const KitTemplate& kitTemplate, co
 
 }  // namespace
 
-ExitCode RunFix(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const fs::path& programDir,
+ExitCode RunFix(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const fs::path& dataDir,
                 const CommandOptions& options) {
     ExitCode exit = kSuccess;
     const auto parsed =
@@ -112,7 +112,7 @@ ExitCode RunFix(const std::vector<std::string>& args, std::ostream& out, std::os
     if (!parsed) return exit;
     const auto root = OnlyFolder(*parsed, "fix", "GDBROOT", kFixUsage, err, exit);
     if (!root) return exit;
-    const auto kitTemplate = TemplateOf(*parsed, programDir, err);
+    const auto kitTemplate = TemplateOf(*parsed, dataDir, err);
     if (!kitTemplate) return kFailed;
 
     const FixChoice choice{parsed->Has("--fill-missing"), parsed->Has("--dry-run")};

@@ -23,7 +23,8 @@ const std::string_view kSetUsage =
     "      Load KITDIR as the editor does, change the given settings and save\n"
     "      config.txt exactly as \"Save Changed\" does. A list setting takes one of\n"
     "      its whole numbers, a colour six hexadecimal digits. The template is\n"
-    "      Temp/config.txt beside this program unless --template names one.\n"
+    "      the program's own config.txt (Temp/ beside it, or share/vardolin when\n"
+    "      installed) unless --template names one.\n"
     "      A file that would not change is not written again.\n"
     "  vardolin-kit set --under GDBROOT [--dry-run] [--template FILE] KEY=VALUE...\n"
     "      The same in every folder below GDBROOT that the editor lets you save\n"
@@ -87,7 +88,7 @@ struct KitSet {
 // between and have its change dropped; loaded as right after start-up; changed;
 // and written only if the file changes and is still what was loaded.
 KitSet SetOneKit(const fs::path& folder, const std::vector<Assignment>& assignments, const KitTemplate& kitTemplate,
-                 const fs::path& programDir, bool dryRun) {
+                 const fs::path& dataDir, bool dryRun) {
     std::optional<KitFolderLock> lock;
     if (!dryRun) {
         auto locked = LockKitFolder(folder);
@@ -96,7 +97,7 @@ KitSet SetOneKit(const fs::path& folder, const std::vector<Assignment>& assignme
     }
     KitConfig config = KitConfig::Initial();
     std::string kitText;
-    const LoadResult loaded = LoadKitFolder(folder, programDir / "Temp", kitText, config);
+    const LoadResult loaded = LoadKitFolder(folder, dataDir, kitText, config);
     if (!loaded.problems.empty()) return {KitDone::Fail(loaded.problems.front())};
     if (loaded.outcome == LoadOutcome::NotAKit) return {KitDone::Skip(), true};
 
@@ -113,13 +114,13 @@ KitSet SetOneKit(const fs::path& folder, const std::vector<Assignment>& assignme
     KitDone done{KitDone::State::Changed, DescribeRewrite(oldBytes, newBytes), {}, {}};
     if (dryRun) return {done};
     const SaveOptions options{.expected = &loaded.configStamp, .held = &*lock, .checkedTemplate = &kitTemplate};
-    auto saved = SaveKitConfig(folder, programDir / "Temp", config, options);
+    auto saved = SaveKitConfig(folder, dataDir, config, options);
     if (!saved) return {KitDone::Fail(saved.error())};
     return {done};
 }
 
 ExitCode SetOneFolder(const std::string& argument, const std::vector<Assignment>& assignments,
-                      const KitTemplate& kitTemplate, const fs::path& programDir, bool dryRun, std::ostream& out,
+                      const KitTemplate& kitTemplate, const fs::path& dataDir, bool dryRun, std::ostream& out,
                       std::ostream& err) {
     ExitCode failure = kBadUsage;
     const auto folder = ExistingFolder(argument, err, failure);
@@ -132,7 +133,7 @@ ExitCode SetOneFolder(const std::string& argument, const std::vector<Assignment>
     }
     std::string listing;
     for (const auto& name : *names) listing += name;
-    const KitSet set = IsKitListing(listing) ? SetOneKit(*folder, assignments, kitTemplate, programDir, dryRun)
+    const KitSet set = IsKitListing(listing) ? SetOneKit(*folder, assignments, kitTemplate, dataDir, dryRun)
                                              : KitSet{KitDone::Skip(), true};
     const std::string file = Printable(PathToUtf8(*folder / kConfigFileName));
     if (set.notAKit) {
@@ -153,14 +154,14 @@ ExitCode SetOneFolder(const std::string& argument, const std::vector<Assignment>
 }
 
 ExitCode SetUnder(const std::string& argument, const std::vector<Assignment>& assignments,
-                  const KitTemplate& kitTemplate, const fs::path& programDir, bool dryRun,
+                  const KitTemplate& kitTemplate, const fs::path& dataDir, bool dryRun,
                   const CommandOptions& options, std::ostream& out, std::ostream& err) {
     ExitCode failure = kBadUsage;
     const auto root = ExistingFolder(argument, err, failure);
     if (!root) return failure;
     const BatchWords words{"Saving", dryRun ? "would save" : "saved"};
     const BatchTally tally = RunOverGdb(*root, words, options, out, err, [&](const WalkedFolder& folder) {
-        return SetOneKit(folder.path, assignments, kitTemplate, programDir, dryRun).done;
+        return SetOneKit(folder.path, assignments, kitTemplate, dataDir, dryRun).done;
     });
     out << (dryRun ? "Would save " : "Saved ") << Count(tally.changed, "kit folder") << ", " << tally.unchanged
         << " unchanged" << FailureSummary(tally, dryRun ? "could not be read" : "could not be saved") << " ("
@@ -171,7 +172,7 @@ ExitCode SetUnder(const std::string& argument, const std::vector<Assignment>& as
 
 }  // namespace
 
-ExitCode RunSet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const fs::path& programDir,
+ExitCode RunSet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const fs::path& dataDir,
                 const CommandOptions& options) {
     ExitCode exit = kSuccess;
     const auto parsed =
@@ -189,11 +190,11 @@ ExitCode RunSet(const std::vector<std::string>& args, std::ostream& out, std::os
         if (!assignment) return kBadUsage;
         assignments.push_back(std::move(*assignment));
     }
-    const auto kitTemplate = TemplateOf(*parsed, programDir, err);
+    const auto kitTemplate = TemplateOf(*parsed, dataDir, err);
     if (!kitTemplate) return kFailed;
     const bool dryRun = parsed->Has("--dry-run");
-    if (under) return SetUnder(*under, assignments, *kitTemplate, programDir, dryRun, options, out, err);
-    return SetOneFolder(operands.front(), assignments, *kitTemplate, programDir, dryRun, out, err);
+    if (under) return SetUnder(*under, assignments, *kitTemplate, dataDir, dryRun, options, out, err);
+    return SetOneFolder(operands.front(), assignments, *kitTemplate, dataDir, dryRun, out, err);
 }
 
 }  // namespace vardolin::cli

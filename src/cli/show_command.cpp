@@ -19,24 +19,24 @@ const std::string_view kShowUsage =
     "      --json prints one JSON object instead, the keys in the same order;\n"
     "      a list setting without a value is null there.\n";
 
-std::optional<LoadedKit> LoadLikeEditor(const fs::path& folder, const fs::path& programDir, std::ostream& err) {
+std::optional<LoadedKit> LoadLikeEditor(const fs::path& folder, const fs::path& dataDir, std::ostream& err) {
     LoadedKit loaded;
     std::string kitText;
-    loaded.result = LoadKitFolder(folder, programDir / "Temp", kitText, loaded.config);
+    loaded.result = LoadKitFolder(folder, dataDir, kitText, loaded.config);
     if (loaded.result.problems.empty()) return loaded;
     for (const auto& problem : loaded.result.problems) Complain(err, problem.Message());
     return std::nullopt;
 }
 
 ExitCode RunShow(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                 const fs::path& programDir) {
+                 const fs::path& dataDir) {
     ExitCode exit = kSuccess;
     const auto parsed = ParseArguments(args, "show", {"--json"}, {}, kShowUsage, out, err, exit);
     if (!parsed) return exit;
     const auto folder = OnlyFolder(*parsed, "show", "KITDIR", kShowUsage, err, exit);
     if (!folder) return exit;
     const std::string& argument = parsed->operands.front();
-    auto loaded = LoadLikeEditor(*folder, programDir, err);
+    auto loaded = LoadLikeEditor(*folder, dataDir, err);
     if (!loaded) return kFailed;
     if (loaded->result.outcome == LoadOutcome::NotAKit)
         Complain(err, argument + " holds no config.txt, kit.png, kit.dds or back.png");

@@ -51,6 +51,8 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
 
 }  // namespace
 
+fs::path SettingsFileIn(const fs::path& folder) { return SettingsFile(folder); }
+
 Settings ParseSettings(std::string_view fileBytes) {
     Settings settings;
     // Whole lines, not comma-separated items: a folder name may hold a comma.
@@ -127,6 +129,19 @@ RootChoice ChooseGdbRoot(Settings& settings, const fs::path& tempDir, std::strin
 
     std::string bytes = settings.text;
     bytes += kCrLf;
+    if (tempDir.empty()) {
+        choice.writeError = Error{std::string(kSettingsFileName), "there is no folder to keep the settings in"};
+        return choice;
+    }
+    // A user's own settings folder does not exist before the first choice.
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(tempDir, ec))) {
+        fs::create_directories(tempDir, ec);
+        if (ec) {
+            choice.writeError = Error{PathToUtf8(tempDir), "the settings folder could not be made: " + ec.message()};
+            return choice;
+        }
+    }
     if (auto status = ReplaceFileAtomically(SettingsFile(tempDir), bytes); !status) choice.writeError = status.error();
     return choice;
 }

@@ -28,6 +28,9 @@ struct Settings {
 
 // Builds the settings text and root from the file's bytes.
 Settings ParseSettings(std::string_view fileBytes);
+// The settings file of FOLDER: its Setting.ini, or a setting.ini standing there alone.
+std::filesystem::path SettingsFileIn(const std::filesystem::path& folder);
+
 // Reads tempDir/Setting.ini. A missing file is a first run: the no-root state, quietly.
 // An unreadable file also gives the no-root state, with the problem noted.
 Settings ReadSettings(const std::filesystem::path& tempDir);
@@ -41,7 +44,8 @@ struct RootChoice {
     std::optional<Error> writeError;  // accepted, but Setting.ini could not be written
 };
 
-// "Open GDB" after the user chose chosenPath: updates settings and rewrites tempDir/Setting.ini.
+// "Open GDB" after the user chose chosenPath: updates settings and rewrites tempDir/Setting.ini,
+// creating tempDir first when it does not exist (a user's own settings folder before the first choice).
 RootChoice ChooseGdbRoot(Settings& settings, const std::filesystem::path& tempDir, std::string_view chosenPath);
 
 }  // namespace vardolin

@@ -423,7 +423,15 @@ void Form1::ShowEditorValues(const KitConfig& values) {
     }
 }
 
-void Form1::SetTempFolder(const std::filesystem::path& tempFolder) { tempFolder_ = tempFolder; }
+void Form1::SetTempFolder(const std::filesystem::path& tempFolder) {
+    tempFolder_ = tempFolder;
+    SetSettingsFolders(tempFolder, tempFolder);
+}
+
+void Form1::SetSettingsFolders(const std::filesystem::path& readFolder, const std::filesystem::path& writeFolder) {
+    settingsReadFolder_ = readFolder;
+    settingsWriteFolder_ = writeFolder;
+}
 
 void Form1::ShowTreeRoot(const std::optional<std::string>& root) {
     if (!root) {
@@ -435,7 +443,7 @@ void Form1::ShowTreeRoot(const std::optional<std::string>& root) {
 }
 
 void Form1::ReadSettings() {
-    settings_ = vardolin::ReadSettings(tempFolder_);
+    settings_ = vardolin::ReadSettings(settingsReadFolder_);
     ShowTreeRoot(settings_.root);
     if (settings_.problem) {
         Notify(QMessageBox::Warning, QStringLiteral("Settings"),
@@ -516,7 +524,7 @@ void Form1::ChooseGdbRoot() {
     while (chosen.size() > 1 && chosen.endsWith(QDir::separator())) {
         chosen.chop(1);
     }
-    const RootChoice choice = vardolin::ChooseGdbRoot(settings_, tempFolder_, ToFileText(chosen));
+    const RootChoice choice = vardolin::ChooseGdbRoot(settings_, settingsWriteFolder_, ToFileText(chosen));
     if (!choice.accepted) {
         Notify(QMessageBox::Information, QStringLiteral("Open GDB"),
                QStringLiteral("\"%1\" is not a GDB folder: the folder's name must end in GDB or gdb.\n\n"

@@ -56,9 +56,13 @@ public:
     ~Form1() override;
 
     // ---- Start-up (the application shell calls these once, in this order) ----
+    // The Temp folder: template and placeholder pictures, and Setting.ini unless
+    // SetSettingsFolders names other folders for it afterwards.
     void SetTempFolder(const std::filesystem::path& tempFolder);
     const std::filesystem::path& TempFolder() const { return tempFolder_; }
-    // Reads Setting.ini from the Temp folder and roots or hides the folder tree.
+    // Where Setting.ini is read at start and where "Open GDB" rewrites it.
+    void SetSettingsFolders(const std::filesystem::path& readFolder, const std::filesystem::path& writeFolder);
+    // Reads Setting.ini and roots or hides the folder tree.
     // A problem with the file is told to the user; the editor still starts.
     void ReadSettings();
     // Appends the entries of all 26 list fields; selects nothing.
@@ -140,6 +144,8 @@ private:
     void ShowTreeRoot(const std::optional<std::string>& root);
 
     std::filesystem::path tempFolder_;
+    std::filesystem::path settingsReadFolder_;
+    std::filesystem::path settingsWriteFolder_;
     Settings settings_;
     std::string kitText_;    // the kit text: the last config.txt read, kept across folders
     QString loadedFolder_;   // the folder last loaded; saving writes there

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gmock/gmock.h>
 
@@ -40,8 +41,8 @@ struct ShellRig {
             },
             [this]() -> proc::ProcessTable& { return table; },
         };
-        auto shell = std::make_unique<app::Shell>(ToPath(fixture.ProgramFolder()), ToPath(workingDir.path()),
-                                                  std::move(hooks), [this] { ++quits; });
+        auto shell = std::make_unique<app::Shell>(ToPath(fixture.ProgramFolder()), ToPath(userConfig.path()),
+                                                  ToPath(workingDir.path()), std::move(hooks), [this] { ++quits; });
         shell->Window().SetNotifier([this](QWidget*, QMessageBox::Icon, const QString&, const QString& text) {
             notices << text;
         });
@@ -50,6 +51,7 @@ struct ShellRig {
 
     KitFixture fixture;
     QTemporaryDir workingDir;
+    QTemporaryDir userConfig;
     proc::testing::FakeProcessTable table;
     std::vector<std::pair<std::string, std::filesystem::path>> started;
     proc::ProcessId nextId = 101;
@@ -121,6 +123,90 @@ TEST(Shell, NothingStartedMeansNothingTerminated) {
     shell->Window().exitAction()->trigger();
     EXPECT_TRUE(rig.table.terminated.empty());
     EXPECT_EQ(rig.quits, 1);
+}
+
+
+// An installed program: the programs in <prefix>/bin, their data in
+// <prefix>/share/vardolin, no Temp beside them, and a user with no settings yet.
+struct InstalledRig {
+    InstalledRig() {
+        QDir().mkpath(Bin());
+        WriteBytes(Data() + "/config.txt", TemplateText());
+        WriteBytes(Data() + "/Setting.ini", kShipped);
+        WritePicture(Data() + "/No Kit.dle", Qt::yellow);
+        WritePicture(Data() + "/Login.dle", Qt::cyan);
+        QDir().mkpath(Gdb() + "/Team A");
+        WriteBytes(Gdb() + "/Team A/config.txt", SampleConfig());
+        WritePicture(Gdb() + "/Team A/kit.png", Qt::red);
+    }
+
+    std::unique_ptr<app::Shell> Start() {
+        auto shell = std::make_unique<app::Shell>(ToPath(Bin()), ToPath(UserConfig()), ToPath(dir.path()),
+                                                  app::ProcessHooks{}, [] {});
+        ui::Form1& w = shell->Window();
+        w.SetNotifier([this](QWidget*, QMessageBox::Icon, const QString& title, const QString&) { notices << title; });
+        w.SetFolderChooser([this](QWidget*, const QString&, const QString&) {
+            ++chooserCalls;
+            return Gdb();
+        });
+        shell->Start();
+        return shell;
+    }
+
+    QString Bin() const { return dir.path() + "/usr/bin"; }
+    QString Data() const { return dir.path() + "/usr/share/vardolin"; }
+    QString UserConfig() const { return dir.path() + "/home/.config/vardolin"; }
+    QString Gdb() const { return dir.path() + "/games/GDB"; }
+
+    static constexpr const char* kShipped = "dir.input = '  '\r\n";
+    QTemporaryDir dir;
+    QStringList notices;
+    int chooserCalls = 0;
+};
+
+TEST(Shell, InstalledProgramRemembersTheChosenRootForTheUserAndSavesFromItsData) {
+    InstalledRig rig;
+    const std::string root = QDir::toNativeSeparators(rig.Gdb()).toStdString() + QDir::separator().toLatin1();
+    {
+        auto shell = rig.Start();
+        ui::Form1& w = shell->Window();
+        EXPECT_TRUE(w.folderTree()->isHidden()) << "the shipped settings hold no root";
+        EXPECT_TRUE(rig.notices.isEmpty());
+
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
+        ASSERT_EQ(rig.chooserCalls, 1);
+        EXPECT_TRUE(rig.notices.isEmpty()) << rig.notices.join(", ").toStdString();
+        EXPECT_FALSE(w.folderTree()->isHidden());
+        EXPECT_EQ(ReadBytes(rig.UserConfig() + "/Setting.ini"), "\r\ndir.input = '" + root + "'\r\n");
+        EXPECT_EQ(ReadBytes(rig.Data() + "/Setting.ini"), InstalledRig::kShipped);
+
+        // Saving fills the installed template.
+        ASSERT_TRUE(w.folderTree()->selectFolder(rig.Gdb() + "/Team A"));
+        QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_THAT(rig.notices, ::testing::ElementsAre("Saved"));
+        EXPECT_EQ(ReadBytes(rig.Gdb() + "/Team A/config.txt").substr(0, 16), "\r\n# kit settings");
+        EXPECT_EQ(ReadBytes(rig.Data() + "/config.txt"), TemplateText());
+    }
+
+    // The next start reads the user's file.
+    rig.notices.clear();
+    auto shell = rig.Start();
+    EXPECT_FALSE(shell->Window().folderTree()->isHidden());
+    EXPECT_EQ(QDir::cleanPath(shell->Window().folderTree()->rootFolder()), QDir::cleanPath(rig.Gdb()));
+    EXPECT_EQ(shell->Window().TempFolder(), ToPath(rig.Data()));
+    EXPECT_EQ(rig.chooserCalls, 1);
+    EXPECT_TRUE(rig.notices.isEmpty());
+}
+
+TEST(Shell, NoDataFolderIsToldAtStartAndTheEditorStillStarts) {
+    InstalledRig rig;
+    ASSERT_TRUE(QDir(rig.Data()).removeRecursively());
+    auto shell = rig.Start();
+    EXPECT_TRUE(shell->Window().isVisible());
+    EXPECT_TRUE(shell->Window().folderTree()->isHidden());
+    EXPECT_EQ(rig.notices.size(), 1);
 }
 
 }  // namespace

@@ -1,0 +1,98 @@
+#include "locations.h"
+
+#include <string>
+#include <system_error>
+
+#include "fileio.h"
+#include "settings.h"
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+// The build passes the data folder as installed, relative to the folder of the programs.
+#ifndef VARDOLIN_DATA_FROM_PROGRAM
+#define VARDOLIN_DATA_FROM_PROGRAM "../share/vardolin"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace vardolin {
+
+namespace {
+
+bool IsFolder(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+bool Exists(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+}  // namespace
+
+fs::path InstalledDataFolder(const fs::path& programFolder) {
+    return (programFolder / fs::u8path(VARDOLIN_DATA_FROM_PROGRAM)).lexically_normal();
+}
+
+fs::path DataFolderOf(const fs::path& programFolder) {
+    const fs::path temp = programFolder / "Temp";
+    if (IsFolder(temp)) return temp;
+    if (const fs::path installed = InstalledDataFolder(programFolder); IsFolder(installed)) return installed;
+    return temp;
+}
+
+bool IsWritableFolder(const fs::path& folder) {
+    if (!IsFolder(folder)) return false;
+#ifdef _WIN32
+    // The read-only attribute says nothing about a folder's rights, and the
+    // rights are what keep a user out of Program Files: try a file there.
+    const fs::path probe =
+        folder / ("vardolin-write-check-" + std::to_string(GetCurrentProcessId()) + "-" +
+                  std::to_string(GetTickCount64()) + ".tmp");
+    HANDLE handle = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(handle);
+    return true;
+#else
+    // Effective ids, as a file would be created with them; a read-only mount says no even to root.
+    return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+#endif
+}
+
+Locations FindLocations(const fs::path& programFolder, const fs::path& userConfigFolder,
+                        const WritableProbe& writable) {
+    Locations places;
+    const fs::path temp = programFolder / "Temp";
+    if (IsFolder(temp) && writable(temp)) {
+        places.dataFolder = temp;
+        places.settingsReadFolder = temp;
+        places.settingsWriteFolder = temp;
+        return places;
+    }
+
+    places.perUser = true;
+    places.dataFolder = DataFolderOf(programFolder);
+    if (!IsFolder(places.dataFolder)) {
+        places.problem = Error{"", "The program's data folder is neither at " + PathToUtf8(temp) + " nor at " +
+                                       PathToUtf8(InstalledDataFolder(programFolder)) +
+                                       ": kits can be shown, but not saved without its template config.txt. "
+                                       "Reinstalling the program brings it back."};
+    }
+    // An unknown or relative folder would put the settings wherever the program was started from.
+    if (!userConfigFolder.empty() && userConfigFolder.is_absolute()) places.settingsWriteFolder = userConfigFolder;
+    const bool ownFile = !places.settingsWriteFolder.empty() && Exists(SettingsFileIn(places.settingsWriteFolder));
+    places.settingsReadFolder = ownFile ? places.settingsWriteFolder : places.dataFolder;
+    return places;
+}
+
+}  // namespace vardolin

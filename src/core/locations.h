@@ -1,0 +1,50 @@
+#pragma once
+// Where the programs find their data files and where the editor keeps Setting.ini.
+//
+// Two layouts. Unpacked: a Temp folder beside the program holds the template,
+// the placeholder pictures and Setting.ini, and the editor rewrites Setting.ini
+// there. Installed: the data lies in <prefix>/share/vardolin, found relative to
+// the program folder (so a moved prefix still works), is shared by every user and
+// is never written; each user's GDB root is kept in a Setting.ini of their own
+// configuration folder, which exists only once they have chosen one.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "result.h"
+
+namespace vardolin {
+
+// The installed data folder, relative to the program folder ("../share/vardolin").
+std::filesystem::path InstalledDataFolder(const std::filesystem::path& programFolder);
+
+// The folder of the template config.txt and the placeholder pictures: Temp beside
+// the program when it is a folder, else the installed data folder when it is one.
+// Neither there: the Temp path, so that what fails later names the usual place.
+std::filesystem::path DataFolderOf(const std::filesystem::path& programFolder);
+
+struct Locations {
+    std::filesystem::path dataFolder;           // template config.txt, placeholder pictures
+    std::filesystem::path settingsReadFolder;   // Setting.ini is read from here at start
+    std::filesystem::path settingsWriteFolder;  // "Open GDB" rewrites Setting.ini here; empty: nowhere
+    bool perUser = false;                       // settings kept in the user's configuration folder
+    std::optional<Error> problem;               // what the user should be told; the editor still starts
+};
+
+// Asks the system whether the caller may create files in FOLDER.
+using WritableProbe = std::function<bool(const std::filesystem::path& folder)>;
+bool IsWritableFolder(const std::filesystem::path& folder);
+
+// Decides the locations for a program in programFolder. userConfigFolder is the
+// user's configuration folder for this program (it need not exist yet; empty or
+// relative when the platform knows none).
+//
+// A Temp folder beside the program that the caller may write to: everything is
+// there, as it always was. Otherwise the settings are per user: read from the
+// user's Setting.ini when it exists, else from the data folder's (the shipped
+// one, holding the no-root line), and written to the user's folder.
+Locations FindLocations(const std::filesystem::path& programFolder, const std::filesystem::path& userConfigFolder,
+                        const WritableProbe& writable = IsWritableFolder);
+
+}  // namespace vardolin

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Drives the vardolin-kit completion as bash would on a Tab after each line, and
+# compares what it offers with what each command takes.
+#   bash_completion_test.sh COMPLETION_FILE SOURCE_DIR
+set -uo pipefail
+completion=$1 source=$2
+. "$source/tests/install/keys.sh"
+
+if [ ! -r /usr/share/bash-completion/bash_completion ]; then
+  echo "FAIL: the bash-completion package is not installed" >&2
+  exit 1
+fi
+. /usr/share/bash-completion/bash_completion
+. "$completion"
+# Outside a real Tab press bash refuses compopt; what it would set is no offer.
+compopt() { :; }
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/GDB" "$scratch/Kits"
+: >"$scratch/notes.txt"
+cd "$scratch"
+
+# Splits LINE as readline does with the default word breaks (blanks and "="
+# separate words; "=" is a word of its own) and prints the offers, sorted, on one line.
+offers() {
+  local line=$1 word
+  COMP_LINE=$line
+  COMP_POINT=${#line}
+  COMP_WORDS=()
+  for word in $line; do
+    while [[ $word == *=* ]]; do
+      [ -n "${word%%=*}" ] && COMP_WORDS+=("${word%%=*}")
+      COMP_WORDS+=("=")
+      word=${word#*=}
+    done
+    [ -n "$word" ] && COMP_WORDS+=("$word")
+  done
+  [[ $line == *" " ]] && COMP_WORDS+=("")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  _vardolin_kit vardolin-kit "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+  printf '%s\n' "${COMPREPLY[@]}" | sort | paste -sd' '
+}
+
+failures=0
+expect() {
+  local line=$1 want=$2 got
+  got=$(offers "$line")
+  if [ "$got" != "$want" ]; then
+    printf 'FAIL: "%s"\n  want: %s\n  got:  %s\n' "$line" "$want" "$got" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+all_keys=$(table_keys "$source" | sed 's/$/=/' | sort | paste -sd' ')
+[ "$(wc -w <<<"$all_keys")" -eq 33 ] || { echo "FAIL: expected the table's 33 keys" >&2; exit 1; }
+
+expect "vardolin-kit "                               "--help check fix set show"
+expect "vardolin-kit s"                              "set show"
+# Folders where a folder goes; files after --template.
+expect "vardolin-kit show "                          "GDB Kits"
+expect "vardolin-kit show --"                        "--json"
+expect "vardolin-kit check G"                        "GDB"
+expect "vardolin-kit check GDB --"                   "--json"
+expect "vardolin-kit fix GDB --"                     "--dry-run --fill-missing"
+expect "vardolin-kit fix GDB "                       ""
+expect "vardolin-kit set "                           "GDB Kits"
+expect "vardolin-kit set --"                         "--dry-run --template --under"
+expect "vardolin-kit set --template "                "GDB Kits notes.txt"
+expect "vardolin-kit set --under "                   "GDB Kits"
+expect "vardolin-kit set --under GDB --"             "--dry-run --template"
+# Every key of the table, once a kit folder or --under is given.
+expect "vardolin-kit set Kits "                      "$all_keys"
+expect "vardolin-kit set --under GDB --dry-run "     "$all_keys"
+expect "vardolin-kit set --template notes.txt Kits " "$all_keys"
+expect "vardolin-kit set Kits shirt.col"             "shirt.color1= shirt.color2= shirt.color3="
+expect "vardolin-kit set Kits collar=3 tightn"       "tightness="
+# A list key's whole numbers; a colour is typed, not offered.
+expect "vardolin-kit set Kits tight="                "0 1"
+expect "vardolin-kit set Kits name.size="            "0 1 2 3"
+expect "vardolin-kit set Kits collar=7"              "7 70 71 72 73 74 75"
+expect "vardolin-kit set Kits shirt.color1="         ""
+expect "vardolin-kit set Kits nokey="                ""
+expect "vardolin-kit --help "                        ""
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures completion case(s) failed" >&2
+  exit 1
+fi
+echo "bash completion: all cases as expected"
