@@ -269,23 +269,26 @@ Result<FileContent> ReadFileStamped(const fs::path& file, const ReadLimits& limi
     if (before->size > limits.maxBytes) return TooLarge(file, limits);
 
     // The size told is only a hint (files of the kernel tell 0), so the reading
-    // itself stops at the limit; the buffer never grows beyond it.
+    // itself stops at the limit, and the buffer grows by hand: std::string's own
+    // growth would double it past the limit.
     const auto deadline = std::chrono::steady_clock::now() + limits.maxTime;
     const std::size_t most = static_cast<std::size_t>(limits.maxBytes);
     FileContent content;
     std::string& bytes = content.bytes;
     bytes.reserve(static_cast<std::size_t>(before->size));
-    // Whole chunks: some kernel files refuse reads of odd sizes. One buffer per
-    // thread, reused, so that reading thousands of small files costs no fresh
-    // memory (and no page faults) per file.
-    constexpr std::size_t kChunk = 1 << 16;
-    thread_local std::vector<char> chunk(kChunk);
+    char chunk[1 << 16];  // whole chunks: some kernel files refuse reads of odd sizes
     for (;;) {
-        auto got = in.Read(file, chunk.data(), kChunk);
+        auto got = in.Read(file, chunk, sizeof chunk);
         if (!got) return got.error();
         if (*got == 0) break;
-        if (bytes.size() + *got > most) return TooLarge(file, limits);
-        bytes.append(chunk.data(), *got);
+        if (*got > most - bytes.size()) return TooLarge(file, limits);
+        if (bytes.capacity() < bytes.size() + *got) {
+            std::string larger;
+            larger.reserve(std::min(std::max(bytes.capacity() * 2, bytes.size() + *got), most));
+            larger = bytes;
+            bytes.swap(larger);
+        }
+        bytes.append(chunk, *got);
         if (std::chrono::steady_clock::now() > deadline)
             return FileError(file,
                              "reading the file took longer than " +
@@ -362,9 +365,14 @@ Status WriteAndReplace(const fs::path& target, const fs::path& temp, std::string
     }
     CloseHandle(h);
     if (ok) {
-        SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
+        // The old file's attributes, set here as well: not every ReplaceFileW carries them over.
+        constexpr DWORD kKept =
+            FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        const DWORD old = exists ? GetFileAttributesW(target.c_str()) : INVALID_FILE_ATTRIBUTES;
+        const DWORD kept = old == INVALID_FILE_ATTRIBUTES ? 0 : old & kKept;
+        SetFileAttributesW(temp.c_str(), kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL);
         if (exists) {
-            // ReplaceFileW gives the new file the old one's attributes and access rights.
+            // ReplaceFileW gives the new file the old one's access rights (and attributes).
             if (!ReplaceFileW(target.c_str(), temp.c_str(), nullptr, 0, nullptr, nullptr)) {
                 const DWORD error = GetLastError();
                 if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {

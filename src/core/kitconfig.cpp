@@ -150,7 +150,7 @@ std::string BuildSaveText(const std::vector<std::string>& templateItems) {
 
 std::string FillKitTemplate(std::string_view saveText, KitConfig& config) {
     for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
-        if (kKeyTable[row].kind == KeyKind::List && config[row].empty()) config[row] = "0";
+        if (kKeyTable[row].kind == KeyKind::List && config[row].empty()) config[row].assign(1, '0');
     }
     // Tokens are replaced in the template's own text only, never inside a value
     // already put in: a typed colour text that happens to spell a later key must
@@ -231,16 +231,15 @@ Result<KitTemplate> ReadKitTemplate(const std::filesystem::path& templateFile) {
         return Error{file, "the template holds none of the settings, so nothing was saved",
                      ErrorCode::TemplateIncomplete};
     if (!missing.empty()) {
-        std::string names;
-        for (std::string_view token : missing) {
-            if (!names.empty()) names += ", ";
-            names += token;
+        std::string cause = "the template does not hold ";
+        for (std::size_t i = 0; i < missing.size(); ++i) {
+            if (i > 0) cause += ", ";
+            cause += missing[i];
         }
-        return Error{file,
-                     "the template does not hold " + names +
-                         " alone on a line of its own, so a save would drop " +
-                         (missing.size() == 1 ? "that setting" : "those settings") + "; nothing was saved",
-                     ErrorCode::TemplateIncomplete};
+        cause += " alone on a line of its own, so a save would drop ";
+        cause += missing.size() == 1 ? "that setting" : "those settings";
+        cause += "; nothing was saved";
+        return Error{file, std::move(cause), ErrorCode::TemplateIncomplete};
     }
     return checked;
 }

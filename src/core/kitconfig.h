@@ -43,7 +43,7 @@ private:
 // next double quote, which are dropped; an empty line is an empty item.
 std::vector<std::string> SplitItems(std::string_view bytes);
 
-// Reading steps 1 and 2 on bytes already in memory: the header line, then CR LF
+// The kit text of bytes already in memory: the header line, then CR LF
 // and the item, for each item. itemCount receives the number of items.
 std::string BuildKitText(std::string_view fileBytes, std::size_t* itemCount = nullptr);
 
@@ -55,14 +55,14 @@ struct KitText {
 // Reads FOLDER/config.txt by the item rule.
 Result<KitText> ReadKitText(const std::filesystem::path& folder);
 
-// Reading steps 3 to 6: every read key found in the kit text updates config;
+// Applies the kit text: every read key found in it updates config;
 // anything not found or not readable leaves the value as it was. Returns how
 // many of the read keys the text holds at all.
 std::size_t ApplyKitText(std::string_view kitText, KitConfig& config);
 
-// Writing step 1: CR LF before each template item.
+// The save text of a template: CR LF before each template item.
 std::string BuildSaveText(const std::vector<std::string>& templateItems);
-// Writing steps 2 and 3: list keys without a value become "0" in config, then each
+// Fills the save text: list keys without a value become "0" in config, then each
 // token of saveText is replaced, in table order, by "key = value".
 std::string FillKitTemplate(std::string_view saveText, KitConfig& config);
 
@@ -78,7 +78,7 @@ struct KitTemplate {
 // lacks a line) is refused with the tokens it lacks named.
 Result<KitTemplate> ReadKitTemplate(const std::filesystem::path& templateFile);
 
-// Writing step 4: FOLDER/config.txt becomes saveText + CR LF, replaced whole and
+// FOLDER/config.txt becomes saveText + CR LF, replaced whole and
 // atomically. On failure the old file is untouched and no temporary file remains.
 // Returns the stamp of the file as written.
 Result<FileStamp> WriteKitFile(const std::filesystem::path& folder, std::string_view saveText);

@@ -47,6 +47,7 @@ LoadResult LoadKitFolder(const fs::path& folder, const fs::path& tempDir, std::s
         for (const auto& name : *names) result.listing += name;
     } else {
         result.problems.push_back(names.error());
+        result.configStamp.exists = true;  // whatever is there, it could not be looked at
     }
 
     if (Contains(result.listing, kConfigFileName)) {
@@ -64,12 +65,15 @@ LoadResult LoadKitFolder(const fs::path& folder, const fs::path& tempDir, std::s
         }
         // Not found: the listing names config.txt only inside a longer name, such as a
         // backup copy. The kit has no config.txt, as one with only kit.png has none.
-    } else if (auto stamp = StampFile(folder / kConfigFileName)) {
-        result.configStamp = *stamp;  // none, a hidden one, or one made since the listing
-    } else {
-        // Not listed because it is no regular file (a pipe, a broken link): say so.
-        result.problems.push_back(stamp.error());
-        result.configStamp.exists = true;
+    } else if (names) {
+        // Not listed: there is none, or a hidden one, or one that is no regular file
+        // (a pipe, a broken link), which the user is told about.
+        if (auto stamp = StampFile(folder / kConfigFileName)) {
+            result.configStamp = *stamp;
+        } else {
+            result.problems.push_back(stamp.error());
+            result.configStamp.exists = true;
+        }
     }
 
     const std::size_t keysFound = ApplyKitText(kitText, config);

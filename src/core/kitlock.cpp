@@ -63,6 +63,22 @@ void KitFolderLock::Release() {
     handle_ = -1;
 }
 
+// The same lock file, by its identity on the volume: any spelling of the folder will do.
+bool KitFolderLock::Holds(const fs::path& folder) const {
+    if (handle_ == -1) return false;
+    HANDLE other = CreateFileW((folder / kLockFileName).c_str(), 0,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (other == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION mine{};
+    BY_HANDLE_FILE_INFORMATION theirs{};
+    const bool same = GetFileInformationByHandle(reinterpret_cast<HANDLE>(handle_), &mine) &&
+                      GetFileInformationByHandle(other, &theirs) &&
+                      mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber &&
+                      mine.nFileIndexHigh == theirs.nFileIndexHigh && mine.nFileIndexLow == theirs.nFileIndexLow;
+    CloseHandle(other);
+    return same;
+}
+
 Result<KitFolderLock> LockKitFolder(const fs::path& folder, std::chrono::milliseconds wait) {
     const fs::path file = folder / kLockFileName;
     constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -99,6 +115,15 @@ void KitFolderLock::Release() {
     handle_ = -1;
 }
 
+// The same lock file, by its identity on the disk: any spelling of the folder will do.
+bool KitFolderLock::Holds(const fs::path& folder) const {
+    struct stat mine {};
+    struct stat theirs {};
+    return handle_ != -1 && ::fstat(static_cast<int>(handle_), &mine) == 0 &&
+           ::stat((folder / kLockFileName).c_str(), &theirs) == 0 && mine.st_dev == theirs.st_dev &&
+           mine.st_ino == theirs.st_ino;
+}
+
 Result<KitFolderLock> LockKitFolder(const fs::path& folder, std::chrono::milliseconds wait) {
     const fs::path file = folder / kLockFileName;
     // Never through a link, and never blocking on a pipe put in its place.
@@ -120,6 +145,15 @@ Result<KitFolderLock> LockKitFolder(const fs::path& folder, std::chrono::millise
     if (fd < 0) {
         const int error = errno;
         if (error == ELOOP) return CannotLock(folder, "it is a link", ErrorCode::NotRegularFile);
+        if (error == EACCES && ::faccessat(AT_FDCWD, folder.c_str(), R_OK | X_OK, AT_EACCESS) != 0)
+            return Error{PathToUtf8(folder), "cannot open the folder: " + DescribeError(error) + ", so nothing was saved",
+                         ErrorCode::AccessDenied};
+        struct stat existing {};
+        if ((error == EACCES || error == EROFS) && ::lstat(file.c_str(), &existing) != 0 && errno == ENOENT)
+            return Error{PathToUtf8(folder),
+                         error == EROFS ? "the folder is on a read-only disk, so nothing was saved"
+                                        : "you may not create files in this folder, so nothing was saved",
+                         ErrorCode::AccessDenied};
         if (error == EACCES || error == EPERM || error == EROFS)
             return CannotLock(folder, DescribeError(error), ErrorCode::AccessDenied);
         if (error == ENOENT || error == ENOTDIR)
@@ -163,9 +197,6 @@ KitFolderLock& KitFolderLock::operator=(KitFolderLock&& other) noexcept {
 
 KitFolderLock::~KitFolderLock() { Release(); }
 
-bool KitFolderLock::Holds(const fs::path& folder) const {
-    std::error_code ec;
-    return handle_ != -1 && fs::equivalent(folder_, folder, ec) && !ec;
-}
+
 
 }  // namespace vardolin

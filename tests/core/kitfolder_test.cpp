@@ -234,3 +234,76 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
+
+// A save that is told what was loaded replaces only that very file: whatever
+// happened to config.txt since (edited, removed, made) stops it, and it writes nothing.
+struct DiskChange {
+    const char* name;
+    bool configAtLoad;
+    std::function<void(const fs::path& configFile)> change;
+    bool saves;
+};
+
+inline void PrintTo(const DiskChange& c, std::ostream* os) { *os << c.name; }
+
+class SaveAgainstTheLoadedFile : public KitFolderTest, public ::testing::WithParamInterface<DiskChange> {};
+
+TEST_P(SaveAgainstTheLoadedFile, WritesOnlyOverTheFileThatWasLoaded) {
+    const DiskChange& c = GetParam();
+    auto dir = Kit("K", {{"kit.png", "x"}});
+    if (c.configAtLoad) test::WriteBytes(dir / "config.txt", kKitFile);
+    const LoadResult loaded = Load(dir);
+    EXPECT_EQ(loaded.configStamp.exists, c.configAtLoad);
+    c.change(dir / "config.txt");
+    const bool existed = fs::exists(dir / "config.txt");
+    const std::string before = existed ? test::ReadBytes(dir / "config.txt") : "";
+
+    config.Set("collar", "70");
+    auto saved = SaveKitConfig(dir, temp.path(), config, SaveOptions{.expected = &loaded.configStamp});
+    if (c.saves) {
+        ASSERT_TRUE(saved) << saved.error().Message();
+        EXPECT_EQ(*saved, StampFile(dir / "config.txt").value()) << "the stamp returned is not the file written";
+        return;
+    }
+    ASSERT_FALSE(saved) << "a file changed on disk was overwritten";
+    EXPECT_EQ(saved.error().code, ErrorCode::ChangedOnDisk) << saved.error().Message();
+    EXPECT_NE(saved.error().Message().find("config.txt"), std::string::npos);
+    EXPECT_EQ(fs::exists(dir / "config.txt"), existed);
+    if (existed) {
+        EXPECT_EQ(test::ReadBytes(dir / "config.txt"), before);
+    }
+    EXPECT_EQ(config.Get("short.model"), "") << "a refused save changed the editor's values";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveAgainstTheLoadedFile,
+    ::testing::Values(
+        DiskChange{"Unchanged", true, [](const fs::path&) {}, true},
+        DiskChange{"StillNone", false, [](const fs::path&) {}, true},
+        DiskChange{"EditedToTheSameLength",
+                   true,
+                   [](const fs::path& file) {
+                       const auto time = fs::last_write_time(file);
+                       std::string bytes = test::ReadBytes(file);
+                       bytes[bytes.find("= 3")] = '!';
+                       test::WriteBytes(file, bytes);
+                       fs::last_write_time(file, time);
+                   },
+                   false},
+        DiskChange{"Removed", true, [](const fs::path& file) { fs::remove(file); }, false},
+        DiskChange{"MadeWhereThereWasNone", false, [](const fs::path& file) { test::WriteBytes(file, "collar = 1\r\n"); },
+                   false}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// "set --under" and the editor read the template once and save many kits with it.
+TEST_F(KitFolderTest, ACheckedTemplateServesManySavesAndIsNotReadAgain) {
+    auto checked = ReadKitTemplate(temp / "config.txt");
+    ASSERT_TRUE(checked) << checked.error().Message();
+    fs::remove(temp / "config.txt");
+    for (const char* name : {"A", "B"}) {
+        auto dir = Kit(name, {{"kit.png", "x"}});
+        auto saved = SaveKitConfig(dir, temp.path(), config, SaveOptions{.checkedTemplate = &*checked});
+        ASSERT_TRUE(saved) << saved.error().Message();
+        EXPECT_NE(test::ReadBytes(dir / "config.txt").find("\r\ncollar = 0\r\n"), std::string::npos);
+    }
+}

@@ -106,3 +106,32 @@ TEST(Writer, SuccessfulSaveClearsTemporaryFilesLeftByOldCrashesOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A template is taken only when a save with it keeps all 33 settings.
+TEST(ReadKitTemplate, AcceptsEveryTokenAloneOnItsLineAndNamesWhatALesserOneLacks) {
+    test::TempDir dir;
+    std::string blanks = "# my layout\r\n";
+    for (const auto& keyInfo : kKeyTable) blanks += "  " + std::string(keyInfo.token) + " \t\r\n";
+    test::WriteBytes(dir / "blanks.txt", blanks);
+    auto accepted = vardolin::ReadKitTemplate(dir / "blanks.txt");
+    ASSERT_TRUE(accepted) << accepted.error().Message();
+    EXPECT_EQ(accepted->saveText.rfind("\r\n# my layout\r\nshirt.model \t\r\n", 0), 0u);
+
+    std::string lacking;
+    for (const auto& keyInfo : kKeyTable) {
+        if (keyInfo.key == "collar") continue;
+        lacking += keyInfo.key == "name.y" ? "name.y = 3" : std::string(keyInfo.token);
+        lacking += "\r\n";
+    }
+    test::WriteBytes(dir / "lacking.txt", lacking);
+    auto refused = vardolin::ReadKitTemplate(dir / "lacking.txt");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, ErrorCode::TemplateIncomplete);
+    EXPECT_NE(refused.error().cause.find("does not hold collar, name.y alone on a line"), std::string::npos)
+        << refused.error().Message();
+    EXPECT_NE(refused.error().Message().find("lacking.txt"), std::string::npos);
+}
+
+}  // namespace

@@ -5,8 +5,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
+#include <grp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -266,6 +270,19 @@ void MakeSparse(const fs::path& file, std::uintmax_t size) {
     if (ec) GTEST_SKIP() << "this file system does not take a file of " << size << " bytes: " << ec.message();
 }
 
+// A socket left where config.txt should be; opening it would fail, reading it hang.
+void MakeSocket(const fs::path& file) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(file.native().size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, file.c_str(), file.native().size());
+    const int bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    close(fd);
+    ASSERT_EQ(bound, 0) << std::strerror(errno);
+}
+
 // A kernel file that never ends: it tells a size of 0 and gives bytes for as long as it is read.
 void LinkToEndlessKernelFile(const fs::path& file) {
     const fs::path endless = "/proc/self/pagemap";
@@ -339,6 +356,7 @@ INSTANTIATE_TEST_SUITE_P(
                         WriteBytes(p.parent_path() / "config.txt.bak", "collar = 9\r\n");
                     },
                     ErrorCode::NotRegularFile},
+        OddFileCase{"a_socket", MakeSocket, ErrorCode::NotRegularFile},
         OddFileCase{"one_byte_over_the_size_cap", [](const fs::path& p) { MakeSparse(p, kMaxReadBytes + 1); },
                     ErrorCode::TooLarge},
         OddFileCase{"four_terabytes_sparse", [](const fs::path& p) { MakeSparse(p, std::uintmax_t{4} << 40); },
@@ -376,6 +394,7 @@ protected:
 struct TemplateCase {
     const char* name;
     std::function<void(const fs::path& templatePath)> make;
+    const char* names = "config.txt";  // what the message must name besides the template
 };
 
 void PrintTo(const TemplateCase& c, std::ostream* out) { *out << c.name; }
@@ -385,9 +404,11 @@ class SaveBadTemplate : public SaveFixture, public ::testing::WithParamInterface
 TEST_P(SaveBadTemplate, StopsWithAMessageBeforeTheKitFileIsTouched) {
     fs::remove(tempDir / "config.txt");
     GetParam().make(tempDir / "config.txt");
+    if (IsSkipped()) return;
     const auto saved = Save();
     ASSERT_FALSE(saved) << "the save went through with a bad template";
     ExpectClearError(saved.error(), "config.txt");
+    ExpectClearError(saved.error(), GetParam().names);
     ExpectKitUntouched();
 }
 
@@ -396,6 +417,13 @@ std::string TemplateWithout(std::string_view token) {
     for (const KeySpec& keyInfo : kKeyTable) {
         if (keyInfo.token != token) text += std::string(keyInfo.token) + "\r\n";
     }
+    return text;
+}
+
+// What a save writes: the kit's own config.txt, offered as a template.
+std::string SavedKitFile() {
+    std::string text = "\r\n";
+    for (const KeySpec& keyInfo : kKeyTable) text += std::string(keyInfo.key) + " = 1\r\n";
     return text;
 }
 
@@ -408,7 +436,20 @@ INSTANTIATE_TEST_SUITE_P(
         TemplateCase{"a_folder", [](const fs::path& p) { fs::create_directory(p); }},
         TemplateCase{"a_link_to_an_endless_device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
         TemplateCase{"utf16", [](const fs::path& p) { WriteBytes(p, Utf16le(WellFormedTemplate())); }},
-        TemplateCase{"binary_garbage", [](const fs::path& p) { WriteBytes(p, RandomBytes(4096, 11)); }}),
+        TemplateCase{"binary_garbage", [](const fs::path& p) { WriteBytes(p, RandomBytes(4096, 11)); }},
+        TemplateCase{"a_named_pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, "not a regular file"},
+        TemplateCase{"one_byte_over_the_size_cap", [](const fs::path& p) { MakeSparse(p, kMaxReadBytes + 1); }, "16 MB"},
+        // Each of these would make a save drop settings of the kit.
+        TemplateCase{"lacking_the_collar_line", [](const fs::path& p) { WriteBytes(p, TemplateWithout("collar")); }, "collar"},
+        TemplateCase{"one_line", [](const fs::path& p) { WriteBytes(p, "collar\r\n"); }, "shirt.model"},
+        TemplateCase{"a_kits_own_config", [](const fs::path& p) { WriteBytes(p, SavedKitFile()); }, "collar"},
+        TemplateCase{"tokens_only_inside_other_lines",
+                     [](const fs::path& p) {
+                         std::string text;
+                         for (const KeySpec& keyInfo : kKeyTable) text += "# " + std::string(keyInfo.token) + "\r\n";
+                         WriteBytes(p, text);
+                     },
+                     "team.color2"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // Templates that break the rules for the template but still hold every token:
@@ -537,12 +578,14 @@ class ReadBadSettings : public SettingsFixture, public ::testing::WithParamInter
 // works and is found by the next start.
 TEST_P(ReadBadSettings, StartsWithoutARootSaysWhyAndChoosingARootRepairsIt) {
     GetParam().make(file);
+    if (IsSkipped()) return;
     const Settings read = ReadSettings(tempDir);
     EXPECT_FALSE(read.root.has_value()) << "root: " << read.root.value_or("");
     ASSERT_TRUE(read.problem.has_value()) << "no message for a settings file without a root";
     ExpectClearError(*read.problem, "Setting.ini");
 
-    if (fs::is_directory(file) || fs::is_symlink(file)) return;  // the writing cases below cover those
+    // The writing cases below cover what cannot be written over.
+    if (fs::is_directory(file) || fs::is_symlink(file) || !fs::is_regular_file(file)) return;
     Settings settings = read;
     const RootChoice choice = ChooseGdbRoot(settings, tempDir, "/games/GDB");
     ASSERT_TRUE(choice.accepted);
@@ -564,7 +607,9 @@ INSTANTIATE_TEST_SUITE_P(
                                    }},
                       SettingsCase{"a_folder", [](const fs::path& p) { fs::create_directory(p); }},
                       SettingsCase{"a_broken_link", [](const fs::path& p) { fs::create_symlink(p.parent_path() / "gone", p); }},
-                      SettingsCase{"a_link_to_an_endless_device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }}),
+                      SettingsCase{"a_link_to_an_endless_device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+                      SettingsCase{"a_named_pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+                      SettingsCase{"four_terabytes_sparse", [](const fs::path& p) { MakeSparse(p, std::uintmax_t{4} << 40); }}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(SettingsFixture, NulBytesAndUtf16DoNotMakeARootOfJunk) {
@@ -642,6 +687,7 @@ class ToolRefuses : public KitFixture, public ::testing::WithParamInterface<Tool
 TEST_P(ToolRefuses, SetStopsWithExitOneAndWritesNothing) {
     WriteBytes(kit / "config.txt", SettingLines(kSome, "\r\n"));
     GetParam().make(kit, tempDir);
+    if (IsSkipped()) return;
     const auto before = Snapshot(root.path());
     std::vector<std::string> args{"set"};
     for (const std::string& option : GetParam().options)
@@ -679,8 +725,254 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const fs::path&, const fs::path& temp) { WriteBytes(temp / "mine.txt", Utf16le(WellFormedTemplate())); },
                  {"--template", "TEMPLATE"},
                  "mine.txt"},
-        ToolCase{"template_missing", [](const fs::path&, const fs::path& temp) { fs::remove(temp / "config.txt"); }, {}}),
+        ToolCase{"template_missing", [](const fs::path&, const fs::path& temp) { fs::remove(temp / "config.txt"); }, {}},
+        ToolCase{"kit_file_over_the_size_cap",
+                 [](const fs::path& k, const fs::path&) { MakeSparse(k / "config.txt", std::uintmax_t{2} << 30); },
+                 {},
+                 "16 MB"},
+        ToolCase{"template_lacking_the_collar_line",
+                 [](const fs::path&, const fs::path& temp) { WriteBytes(temp / "mine.txt", TemplateWithout("collar")); },
+                 {"--template", "TEMPLATE"},
+                 "collar"},
+        ToolCase{"template_a_kits_own_config",
+                 [](const fs::path&, const fs::path& temp) { WriteBytes(temp / "mine.txt", SavedKitFile()); },
+                 {"--template", "TEMPLATE"},
+                 "mine.txt"}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// ---- Rights and ownership --------------------------------------------------------
+// Tests run as root; the cases of a normal user run in a child process that has
+// dropped to another user.
+
+constexpr uid_t kOtherUser = 65534;   // nobody
+constexpr gid_t kOtherGroup = 65534;  // nogroup
+
+// Runs WORK in a child process, as kOtherUser when asOther, and returns what it said.
+std::string RunInChild(bool asOther, const std::function<std::string()>& work) {
+    int fds[2];
+    if (pipe(fds) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        const bool dropped = !asOther || (setgroups(0, nullptr) == 0 && setgid(kOtherGroup) == 0 && setuid(kOtherUser) == 0);
+        const std::string said = dropped ? work() : "could not become another user";
+        if (write(fds[1], said.data(), said.size()) < 0) _exit(1);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? said : "the child crashed";
+}
+
+// Everything of a file that a save must keep or may change.
+struct FileFacts {
+    std::string bytes;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    mode_t mode = 0;
+    std::map<std::string, std::string> attributes;
+    bool operator==(const FileFacts&) const = default;
+};
+
+FileFacts FactsOf(const fs::path& file) {
+    FileFacts facts;
+    facts.bytes = ReadBytes(file);
+    struct stat info {};
+    if (stat(file.c_str(), &info) != 0) return facts;
+    facts.uid = info.st_uid;
+    facts.gid = info.st_gid;
+    facts.mode = info.st_mode & 07777;
+    char names[4096];
+    const ssize_t size = listxattr(file.c_str(), names, sizeof names);
+    for (ssize_t at = 0; at < size; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+        char value[4096];
+        const ssize_t length = getxattr(file.c_str(), names + at, value, sizeof value);
+        facts.attributes[names + at] = length < 0 ? "?" : std::string(value, static_cast<std::size_t>(length));
+    }
+    return facts;
+}
+
+void SetAttribute(const fs::path& file, const char* name, const std::string& value) {
+    if (setxattr(file.c_str(), name, value.data(), value.size(), 0) != 0)
+        GTEST_SKIP() << "this file system takes no " << name << ": " << std::strerror(errno);
+}
+
+// An access list as the kernel stores it: the owner, one more user, the owning
+// group, the mask and others, with their permissions.
+std::string AccessList(uint16_t owner, uint32_t user, uint16_t userPerm, uint16_t group, uint16_t mask, uint16_t other) {
+    std::string bytes;
+    auto put = [&](auto value) { bytes.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    put(uint32_t{2});
+    auto entry = [&](uint16_t tag, uint16_t perm, uint32_t id) {
+        put(tag);
+        put(perm);
+        put(id);
+    };
+    constexpr uint32_t kNoId = 0xFFFFFFFF;
+    entry(0x01, owner, kNoId);
+    entry(0x02, userPerm, user);
+    entry(0x04, group, kNoId);
+    entry(0x10, mask, kNoId);
+    entry(0x20, other, kNoId);
+    return bytes;
+}
+
+void Own(const fs::path& path, uid_t uid, gid_t gid, mode_t mode) {
+    ASSERT_EQ(chown(path.c_str(), uid, gid), 0);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+}
+
+class RightsFixture : public SaveFixture {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0) GTEST_SKIP() << "acting as two users needs root";
+        SaveFixture::SetUp();
+        fs::permissions(root.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec);
+    }
+};
+
+struct RightsCase {
+    const char* name;
+    std::function<void(const fs::path& kit)> arrange;  // as root
+    bool asOther;                                       // the save runs as kOtherUser, else as root
+    std::optional<ErrorCode> refused;                   // none: it saves and keeps what the file had
+};
+
+void PrintTo(const RightsCase& c, std::ostream* out) { *out << c.name; }
+
+class SaveWithRights : public RightsFixture, public ::testing::WithParamInterface<RightsCase> {};
+
+TEST_P(SaveWithRights, RefusesWhatTheUserCouldNotWriteAndKeepsOwnerModeAndAttributes) {
+    const RightsCase& c = GetParam();
+    c.arrange(kit);
+    if (IsSkipped() || HasFatalFailure()) return;
+    const FileFacts before = FactsOf(kit / "config.txt");
+
+    const std::string said = RunInChild(c.asOther, [&] {
+        KitConfig values = KitB();
+        const auto saved = SaveKitConfig(kit, tempDir, values);
+        if (saved) return std::string("saved");
+        return "refused " + std::to_string(static_cast<int>(saved.error().code)) + " " + saved.error().Message();
+    });
+
+    const FileFacts after = FactsOf(kit / "config.txt");
+    if (!c.refused) {
+        ASSERT_EQ(said, "saved");
+        EXPECT_NE(after.bytes, before.bytes);
+        EXPECT_EQ(after.uid, before.uid) << "the owner was not kept";
+        EXPECT_EQ(after.gid, before.gid) << "the group was not kept";
+        EXPECT_EQ(after.mode, before.mode) << std::oct << "the mode was not kept";
+        EXPECT_EQ(after.attributes, before.attributes) << "the extended attributes were not kept";
+        return;
+    }
+    EXPECT_EQ(said.rfind("refused " + std::to_string(static_cast<int>(*c.refused)) + " ", 0), 0u) << said;
+    EXPECT_NE(said.find("/GDB/Team"), std::string::npos) << said;
+    EXPECT_EQ(after, before) << "a refused save changed the file";
+    ExpectKitUntouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, SaveWithRights,
+    ::testing::Values(
+        RightsCase{"users_save_over_a_root_owned_file_in_their_own_folder",
+                   [](const fs::path& k) { Own(k, kOtherUser, kOtherGroup, 0755); }, true,
+                   ErrorCode::AccessDenied},
+        RightsCase{"users_save_over_a_group_writable_file_of_another_owner",
+                   [](const fs::path& k) {
+                       Own(k, kOtherUser, kOtherGroup, 0755);
+                       Own(k / "config.txt", 0, kOtherGroup, 0664);
+                   },
+                   true, ErrorCode::OwnerNotKept},
+        RightsCase{"users_save_their_own_file_in_a_folder_they_may_not_write",
+                   [](const fs::path& k) { Own(k / "config.txt", kOtherUser, kOtherGroup, 0644); }, true,
+                   ErrorCode::AccessDenied},
+        RightsCase{"users_save_their_own_file_with_an_attribute",
+                   [](const fs::path& k) {
+                       Own(k, kOtherUser, kOtherGroup, 0755);
+                       Own(k / "config.txt", kOtherUser, kOtherGroup, 0640);
+                       SetAttribute(k / "config.txt", "user.origin", "made by hand");
+                   },
+                   true, std::nullopt},
+        RightsCase{"root_saves_a_users_private_file",
+                   [](const fs::path& k) {
+                       Own(k / "config.txt", kOtherUser, kOtherGroup, 0600);
+                       SetAttribute(k / "config.txt", "user.origin", "made by hand");
+                   },
+                   false, std::nullopt},
+        RightsCase{"root_saves_a_users_file_with_an_access_list",
+                   [](const fs::path& k) {
+                       Own(k / "config.txt", kOtherUser, kOtherGroup, 0640);
+                       SetAttribute(k / "config.txt", "system.posix_acl_access", AccessList(6, 12345, 4, 4, 4, 0));
+                   },
+                   false, std::nullopt}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// A kit folder or config.txt the user may not read is reported with its cause;
+// it never loads as "no kit" or as a kit without settings.
+struct UnreadableCase {
+    const char* name;
+    std::function<void(const fs::path& kit)> arrange;
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* out) { *out << c.name; }
+
+class LoadWithoutRights : public RightsFixture, public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(LoadWithoutRights, SaysPermissionDeniedAndTheToolExitsOne) {
+    GetParam().arrange(kit);
+    const auto before = Snapshot(root.path());
+    const std::string said = RunInChild(true, [&] {
+        const LoadResult loaded = Load();
+        std::string text = std::to_string(loaded.problems.size());
+        for (const Error& problem : loaded.problems)
+            text += " " + std::to_string(static_cast<int>(problem.code)) + " " + problem.Message();
+        for (const char* command : {"show", "set"}) {
+            std::ostringstream out, err;
+            std::vector<std::string> args{command, kit.string()};
+            if (std::string(command) == "set") args.push_back("collar=5");
+            const int exitCode = cli::Run(args, out, err, root.path());
+            std::string message = err.str();
+            std::replace(message.begin(), message.end(), '\n', ' ');
+            text += "\n" + std::string(command) + " " + std::to_string(exitCode) + " " + message;
+        }
+        return text;
+    });
+    std::istringstream lines(said);
+    std::string load, show, set;
+    std::getline(lines, load);
+    std::getline(lines, show);
+    std::getline(lines, set);
+    EXPECT_EQ(load.rfind("1 " + std::to_string(static_cast<int>(ErrorCode::AccessDenied)) + " ", 0), 0u) << said;
+    EXPECT_NE(load.find("Permission denied"), std::string::npos) << said;
+    EXPECT_EQ(show.rfind("show 1 ", 0), 0u) << said;
+    EXPECT_NE(show.find("Permission denied"), std::string::npos) << said;
+    EXPECT_EQ(set.rfind("set 1 ", 0), 0u) << said;
+    EXPECT_NE(set.find("/GDB/Team"), std::string::npos) << said;
+    EXPECT_EQ(Snapshot(root.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, LoadWithoutRights,
+    ::testing::Values(UnreadableCase{"kit_folder_mode_000", [](const fs::path& k) { Own(k, 0, 0, 0); }},
+                      UnreadableCase{"config_txt_mode_000",
+                                     [](const fs::path& k) { Own(k / "config.txt", 0, 0, 0); }}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// ---- A listing that names config.txt only inside a longer name -------------------
+
+TEST_F(KitFixture, SetWritesAConfigWhereOnlyABackupCopyIsNamedAsTheEditorDoes) {
+    WriteBytes(kit / "config.txt.bak", "collar = 9\r\n");
+    std::ostringstream out, err;
+    ASSERT_EQ(cli::Run({"set", kit.string(), "collar=5"}, out, err, root.path()), cli::kSuccess) << err.str();
+    EXPECT_NE(ReadBytes(kit / "config.txt").find("\r\ncollar = 5\r\n"), std::string::npos);
+    EXPECT_EQ(ReadBytes(kit / "config.txt.bak"), "collar = 9\r\n");
+}
 
 }  // namespace
 }  // namespace vardolin::reliability
