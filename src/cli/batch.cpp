@@ -94,6 +94,11 @@ BatchTally RunOverGdb(const fs::path& root, const BatchWords& words, const Comma
     return tally;
 }
 
+std::string ClosingScope(const BatchTally& tally, bool dryRun) {
+    return " (" + Count(tally.kitFolders, "kit folder") + " in " + Count(tally.folders, "folder") + ")" +
+           (dryRun ? "; nothing was written" : "") + ".\n";
+}
+
 std::string FailureSummary(const BatchTally& tally, std::string_view failedWords) {
     std::string text;
     if (tally.failed > 0) text += ", " + std::to_string(tally.failed) + " " + std::string(failedWords);

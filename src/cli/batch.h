@@ -56,6 +56,9 @@ BatchTally RunOverGdb(const std::filesystem::path& root, const BatchWords& words
                       std::ostream& out, std::ostream& err,
                       const std::function<KitDone(const WalkedFolder& folder)>& work);
 
+// " (N kit folders in M folders)." and, for a dry run, that nothing was written; ends the closing line.
+std::string ClosingScope(const BatchTally& tally, bool dryRun);
+
 // ", 3 could not be read" style parts of the closing line: the failed kits and unreadable folders.
 std::string FailureSummary(const BatchTally& tally, std::string_view failedWords);
 

@@ -122,9 +122,8 @@ ExitCode RunFix(const std::vector<std::string>& args, std::ostream& out, std::os
     });
 
     out << (choice.dryRun ? "Would fix " : "Fixed ") << Count(tally.changed, "kit folder")
-        << FailureSummary(tally, choice.dryRun ? "could not be read" : "could not be fixed") << " ("
-        << Count(tally.kitFolders, "kit folder") << " in " << Count(tally.folders, "folder") << ")"
-        << (choice.dryRun ? "; nothing was written" : "") << ".\n";
+        << FailureSummary(tally, choice.dryRun ? "could not be read" : "could not be fixed")
+        << ClosingScope(tally, choice.dryRun);
     if (tally.kitsLeft > 0) {
         out << Count(tally.kitsLeft, "kit folder") << " keep findings that fix leaves to you ("
             << CountsByKind(tally.left)

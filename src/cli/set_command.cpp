@@ -119,23 +119,20 @@ KitSet SetOneKit(const fs::path& folder, const std::vector<Assignment>& assignme
     return {done};
 }
 
-ExitCode SetOneFolder(const std::string& argument, const std::vector<Assignment>& assignments,
+ExitCode SetOneFolder(const fs::path& folder, const std::string& argument, const std::vector<Assignment>& assignments,
                       const KitTemplate& kitTemplate, const fs::path& dataDir, bool dryRun, std::ostream& out,
                       std::ostream& err) {
-    ExitCode failure = kBadUsage;
-    const auto folder = ExistingFolder(argument, err, failure);
-    if (!folder) return failure;
     // A folder the editor would not let you save gets no lock file either.
-    const auto names = ListNormalFiles(*folder);
+    const auto names = ListNormalFiles(folder);
     if (!names) {
         Complain(err, names.error().Message());
         return kFailed;
     }
     std::string listing;
     for (const auto& name : *names) listing += name;
-    const KitSet set = IsKitListing(listing) ? SetOneKit(*folder, assignments, kitTemplate, dataDir, dryRun)
+    const KitSet set = IsKitListing(listing) ? SetOneKit(folder, assignments, kitTemplate, dataDir, dryRun)
                                              : KitSet{KitDone::Skip(), true};
-    const std::string file = Printable(PathToUtf8(*folder / kConfigFileName));
+    const std::string file = Printable(PathToUtf8(folder / kConfigFileName));
     if (set.notAKit) {
         Complain(err, argument +
                           " is no kit folder (it holds no config.txt, kit.png, kit.dds or back.png); nothing was written");
@@ -153,20 +150,16 @@ ExitCode SetOneFolder(const std::string& argument, const std::vector<Assignment>
     return kSuccess;
 }
 
-ExitCode SetUnder(const std::string& argument, const std::vector<Assignment>& assignments,
-                  const KitTemplate& kitTemplate, const fs::path& dataDir, bool dryRun,
-                  const CommandOptions& options, std::ostream& out, std::ostream& err) {
-    ExitCode failure = kBadUsage;
-    const auto root = ExistingFolder(argument, err, failure);
-    if (!root) return failure;
+ExitCode SetUnder(const fs::path& root, const std::vector<Assignment>& assignments, const KitTemplate& kitTemplate,
+                  const fs::path& dataDir, bool dryRun, const CommandOptions& options, std::ostream& out,
+                  std::ostream& err) {
     const BatchWords words{"Saving", dryRun ? "would save" : "saved"};
-    const BatchTally tally = RunOverGdb(*root, words, options, out, err, [&](const WalkedFolder& folder) {
+    const BatchTally tally = RunOverGdb(root, words, options, out, err, [&](const WalkedFolder& folder) {
         return SetOneKit(folder.path, assignments, kitTemplate, dataDir, dryRun).done;
     });
     out << (dryRun ? "Would save " : "Saved ") << Count(tally.changed, "kit folder") << ", " << tally.unchanged
-        << " unchanged" << FailureSummary(tally, dryRun ? "could not be read" : "could not be saved") << " ("
-        << Count(tally.kitFolders, "kit folder") << " in " << Count(tally.folders, "folder") << ")"
-        << (dryRun ? "; nothing was written" : "") << ".\n";
+        << " unchanged" << FailureSummary(tally, dryRun ? "could not be read" : "could not be saved")
+        << ClosingScope(tally, dryRun);
     return tally.failed == 0 && tally.unreadableFolders == 0 ? kSuccess : kFailed;
 }
 
@@ -190,11 +183,15 @@ ExitCode RunSet(const std::vector<std::string>& args, std::ostream& out, std::os
         if (!assignment) return kBadUsage;
         assignments.push_back(std::move(*assignment));
     }
+    const std::string& target = under ? *under : operands.front();
+    ExitCode failure = kBadUsage;
+    const auto folder = ExistingFolder(target, err, failure);
+    if (!folder) return failure;
     const auto kitTemplate = TemplateOf(*parsed, dataDir, err);
     if (!kitTemplate) return kFailed;
     const bool dryRun = parsed->Has("--dry-run");
-    if (under) return SetUnder(*under, assignments, *kitTemplate, dataDir, dryRun, options, out, err);
-    return SetOneFolder(operands.front(), assignments, *kitTemplate, dataDir, dryRun, out, err);
+    if (under) return SetUnder(*folder, assignments, *kitTemplate, dataDir, dryRun, options, out, err);
+    return SetOneFolder(*folder, target, assignments, *kitTemplate, dataDir, dryRun, out, err);
 }
 
 }  // namespace vardolin::cli
