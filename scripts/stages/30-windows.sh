@@ -1,45 +1,73 @@
 #!/usr/bin/env bash
-# Windows: cross-builds the core, vardolin-kit, the process layer and their tests
-# with MinGW-w64 and runs the tests under Wine through CTest.
+# Windows: builds Qt for Windows once (cached outside the checkout), cross-builds
+# the editor, vardolin-kit, the process layer and every portable test suite with
+# MinGW-w64, and runs the suites under Wine through CTest (offscreen platform).
+# One of the CTest tests, windows_release_zip, packs the release zip, unpacks it
+# into a fresh Wine prefix and starts vardolin.exe from it under Xvfb: window
+# shown, a kit loaded by a click, saved, closed with exit code 0.
+#
+# VARDOLIN_WINDOWS_GUI=1 turns the editor's part on; without it the stage builds
+# and tests the core, vardolin-kit and the process layer only, without Qt. It stays
+# off by default until the editor's suites and the release check have been seen
+# passing under Wine on a CI machine and the stage's minutes fit CI's budget.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 build=build-win
 started=$SECONDS
+gui=${VARDOLIN_WINDOWS_GUI:-0}
+
+qt_args=()
+if [ "$gui" != 0 ]; then
+  qt_prefix=$(scripts/build-qt-windows.sh)
+  qt_args=(-DVARDOLIN_QT_WINDOWS="$qt_prefix")
+else
+  qt_args=(-DVARDOLIN_BUILD_GUI=OFF -UVARDOLIN_QT_WINDOWS)
+fi
+qt_ready=$SECONDS
 
 cmake -S . -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
   -DCMAKE_BUILD_TYPE=Release \
-  -DVARDOLIN_BUILD_GUI=OFF \
-  -DCMAKE_CROSSCOMPILING_EMULATOR=wine --no-warn-unused-cli >/dev/null
-cmake --build "$build" -j2 --target vardolin_windows_suite vardolin-kit vardolin_process
+  "${qt_args[@]}" --no-warn-unused-cli >/dev/null
+targets=(vardolin_windows_suite vardolin-kit vardolin_process)
+if [ "$gui" != 0 ]; then targets+=(vardolin); fi
+cmake --build "$build" -j2 --target "${targets[@]}"
 built=$SECONDS
 
-# A private prefix keeps the machine's own Wine settings out of the results and
-# lets the server below be stopped without touching anybody else's.
+# The build's private prefix (the test wrapper's default) keeps the machine's own
+# Wine settings out of the results and lets the server below be stopped without
+# touching anybody else's.
 export WINEPREFIX="$PWD/$build/wineprefix"
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml="
 export WINEDEBUG=-all
 unset DISPLAY
 mkdir -p "$WINEPREFIX"
 
-stop_wine() { wineserver -k >/dev/null 2>&1 || true; }
+stop_wine() { WINEPREFIX="$PWD/$build/wineprefix" wineserver -k >/dev/null 2>&1 || true; }
 trap stop_wine EXIT
 
 # One persistent server for all tests: without it every test waits seconds for
 # Wine's services to shut down. Its output goes nowhere, so that it does not
 # keep the CI log open.
 wineserver -p </dev/null >/dev/null 2>&1
-# The first start creates the prefix (about half a minute); the tests then start quickly.
+LC_ALL=C.UTF-8 bash tests/windows/wine-prefix.sh "$WINEPREFIX"
+# Wine's services start with the first program and outlive it: started here,
+# writing nowhere, they never hold a test's output open.
 timeout 600 wine cmd /c exit </dev/null >/dev/null 2>&1
-# Wine marks Unix dot files hidden; Windows hides by attribute only, as the tests expect.
-timeout 120 wine reg add 'HKCU\Software\Wine' /v ShowDotFiles /d Y /f </dev/null >/dev/null 2>&1
 ready=$SECONDS
+
+skips=$(grep -Ev '^[[:space:]]*(#|$)' tests/windows/wine-skips.txt || true)
+if [ -n "$skips" ]; then
+  echo "Left out under Wine (tests/windows/wine-skips.txt):"
+  printf '%s\n' "$skips" | sed 's/^/  /'
+fi
 
 results="$build/test-results"
 rm -f "$results"/*.xml
 status=0
 ctest --test-dir "$build" --output-on-failure --timeout 600 || status=$?
+tested=$SECONDS
 
 # Every test executable wrote a report of its cases; add them up.
 count() { { cat "$results"/*.xml 2>/dev/null || true; } | { grep -Eo "<testsuites [^>]*" || true; } |
@@ -47,5 +75,7 @@ count() { { cat "$results"/*.xml 2>/dev/null || true; } | { grep -Eo "<testsuite
 cases=$(count tests)
 failed=$(( $(count failures) + $(count errors) ))
 echo "Windows under Wine: $cases GoogleTest cases run, $failed failed" \
-     "(build $((built - started)) s, Wine start $((ready - built)) s, tests $((SECONDS - ready)) s)"
+     "(Qt $((qt_ready - started)) s, build $((built - qt_ready)) s, Wine start $((ready - built)) s, tests $((tested - ready)) s)"
+
+echo "windows stage: total $((SECONDS - started)) s"
 exit "$status"

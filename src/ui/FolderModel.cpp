@@ -1,8 +1,6 @@
 #include "FolderModel.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QSet>
 #include <QStyle>
 
 #include <algorithm>
@@ -12,7 +10,9 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_set>
 
+#include "PathText.h"
 #include "fileio.h"
 
 #ifndef _WIN32
@@ -65,10 +65,6 @@ public:
     }
     // The name at POSITION of the order (ordered up to there), or in any order beyond.
     std::string_view NameAt(std::size_t position) const { return NameOf(entries_[order_[position].index]); }
-    QString QNameAt(std::size_t position) const {
-        const std::string_view name = NameAt(position);
-        return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-    }
 
 private:
     struct Entry {
@@ -98,21 +94,22 @@ private:
         return byKey != 0 ? byKey < 0 : NameOf(entries_[a.index]) < NameOf(entries_[b.index]);
     }
 
-    std::string buffer_;  // the names, UTF-8, one after another
+    std::string buffer_;  // the names as the disk holds them, one after another
     std::vector<Entry> entries_;
     std::vector<Item> order_;
     std::size_t ordered_ = 0;
 };
 
 // Reads the folder's visible sub-folders. A folder that cannot be read (gone,
-// no permission) has none.
-std::unique_ptr<Listing> ReadFolder(const QString& folder) {
+// no permission) has none. Names are kept as the disk holds them (on Windows,
+// where names are UTF-16, as UTF-8).
+std::unique_ptr<Listing> ReadFolder(const fs::path& folder) {
     auto listing = std::make_unique<Listing>();
 #ifdef _WIN32
     // Hidden folders are what the file manager hides: the hidden or system
     // attribute (the same rule as for the files of a kit).
     std::error_code ec;
-    fs::directory_iterator it(fs::path(folder.toStdWString()), fs::directory_options::skip_permission_denied, ec);
+    fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
     if (!ec) {
         for (const fs::directory_iterator end; it != end; it.increment(ec)) {
             if (ec) break;
@@ -126,7 +123,7 @@ std::unique_ptr<Listing> ReadFolder(const QString& folder) {
     // One pass over the directory: its entries carry their type, so only an
     // entry of unknown type or a link costs a look at what it is. Dot folders
     // are this platform's hidden folders.
-    DIR* dir = opendir(QFile::encodeName(folder).constData());
+    DIR* dir = opendir(folder.c_str());
     if (dir != nullptr) {
         const int fd = dirfd(dir);
         while (const dirent* entry = readdir(dir)) {
@@ -138,7 +135,7 @@ std::unique_ptr<Listing> ReadFolder(const QString& folder) {
                 isFolder = fstatat(fd, name, &info, 0) == 0 && S_ISDIR(info.st_mode);
             }
             if (!isFolder) continue;
-            listing->Add(name);  // file names here are UTF-8, as QFile takes them
+            listing->Add(name);  // bytes, UTF-8 or not: the name is the bytes
         }
         closedir(dir);
     }
@@ -147,19 +144,31 @@ std::unique_ptr<Listing> ReadFolder(const QString& folder) {
 }
 
 // All of the folder's visible sub-folders, in natural order.
-std::vector<QString> ReadFolderNames(const QString& folder) {
+std::vector<std::string> ReadFolderNames(const fs::path& folder) {
     const auto listing = ReadFolder(folder);
     listing->OrderFirst(listing->size());
-    std::vector<QString> names;
+    std::vector<std::string> names;
     names.reserve(listing->size());
-    for (std::size_t i = 0; i < listing->size(); ++i) names.push_back(listing->QNameAt(i));
+    for (std::size_t i = 0; i < listing->size(); ++i) names.emplace_back(listing->NameAt(i));
     return names;
 }
+
+// The path of one name as ReadFolder keeps it.
+fs::path NamePath(const std::string& name) {
+#ifdef _WIN32
+    return fs::path(std::u8string(name.begin(), name.end()));
+#else
+    return fs::path(name);
+#endif
+}
+
+QString ShownName(const std::string& name) { return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())); }
 
 }  // namespace
 
 struct FolderModel::Node {
-    QString name;  // the root's full path for the root
+    std::string name;  // as the disk holds it; empty for the root
+    QString shown;     // the name as the user reads it
     Node* parent = nullptr;
     int row = 0;
     bool listed = false;
@@ -211,12 +220,15 @@ QString ChildPath(const QString& folder, const QString& name) {
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
 }
 
-constexpr Qt::CaseSensitivity kPathCase =
+// Whether a part of a path names the same folder as NAME: byte for byte where
+// names are bytes, without regard to case on Windows.
+bool SameName(const fs::path& part, const std::string& name) {
 #ifdef _WIN32
-    Qt::CaseInsensitive;
+    return PathText(part).compare(ShownName(name), Qt::CaseInsensitive) == 0;
 #else
-    Qt::CaseSensitive;
+    return part.native() == name;
 #endif
+}
 
 }  // namespace
 
@@ -236,11 +248,12 @@ FolderModel::~FolderModel() = default;
 void FolderModel::setRootPath(const QString& folder) {
     beginResetModel();
     root_ = std::make_unique<Node>();
-    root_->name = folder;
+    root_->shown = folder;
+    rootFolder_ = TextPath(folder);
     endResetModel();
 }
 
-QString FolderModel::rootPath() const { return root_->name; }
+QString FolderModel::rootPath() const { return root_->shown; }
 
 FolderModel::Node* FolderModel::NodeOf(const QModelIndex& index) const {
     return index.isValid() ? static_cast<Node*>(index.internalPointer()) : root_.get();
@@ -250,41 +263,54 @@ QModelIndex FolderModel::IndexOf(Node* node) const {
     return node == root_.get() || node == nullptr ? QModelIndex() : createIndex(node->row, 0, node);
 }
 
-QString FolderModel::PathOf(const Node* node) const {
-    if (node == root_.get()) return root_->name;
-    return ChildPath(PathOf(node->parent), node->name);
+fs::path FolderModel::PathOf(const Node* node) const {
+    if (node == root_.get()) return rootFolder_;
+    return PathOf(node->parent) / NamePath(node->name);
 }
+
+fs::path FolderModel::folderPath(const QModelIndex& index) const { return PathOf(NodeOf(index)); }
 
 QString FolderModel::filePath(const QModelIndex& index) const {
-    return index.isValid() ? PathOf(NodeOf(index)) : QString();
+    if (!index.isValid()) return QString();
+    const Node* node = NodeOf(index);
+    return ChildPath(node->parent == root_.get() ? root_->shown : filePath(parent(index)), node->shown);
 }
 
-QModelIndex FolderModel::index(const QString& path) {
-    const QString rootPath = root_->name;
-    if (rootPath.isEmpty()) return QModelIndex();
-    const QString prefix = rootPath.endsWith(u'/') ? rootPath : rootPath + u'/';
-    if (!path.startsWith(prefix, kPathCase)) return QModelIndex();
-    const QStringList parts = path.mid(prefix.size()).split(u'/', Qt::SkipEmptyParts);
-    if (parts.isEmpty()) return QModelIndex();
+QModelIndex FolderModel::index(const QString& path) { return index(TextPath(path)); }
+
+QModelIndex FolderModel::index(const fs::path& path) {
+    if (rootFolder_.empty()) return QModelIndex();
+    // The parts of PATH below the root; the root's own parts must all match.
+    fs::path wanted = path;
+    fs::path root = rootFolder_;
+    wanted.make_preferred();
+    root.make_preferred();
+    auto part = wanted.begin();
+    for (const fs::path& rootPart : root) {
+        if (rootPart.empty()) continue;  // a trailing separator
+        if (part == wanted.end()) return QModelIndex();
+#ifdef _WIN32
+        if (PathText(*part).compare(PathText(rootPart), Qt::CaseInsensitive) != 0) return QModelIndex();
+#else
+        if (*part != rootPart) return QModelIndex();
+#endif
+        ++part;
+    }
     Node* node = root_.get();
-    for (const QString& part : parts) {
+    for (; part != wanted.end(); ++part) {
+        if (part->empty() || *part == ".") continue;
         if (!node->listed) List(node);
-        Node* next = nullptr;
-        for (const auto& child : node->children) {
-            if (child->name.compare(part, kPathCase) == 0) {
-                next = child.get();
-                break;
+        auto find = [&]() -> Node* {
+            for (const auto& child : node->children) {
+                if (SameName(*part, child->name)) return child.get();
             }
-        }
+            return nullptr;
+        };
+        Node* next = find();
         if (next == nullptr && node->pending) {
             // Not handed out yet: hand out every row, then it is among them.
             Show(node, node->total);
-            for (const auto& child : node->children) {
-                if (child->name.compare(part, kPathCase) == 0) {
-                    next = child.get();
-                    break;
-                }
-            }
+            next = find();
         }
         if (next == nullptr) return QModelIndex();
         node = next;
@@ -318,7 +344,8 @@ void FolderModel::Show(Node* node, int rows) {
     node->children.reserve(static_cast<std::size_t>(target));
     for (int row = shown; row < target; ++row) {
         auto child = std::make_unique<Node>();
-        child->name = node->pending->QNameAt(static_cast<std::size_t>(row));
+        child->name = node->pending->NameAt(static_cast<std::size_t>(row));
+        child->shown = ShownName(child->name);
         child->parent = node;
         child->row = row;
         node->children.push_back(std::move(child));
@@ -333,14 +360,15 @@ void FolderModel::refresh(const QModelIndex& parentIndex) {
     // Rows not handed out yet are handed out now: the changes below are then
     // told for every row.
     Show(node, node->total);
-    const std::vector<QString> names = ReadFolderNames(PathOf(node));
+    const std::vector<std::string> names = ReadFolderNames(PathOf(node));
     auto& children = node->children;
     auto renumber = [&] {
         for (std::size_t i = 0; i < children.size(); ++i) children[i]->row = static_cast<int>(i);
     };
     // Both lists are in the same order: folders gone are removed, then new ones
     // inserted, each as one run of rows, so rows that stay keep their state.
-    const QSet<QString> now(names.begin(), names.end());
+    // Names are compared as the disk holds them: two names that show alike are still two folders.
+    const std::unordered_set<std::string_view> now(names.begin(), names.end());
     for (std::size_t i = children.size(); i > 0;) {
         --i;
         if (now.contains(children[i]->name)) continue;
@@ -370,6 +398,7 @@ void FolderModel::refresh(const QModelIndex& parentIndex) {
         for (std::size_t k = n; k <= last; ++k) {
             auto child = std::make_unique<Node>();
             child->name = names[k];
+            child->shown = ShownName(child->name);
             child->parent = node;
             children.insert(children.begin() + static_cast<std::ptrdiff_t>(at + (k - n)), std::move(child));
         }
@@ -408,13 +437,13 @@ bool FolderModel::hasChildren(const QModelIndex& parent) const {
 }
 
 bool FolderModel::canFetchMore(const QModelIndex& parent) const {
-    if (parent.column() > 0 || root_->name.isEmpty()) return false;
+    if (parent.column() > 0 || rootFolder_.empty()) return false;
     const Node* node = NodeOf(parent);
     return !node->listed || static_cast<int>(node->children.size()) < node->total;
 }
 
 void FolderModel::fetchMore(const QModelIndex& parent) {
-    if (parent.column() > 0 || root_->name.isEmpty()) return;
+    if (parent.column() > 0 || rootFolder_.empty()) return;
     Node* node = NodeOf(parent);
     if (!node->listed) {
         List(node);
@@ -434,7 +463,7 @@ QVariant FolderModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return NodeOf(index)->name;
+        return NodeOf(index)->shown;
     case Qt::DecorationRole:
         if (folderIcon_.isNull()) folderIcon_ = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
         return folderIcon_;

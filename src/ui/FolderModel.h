@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QString>
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -23,11 +24,17 @@ public:
     // Roots the model at FOLDER; nothing is read yet. The root is the invalid index.
     void setRootPath(const QString& folder);
     QString rootPath() const;
+    const std::filesystem::path& rootFolder() const { return rootFolder_; }
 
-    // The folder's path ('/' separated), or "" for the root index.
+    // The folder itself, built from the names exactly as the disk holds them:
+    // the path to read and write. The root index gives the root.
+    std::filesystem::path folderPath(const QModelIndex& index) const;
+    // The folder's path as shown ('/' separated; a name that is no UTF-8 shows
+    // lossily), or "" for the root index.
     QString filePath(const QModelIndex& index) const;
     // The index of PATH (a folder below the root), listing the folders on the way;
     // invalid when it is not there.
+    QModelIndex index(const std::filesystem::path& path);
     QModelIndex index(const QString& path);
     using QAbstractItemModel::index;
 
@@ -59,9 +66,10 @@ private:
     QModelIndex IndexOf(Node* node) const;
     void List(Node* node);
     void Show(Node* node, int rows);
-    QString PathOf(const Node* node) const;
+    std::filesystem::path PathOf(const Node* node) const;
 
     std::unique_ptr<Node> root_;
+    std::filesystem::path rootFolder_;
     mutable QIcon folderIcon_;
 };
 

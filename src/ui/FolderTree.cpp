@@ -5,13 +5,80 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QStandardItemModel>
+
+#include "PathText.h"
 
 namespace vardolin::ui {
 
 namespace {
 QString ModelPath(const QString& folder) { return QDir::cleanPath(QDir::fromNativeSeparators(folder)); }
 }  // namespace
+
+// The one door every change of the highlight passes: the view's mouse, keyboard
+// and type-ahead handling all end in select(). A change the user makes is asked
+// for first; one the user refuses leaves the highlight, and the row the keyboard
+// works from, where they were.
+class GuardedSelection : public QItemSelectionModel {
+public:
+    using QItemSelectionModel::QItemSelectionModel;
+    using QItemSelectionModel::select;
+
+    std::function<bool()> mayMove;
+    bool quiet = false;   // the tree's own changes: neither asked nor reported
+    bool frozen = false;  // rows are being removed: the view's pick of a neighbour is nobody's choice
+    // The row refused during the input event being handled: one key press selects
+    // its row twice (current row, then range), and is asked once.
+    QPersistentModelIndex refused;
+
+    QModelIndex Highlighted() const {
+        const QModelIndexList rows = selectedRows();
+        return rows.isEmpty() ? QModelIndex() : rows.front();
+    }
+
+    void select(const QItemSelection& selection, SelectionFlags command) override {
+        if (quiet || command == NoUpdate) {
+            QItemSelectionModel::select(selection, command);
+            return;
+        }
+        const QModelIndex now = Highlighted();
+        const QModelIndex next = After(selection, command, now);
+        if (next == now) {
+            QItemSelectionModel::select(selection, command);
+            return;
+        }
+        // Nothing highlighted is no choice a user makes (a click beside the rows,
+        // Ctrl+click on the highlighted row): the highlight stays.
+        if (frozen) return;
+        if (!next.isValid() || next == refused || (mayMove && !mayMove())) {
+            if (next.isValid()) refused = next;
+            if (now.isValid() && currentIndex() != now) {
+                QScopedValueRollback<bool> keep(quiet, true);
+                setCurrentIndex(now, NoUpdate);
+            }
+            return;
+        }
+        refused = QPersistentModelIndex();
+        QItemSelectionModel::select(selection, command);
+    }
+
+private:
+    // The highlighted row once COMMAND has run (one row at most: single selection).
+    static QModelIndex After(const QItemSelection& selection, SelectionFlags command, const QModelIndex& now) {
+        const QModelIndexList indexes = selection.indexes();
+        const QModelIndex first = indexes.isEmpty() ? QModelIndex() : indexes.front().siblingAtColumn(0);
+        QModelIndex next = command.testFlag(Clear) ? QModelIndex() : now;
+        if (command.testFlag(Select) && first.isValid()) {
+            next = first;
+        } else if (command.testFlag(Deselect) && selection.contains(now)) {
+            next = QModelIndex();
+        } else if (command.testFlag(Toggle) && first.isValid()) {
+            next = first == now ? QModelIndex() : first;
+        }
+        return next;
+    }
+};
 
 FolderTree::FolderTree(QWidget* parent)
     : QTreeView(parent), model_(new FolderModel(this)), empty_(new QStandardItemModel(this)) {
@@ -28,7 +95,7 @@ FolderTree::FolderTree(QWidget* parent)
     });
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
         if (QTreeView::model() == model_ && collapsed_.remove(QPersistentModelIndex(index))) {
-            model_->refresh(index);
+            ReadAgain([&] { model_->refresh(index); });
         }
     });
 }
@@ -39,19 +106,27 @@ void FolderTree::UseModel(QAbstractItemModel* model) {
     }
     QItemSelectionModel* old = selectionModel();
     setModel(model);
+    QItemSelectionModel* made = selectionModel();
+    selection_ = new GuardedSelection(model, this);
+    selection_->mayMove = [this] { return MayLeave(); };
+    setSelectionModel(selection_);
+    delete made;
     delete old;
     for (int column = 1; column < model->columnCount(); ++column) {
         hideColumn(column);
     }
-    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
-        // Taking focus makes the view pick a current row without selecting it (the
-        // window's first activation does so at start-up); only a selected folder is
-        // the user's choice, and only that one is loaded.
-        if (current.isValid() && QTreeView::model() == model_ && !removingRows_ &&
-            selectionModel()->isSelected(current)) {
-            emit folderSelected(QDir::toNativeSeparators(model_->filePath(current)));
+    // Taking focus makes the view pick a current row without highlighting it (the
+    // window's first activation does so at start-up): only the highlight counts.
+    connect(selection_, &QItemSelectionModel::selectionChanged, this, [this] {
+        const QModelIndex row = HighlightedRow();
+        if (row.isValid() && !selection_->quiet) {
+            emit folderSelected(model_->folderPath(row));
         }
     });
+}
+
+QModelIndex FolderTree::HighlightedRow() const {
+    return QTreeView::model() == model_ ? selection_->Highlighted() : QModelIndex();
 }
 
 void FolderTree::setRootFolder(const QString& folder) {
@@ -68,16 +143,20 @@ void FolderTree::setRootFolder(const QString& folder) {
     setRootIndex(QModelIndex());
     // The root's folders are what the tree shows: read them now, once.
     model_->fetchMore(QModelIndex());
+    QScopedValueRollback<bool> quiet(selection_->quiet, true);
     selectionModel()->clearCurrentIndex();
     selectionModel()->clearSelection();
 }
 
+std::optional<std::filesystem::path> FolderTree::selectedFolderPath() const {
+    const QModelIndex row = HighlightedRow();
+    if (!row.isValid()) return std::nullopt;
+    return model_->folderPath(row);
+}
+
 QString FolderTree::selectedFolder() const {
-    const QModelIndex current = currentIndex();
-    if (!current.isValid() || QTreeView::model() != model_) {
-        return QString();
-    }
-    return QDir::toNativeSeparators(model_->filePath(current));
+    const QModelIndex row = HighlightedRow();
+    return row.isValid() ? QDir::toNativeSeparators(model_->filePath(row)) : QString();
 }
 
 bool FolderTree::selectFolder(const QString& folder) {
@@ -88,19 +167,45 @@ bool FolderTree::selectFolder(const QString& folder) {
     if (!index.isValid()) {
         return false;
     }
-    if (index == currentIndex()) {
-        emit folderSelected(QDir::toNativeSeparators(model_->filePath(index)));
+    selection_->refused = QPersistentModelIndex();
+    if (index == HighlightedRow()) {
+        if (MayLeave()) emit folderSelected(model_->folderPath(index));
     } else {
-        setCurrentIndex(index);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     return true;
+}
+
+void FolderTree::showLoaded(const std::filesystem::path& folder) {
+    if (QTreeView::model() != model_) {
+        return;
+    }
+    const QModelIndex index = model_->index(folder);
+    if (index == HighlightedRow()) {
+        return;
+    }
+    QScopedValueRollback<bool> quiet(selection_->quiet, true);
+    if (index.isValid()) {
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    } else {
+        selectionModel()->clearSelection();
+    }
 }
 
 void FolderTree::refresh() {
     if (QTreeView::model() != model_) {
         return;
     }
-    RefreshExpanded(QModelIndex());
+    ReadAgain([this] { RefreshExpanded(QModelIndex()); });
+}
+
+template <class Read>
+void FolderTree::ReadAgain(Read read) {
+    const bool highlighted = HighlightedRow().isValid();
+    read();
+    if (highlighted && !HighlightedRow().isValid()) {
+        emit selectedFolderGone();
+    }
 }
 
 void FolderTree::RefreshExpanded(const QModelIndex& parent) {
@@ -117,18 +222,14 @@ void FolderTree::RefreshExpanded(const QModelIndex& parent) {
 }
 
 void FolderTree::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
-    // When the selected folder is gone from the disk, the view selects a
-    // neighbour; nobody chose that one, so it is neither loaded nor left selected.
-    const QModelIndex before = currentIndex();
-    removingRows_ = true;
+    // When the highlighted folder is gone from the disk, the view would highlight
+    // a neighbour; nobody chose that one, so nothing is highlighted instead.
+    QScopedValueRollback<bool> frozen(selection_->frozen, true);
     QTreeView::rowsAboutToBeRemoved(parent, start, end);
-    removingRows_ = false;
-    if (currentIndex() != before) {
-        selectionModel()->clearSelection();
-    }
 }
 
 void FolderTree::keyPressEvent(QKeyEvent* event) {
+    selection_->refused = QPersistentModelIndex();  // a new input: ask again
     if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {
         refresh();
         event->accept();
@@ -138,14 +239,20 @@ void FolderTree::keyPressEvent(QKeyEvent* event) {
 }
 
 void FolderTree::mousePressEvent(QMouseEvent* event) {
-    // Clicking the folder that is already selected loads it again, discarding edits.
-    const QModelIndex before = currentIndex();
-    QTreeView::mousePressEvent(event);
+    // Clicking the highlighted folder loads it again (its edits are given up):
+    // the guard is asked first, and a refusal leaves the click unanswered.
+    selection_->refused = QPersistentModelIndex();  // a new input: ask again
     const QModelIndex hit = indexAt(event->position().toPoint());
     const bool onBranchMark = hit.isValid() && event->position().x() < visualRect(hit).left();
-    if (event->button() == Qt::LeftButton && hit.isValid() && !onBranchMark && hit == before &&
-        currentIndex() == before && QTreeView::model() == model_) {
-        emit folderSelected(QDir::toNativeSeparators(model_->filePath(hit)));
+    const bool again = event->button() == Qt::LeftButton && hit.isValid() && !onBranchMark &&
+                       hit.siblingAtColumn(0) == HighlightedRow();
+    if (again && !MayLeave()) {
+        event->accept();
+        return;
+    }
+    QTreeView::mousePressEvent(event);
+    if (again && hit.isValid()) {
+        emit folderSelected(model_->folderPath(hit));
     }
 }
 

@@ -3,36 +3,59 @@
 // listed when it is shown or expanded), so that a GDB with tens of thousands of
 // kit folders opens at once. Expanding a folder again, or F5, reads it again so
 // that kit folders made meanwhile appear.
+//
+// The highlighted row is the folder the window has loaded. Whatever moves the
+// highlight (a click, the keyboard, typing a name) asks the leave guard first and
+// then reports the folder; the expand arrow and the focus alone move nothing.
+// The user cannot take the highlight away, only move it.
 
 #include <QPersistentModelIndex>
 #include <QSet>
 #include <QString>
 #include <QTreeView>
 
+#include <filesystem>
+#include <functional>
+#include <optional>
+
 #include "FolderModel.h"
 
 namespace vardolin::ui {
+
+class GuardedSelection;
 
 class FolderTree : public QTreeView {
     Q_OBJECT
 public:
     explicit FolderTree(QWidget* parent = nullptr);
 
-    // Roots the tree at FOLDER (shown as the folder's children).
+    // Roots the tree at FOLDER (shown as the folder's children). Nothing is highlighted.
     void setRootFolder(const QString& folder);
     QString rootFolder() const { return root_; }
-    // The selected folder's path without a trailing separator, or "" when none.
+    // The highlighted folder, built from its names as the disk holds them.
+    std::optional<std::filesystem::path> selectedFolderPath() const;
+    // The highlighted folder's path as shown, without a trailing separator, or "" when none.
     QString selectedFolder() const;
-    // Selects FOLDER (a folder below the root) as the user would, loading it.
+    // Highlights FOLDER (a folder below the root) as the user would: the guard is
+    // asked, and the folder is reported (again, when it was highlighted already).
     bool selectFolder(const QString& folder);
+    // Highlights FOLDER's row without reporting it, or highlights nothing when the
+    // tree has no such row: the window loaded FOLDER by itself.
+    void showLoaded(const std::filesystem::path& folder);
+
+    // Asked before the highlight moves and before the highlighted folder is
+    // reported again; false leaves the highlight, and everything else, as it is.
+    void setLeaveGuard(std::function<bool()> mayLeave) { mayLeave_ = std::move(mayLeave); }
 
     FolderModel* folderModel() const { return model_; }
     // Reads the root and every expanded folder again.
     void refresh();
 
 signals:
-    // A folder was selected, or the selected folder was clicked again.
-    void folderSelected(const QString& folder);
+    // The highlight moved onto FOLDER, or the highlighted FOLDER was clicked again.
+    void folderSelected(const std::filesystem::path& folder);
+    // Reading the folders again found the highlighted folder gone; nothing is highlighted now.
+    void selectedFolderGone();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -41,12 +64,18 @@ protected:
 
 private:
     void UseModel(QAbstractItemModel* model);
+    QModelIndex HighlightedRow() const;
+    bool MayLeave() const { return !mayLeave_ || mayLeave_(); }
+    // Runs a reading of the folders again, and tells when it took the highlight away.
+    template <class Read>
+    void ReadAgain(Read read);
 
     void RefreshExpanded(const QModelIndex& parent);
 
     FolderModel* model_;
+    GuardedSelection* selection_ = nullptr;
+    std::function<bool()> mayLeave_;
     QSet<QPersistentModelIndex> collapsed_;
-    bool removingRows_ = false;  // read before, to be read again when expanded
     QAbstractItemModel* empty_;
     QString root_;
 };

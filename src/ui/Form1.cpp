@@ -18,17 +18,17 @@
 
 #include "FolderTree.h"
 #include "ImageView.h"
+#include "PathText.h"
 #include "Pictures.h"
 #include "Twips.h"
 #include "keytable.h"
 #include "kitfolder.h"
+#include "settings.h"
 
 namespace vardolin::ui {
 
 namespace {
 
-std::filesystem::path ToPath(const QString& text) { return std::filesystem::path(text.toStdU16String()); }
-QString FromPath(const std::filesystem::path& path) { return QString::fromStdU16String(path.u16string()); }
 // Texts of the files (settings, kit files) are single-byte text of the system's code page.
 QString FromFileText(const std::string& text) { return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())); }
 std::string ToFileText(const QString& text) { return text.toLocal8Bit().toStdString(); }
@@ -101,6 +101,48 @@ QString DefaultFolderChooser(QWidget* parent, const QString& title, const QStrin
     return QFileDialog::getExistingDirectory(parent, title, startFolder, QFileDialog::ShowDirsOnly);
 }
 
+// A message box with one button per answer, named the same on every platform;
+// the first answer is the default button.
+Answer DefaultAsker(QWidget* parent, const QString& title, const QString& text, const std::vector<Answer>& answers) {
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
+    std::vector<std::pair<QAbstractButton*, Answer>> buttons;
+    for (Answer answer : answers) {
+        QPushButton* button = nullptr;
+        switch (answer) {
+        case Answer::Save:
+            button = box.addButton(QMessageBox::Save);
+            button->setText(QStringLiteral("Save"));
+            break;
+        case Answer::Discard:
+            button = box.addButton(QMessageBox::Discard);
+            button->setText(QStringLiteral("Discard"));
+            break;
+        case Answer::Cancel:
+            button = box.addButton(QMessageBox::Cancel);
+            button->setText(QStringLiteral("Cancel"));
+            box.setEscapeButton(button);
+            break;
+        case Answer::Overwrite:
+            button = box.addButton(QStringLiteral("Overwrite"), QMessageBox::DestructiveRole);
+            break;
+        case Answer::Reload:
+            button = box.addButton(QStringLiteral("Reload"), QMessageBox::ResetRole);
+            break;
+        }
+        buttons.emplace_back(button, answer);
+    }
+    if (!buttons.empty()) {
+        box.setDefaultButton(static_cast<QPushButton*>(buttons.front().first));
+    }
+    box.exec();
+    for (const auto& [button, answer] : buttons) {
+        if (box.clickedButton() == button) {
+            return answer;
+        }
+    }
+    return Answer::Cancel;
+}
+
 // Where each setting group stands and how its rows are laid out (twips).
 struct GroupLayout {
     int outer;             // GroupBox number of the outer box; the inner panel is outer + 1
@@ -153,7 +195,8 @@ std::optional<std::size_t> ListRow(int array, int index) {
 
 }  // namespace
 
-Form1::Form1(QWidget* parent) : QMainWindow(parent), notifier_(DefaultNotifier), chooser_(DefaultFolderChooser) {
+Form1::Form1(QWidget* parent)
+    : QMainWindow(parent), notifier_(DefaultNotifier), chooser_(DefaultFolderChooser), asker_(DefaultAsker) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vardolin by Ostrevik"));
     setWindowIcon(WindowIcon());
@@ -200,7 +243,11 @@ void Form1::BuildMenus() {
 
     connect(open_, &QAction::triggered, this, &Form1::ChooseGdbRoot);
     connect(save_, &QAction::triggered, this, &Form1::SaveKitConfig);
-    connect(exit_, &QAction::triggered, this, &Form1::RunShutdown);
+    connect(exit_, &QAction::triggered, this, [this] {
+        if (MayLeaveKit()) {
+            RunShutdown();
+        }
+    });
     connect(update_, &QAction::triggered, this, &Form1::CheckForUpdate);
     connect(about_, &QAction::triggered, this, &Form1::ShowAbout);
 }
@@ -209,7 +256,9 @@ void Form1::BuildLeftColumn(QWidget* client) {
     tree_ = new FolderTree(client);
     tree_->setObjectName(QStringLiteral("FolderTreeview1"));
     tree_->setGeometry(TwipRect(0, 0, 5055, 4620));
-    connect(tree_, &FolderTree::folderSelected, this, &Form1::LoadKitFolder);
+    connect(tree_, &FolderTree::folderSelected, this, &Form1::LoadFolder);
+    connect(tree_, &FolderTree::selectedFolderGone, this, &Form1::OnLoadedFolderGone);
+    tree_->setLeaveGuard([this] { return MayLeaveKit(); });
 
     auto makeView = [client](const char* name, double left, double top, double width, double height) {
         auto* view = new ImageView(client);
@@ -246,6 +295,12 @@ void Form1::BuildLeftColumn(QWidget* client) {
     copyright_->setObjectName(QStringLiteral("Copyright"));
     copyright_->setGeometry(TwipRect(9000, 9720, 3735, 375));
     copyright_->setAlignment(Qt::AlignCenter);
+
+    // The loaded folder, in the free part of the status strip between Line2 and Line3.
+    folderPath_ = new QLabel(client);
+    folderPath_->setObjectName(QStringLiteral("FolderPath"));
+    folderPath_->setGeometry(TwipRect(1035, 9720, 7905, 375));
+    folderPath_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 void Form1::BuildSettingGroups(QWidget* client) {
@@ -460,9 +515,14 @@ void Form1::SetEditable(bool editable) {
     save_->setEnabled(editable);
 }
 
-void Form1::LoadKitFolder(const QString& folder) {
+void Form1::LoadKitFolder(const std::filesystem::path& folder) {
+    LoadFolder(folder);
+    tree_->showLoaded(folder);
+}
+
+void Form1::LoadFolder(const std::filesystem::path& folder) {
     config_ = EditorValues();
-    const LoadResult result = vardolin::LoadKitFolder(ToPath(folder), tempFolder_, kitText_, config_);
+    const LoadResult result = vardolin::LoadKitFolder(folder, tempFolder_, kitText_, config_);
     loadedFolder_ = folder;
 
     for (std::size_t row : result.clearedRows) {
@@ -476,14 +536,17 @@ void Form1::LoadKitFolder(const QString& folder) {
         }
     }
     ShowEditorValues(config_);
+    savedValues_ = EditorValues();
+    loadedStamp_ = result.configStamp;
 
-    kitPreview_->loadPicture(FromPath(result.preview));
+    kitPreview_->loadPicture(result.preview);
     backSample_->setOpacity(result.backSampleOpacity);
     if (result.backSampleHighlight) {
         backSample_->setHighQuality(true);
     }
     frontSample_->setOpacity(result.frontSampleOpacity);
     SetEditable(result.editable);
+    ShowFolderPath();
 
     if (!result.problems.empty()) {
         QStringList lines;
@@ -496,22 +559,117 @@ void Form1::LoadKitFolder(const QString& folder) {
     }
 }
 
-void Form1::SaveKitConfig() {
-    if (!save_->isEnabled() || loadedFolder_.isEmpty()) {
+void Form1::UnloadKit() {
+    if (!loadedFolder_) {
         return;
     }
+    loadedFolder_.reset();
+    SetEditable(false);
+    kitPreview_->setDrawnPicture(QSize(1024, 1024), [](QSize size) { return TitlePicture(size); });
+    backSample_->setOpacity(0);
+    frontSample_->setOpacity(0);
+    ShowFolderPath();
+}
+
+void Form1::OnLoadedFolderGone() {
+    if (loadedFolder_ && HasUnsavedChanges()) {
+        Notify(QMessageBox::Warning, QStringLiteral("Kit folder"),
+               QStringLiteral("%1 is no longer on the disk, so the changes made to it could not be saved.")
+                   .arg(FolderText(*loadedFolder_)));
+    }
+    UnloadKit();
+}
+
+bool Form1::HasUnsavedChanges() const {
+    return loadedFolder_ && save_->isEnabled() && EditorValues() != savedValues_;
+}
+
+QString Form1::LoadedFolder() const {
+    return loadedFolder_ ? QDir::toNativeSeparators(PathText(*loadedFolder_)) : QString();
+}
+
+QString Form1::FolderText(const std::filesystem::path& folder) const {
+    const std::filesystem::path root = tree_->folderModel()->rootFolder();
+    const std::filesystem::path below = folder.lexically_normal().lexically_relative(root.lexically_normal());
+    if (root.empty() || below.empty() || *below.begin() == "..") {
+        return QDir::toNativeSeparators(PathText(folder));
+    }
+    return QDir::toNativeSeparators(PathText(below));
+}
+
+void Form1::ShowFolderPath() {
+    const QString text = loadedFolder_ ? FolderText(*loadedFolder_) : QString();
+    const int room = folderPath_->contentsRect().width() - 2 * folderPath_->margin();
+    folderPath_->setText(folderPath_->fontMetrics().elidedText(text, Qt::ElideMiddle, room));
+    folderPath_->setToolTip(text);
+}
+
+Answer Form1::Ask(const QString& title, const QString& text, const std::vector<Answer>& answers) {
+    return asker_ ? asker_(this, title, text, answers) : Answer::Cancel;
+}
+
+bool Form1::MayLeaveKit() {
+    if (!HasUnsavedChanges()) {
+        return true;
+    }
+    switch (Ask(QStringLiteral("Unsaved changes"),
+                QStringLiteral("Save changes to %1?").arg(FolderText(*loadedFolder_)),
+                {Answer::Save, Answer::Discard, Answer::Cancel})) {
+    case Answer::Save:
+        return SaveLoadedKit();
+    case Answer::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Form1::SaveKitConfig() { SaveLoadedKit(); }
+
+bool Form1::SaveLoadedKit() {
+    if (!save_->isEnabled() || !loadedFolder_) {
+        return false;
+    }
+    // The highlighted folder is the one the user sees as loaded: never write another.
+    if (const auto highlighted = tree_->selectedFolderPath(); highlighted && *highlighted != *loadedFolder_) {
+        save_->setEnabled(false);
+        return false;
+    }
     KitConfig values = EditorValues();
-    const auto saved = vardolin::SaveKitConfig(ToPath(loadedFolder_), tempFolder_, values);
+    // The file is replaced only if it is still what was loaded (checked under the
+    // kit folder's lock); another program's change is the user's to weigh.
+    auto saved = vardolin::SaveKitConfig(*loadedFolder_, tempFolder_, values, SaveOptions{.expected = &loadedStamp_});
+    if (!saved && saved.error().code == ErrorCode::ChangedOnDisk) {
+        switch (Ask(QStringLiteral("Changed on disk"),
+                    QStringLiteral("%1\n\nOverwrite: replace it with the values shown here.\n"
+                                   "Reload: show what it holds now; the changes made here are dropped.\n"
+                                   "Cancel: change nothing.")
+                        .arg(FromFileText(saved.error().Message())),
+                    {Answer::Cancel, Answer::Overwrite, Answer::Reload})) {
+        case Answer::Overwrite:
+            values = EditorValues();
+            saved = vardolin::SaveKitConfig(*loadedFolder_, tempFolder_, values);
+            break;
+        case Answer::Reload:
+            LoadFolder(*loadedFolder_);
+            return true;
+        default:
+            return false;
+        }
+    }
     if (!saved) {
         Notify(QMessageBox::Warning, QStringLiteral("Not saved"),
                QStringLiteral("The kit was not saved; its config.txt is as it was.\n\n%1")
                    .arg(FromFileText(saved.error().Message())));
-        return;
+        return false;
     }
+    loadedStamp_ = *saved;
     // Fields without a value were written as 0 and show 0 from now on.
     config_ = values;
     ShowEditorValues(values);
+    savedValues_ = EditorValues();
     Notify(QMessageBox::Information, QStringLiteral("Saved"), QStringLiteral("Save Successfully"));
+    return true;
 }
 
 void Form1::ChooseGdbRoot() {
@@ -524,14 +682,22 @@ void Form1::ChooseGdbRoot() {
     while (chosen.size() > 1 && chosen.endsWith(QDir::separator())) {
         chosen.chop(1);
     }
-    const RootChoice choice = vardolin::ChooseGdbRoot(settings_, settingsWriteFolder_, ToFileText(chosen));
-    if (!choice.accepted) {
+    if (!IsGdbFolderName(ToFileText(chosen))) {
         Notify(QMessageBox::Information, QStringLiteral("Open GDB"),
                QStringLiteral("\"%1\" is not a GDB folder: the folder's name must end in GDB or gdb.\n\n"
                               "Nothing was changed.")
                    .arg(chosen));
         return;
     }
+    // The new tree highlights nothing: the kit is left.
+    if (!MayLeaveKit()) {
+        return;
+    }
+    const RootChoice choice = vardolin::ChooseGdbRoot(settings_, settingsWriteFolder_, ToFileText(chosen));
+    if (!choice.accepted) {
+        return;
+    }
+    UnloadKit();
     ShowTreeRoot(choice.root);
     if (choice.writeError) {
         Notify(QMessageBox::Warning, QStringLiteral("Open GDB"),
@@ -559,6 +725,11 @@ void Form1::RunShutdown() {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
+    // Cancel keeps the program running; once the shutdown ran, nothing is asked again.
+    if (!shutdownDone_ && !MayLeaveKit()) {
+        event->ignore();
+        return;
+    }
     RunShutdown();
     event->accept();
 }

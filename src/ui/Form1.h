@@ -21,7 +21,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "fileio.h"
 #include "kitconfig.h"
 #include "settings.h"
 #include "UrlOpener.h"
@@ -48,6 +50,12 @@ using Notifier = std::function<void(QWidget* parent, QMessageBox::Icon icon, con
                                     const QString& text)>;
 // Asks the user for a folder; returns "" when the user cancels.
 using FolderChooser = std::function<QString(QWidget* parent, const QString& title, const QString& startFolder)>;
+// What the editor's questions offer the user.
+enum class Answer { Save, Discard, Cancel, Overwrite, Reload };
+// Asks the user a question offering ANSWERS (the first is what Enter gives, Cancel
+// what Escape gives): a message box by default, scripted answers in tests.
+using Asker = std::function<Answer(QWidget* parent, const QString& title, const QString& text,
+                                   const std::vector<Answer>& answers)>;
 
 class Form1 : public QMainWindow {
     Q_OBJECT
@@ -73,18 +81,24 @@ public:
     // ---- Seams for tests and tools ----
     void SetNotifier(Notifier notifier) { notifier_ = std::move(notifier); }
     void SetFolderChooser(FolderChooser chooser) { chooser_ = std::move(chooser); }
+    void SetAsker(Asker asker) { asker_ = std::move(asker); }
     void Notify(QMessageBox::Icon icon, const QString& title, const QString& text);
 
     // ---- Operations ----
-    // Loads FOLDER as a kit folder (what selecting it in the tree does).
-    void LoadKitFolder(const QString& folder);
-    // "Save Changed": writes the editor's values into the folder last loaded.
+    // Loads FOLDER as a kit folder (what selecting it in the tree does) and
+    // highlights it in the tree when the tree shows it. Asks nothing: unsaved
+    // edits give way, as when the user chose Discard.
+    void LoadKitFolder(const std::filesystem::path& folder);
+    void LoadKitFolder(const QString& folder) { LoadKitFolder(std::filesystem::path(folder.toStdU16String())); }
+    // "Save Changed": writes the editor's values into the folder loaded and highlighted.
     void SaveKitConfig();
     // "Open GDB": asks for the GDB folder, roots the tree there and remembers it.
     void ChooseGdbRoot();
-    // Ends the program: runs the shutdown the first time only.
+    // Ends the program: runs the shutdown the first time only. Asks nothing.
     void RunShutdown();
     bool ShutdownDone() const { return shutdownDone_; }
+    // Whether the user changed a value of the loaded kit since it was loaded or saved.
+    bool HasUnsavedChanges() const;
 
     // The values the list fields and colour fields show, by key-table row.
     KitConfig EditorValues() const;
@@ -94,7 +108,9 @@ public:
 
     const std::string& KitText() const { return kitText_; }
     const Settings& CurrentSettings() const { return settings_; }
-    const QString& LoadedFolder() const { return loadedFolder_; }
+    // The folder loaded, as shown (native separators), or "" when none is.
+    QString LoadedFolder() const;
+    const std::optional<std::filesystem::path>& LoadedFolderPath() const { return loadedFolder_; }
 
     // ---- Controls, by the names and indexes the editor's design gives them ----
     // array: 1, 3, 4, 5 or 6 (ComboBox1 ... ComboBox6); nullptr when out of range.
@@ -118,6 +134,7 @@ public:
     QAction* aboutAction() const { return about_; }
     QLabel* versionLabel() const { return version_; }
     QLabel* copyrightLabel() const { return copyright_; }
+    QLabel* folderPathLabel() const { return folderPath_; }
 
 public slots:
     // ---- Behaviours of the setting rows (Form1Behaviours.cpp) ----
@@ -143,18 +160,35 @@ private:
     void SetEditable(bool editable);
     void ShowTreeRoot(const std::optional<std::string>& root);
 
+    // ---- The loaded kit (Form1.cpp) ----
+    void LoadFolder(const std::filesystem::path& folder);
+    // Nothing is loaded any more: nothing to edit or save, the title picture shows.
+    void UnloadKit();
+    void OnLoadedFolderGone();
+    // Asks what becomes of unsaved edits before the kit is left; false: stay.
+    bool MayLeaveKit();
+    // Writes the kit; true when the disk holds what the editor shows afterwards.
+    bool SaveLoadedKit();
+    // The folder as the status strip and the questions name it: below the GDB root when it is there.
+    QString FolderText(const std::filesystem::path& folder) const;
+    void ShowFolderPath();
+    Answer Ask(const QString& title, const QString& text, const std::vector<Answer>& answers);
+
     std::filesystem::path tempFolder_;
     std::filesystem::path settingsReadFolder_;
     std::filesystem::path settingsWriteFolder_;
     Settings settings_;
     std::string kitText_;    // the kit text: the last config.txt read, kept across folders
-    QString loadedFolder_;   // the folder last loaded; saving writes there
+    std::optional<std::filesystem::path> loadedFolder_;  // the folder loaded; saving writes there
     KitConfig config_ = KitConfig::Initial();
+    KitConfig savedValues_ = KitConfig::Initial();  // what the fields showed when the kit was loaded or saved
+    FileStamp loadedStamp_;  // the kit's config.txt as loaded or last saved: a save replaces only that
 
     std::function<void()> shutdown_;
     bool shutdownDone_ = false;
     Notifier notifier_;
     FolderChooser chooser_;
+    Asker asker_;
 
     QAction* open_ = nullptr;
     QAction* save_ = nullptr;
@@ -170,6 +204,7 @@ private:
     ImageView* rightShortSample_ = nullptr;
     QLabel* version_ = nullptr;
     QLabel* copyright_ = nullptr;
+    QLabel* folderPath_ = nullptr;
 
     std::array<QGroupBox*, 13> groupBoxes_{};           // [1..12]
     std::array<QScrollBar*, 7> scrollBars_{};           // [1..6]

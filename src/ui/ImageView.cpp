@@ -1,12 +1,17 @@
 #include "ImageView.h"
 
+#include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
 #include <QTransform>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
 
+#include "PathText.h"
 #include "Twips.h"
 
 namespace vardolin::ui {
@@ -40,10 +45,26 @@ const QImage& ImageView::picture() const {
     return picture_;
 }
 
+bool ImageView::loadPicture(const std::filesystem::path& path) {
+    QByteArray bytes;
+    std::ifstream in(path, std::ios::binary);
+    if (in) {
+        bytes = QByteArray::fromStdString(std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    return showLoaded(reader.read(), PathText(path));
+}
+
 bool ImageView::loadPicture(const QString& path) {
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
-    QImage image = reader.read();
+    return showLoaded(reader.read(), path);
+}
+
+bool ImageView::showLoaded(const QImage& image, const QString& path) {
     picturePath_ = path;
     picture_ = image;
     draw_ = nullptr;

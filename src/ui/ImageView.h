@@ -17,6 +17,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <filesystem>
 #include <functional>
 
 namespace vardolin::ui {
@@ -38,6 +39,9 @@ public:
     // content, so placeholder files with other extensions load too. A file that
     // cannot be read leaves the view empty and returns false.
     bool loadPicture(const QString& path);
+    // The same for a path that need not be representable as text (a folder name
+    // that is no UTF-8); picturePath() then holds the path as shown.
+    bool loadPicture(const std::filesystem::path& path);
     const QImage& picture() const;
     QString picturePath() const { return picturePath_; }
 
@@ -69,6 +73,7 @@ protected:
 
 private:
     void applyGeometry();
+    bool showLoaded(const QImage& image, const QString& path);
 
     mutable QImage picture_;
     std::function<QImage(QSize)> draw_;  // set while picture_ is still to be drawn

@@ -122,11 +122,17 @@ TEST(CheckCommand, BadUsageExitsTwo) {
 
 TEST(CheckCommand, JsonEscapesNamesAndBytes) {
     TempDir dir;
-    const fs::path kit = dir / "GDB" / "we\"ird\\name";
+#ifdef _WIN32
+    // Windows allows neither " nor \ in a folder name: only the bytes are tried there.
+    const std::string name = "weird name", escaped = "weird name";
+#else
+    const std::string name = "we\"ird\\name", escaped = "we\\\"ird\\\\name";
+#endif
+    const fs::path kit = dir / "GDB" / name;
     WriteBytes(kit / "config.txt", "caf\xe9\tline\r\n\xc3\xa9t\xc3\xa9\r\n");
     auto result = Check({(dir / "GDB").string(), "--json"});
     EXPECT_EQ(result.code, 1);
-    EXPECT_NE(result.out.find("\"folder\": \"we\\\"ird\\\\name\""), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\"folder\": \"" + escaped + "\""), std::string::npos) << result.out;
     // A lone code-page byte becomes its escape; valid UTF-8 passes through.
     EXPECT_NE(result.out.find("\"text\": \"caf\\u00e9\\tline\""), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("\"text\": \"\xc3\xa9t\xc3\xa9\""), std::string::npos) << result.out;
@@ -135,8 +141,14 @@ TEST(CheckCommand, JsonEscapesNamesAndBytes) {
 
 TEST(CheckCommand, ReportsStayValidWhateverTheBytes) {
     TempDir dir;
-    // Bytes that are no UTF-8 lead byte, a cut sequence, and a control code in a folder name.
-    WriteBytes(dir / "GDB" / "k\x01\x1b[2J" / "config.txt", "\xff\x80\x80\xfe\xf5 x\r\n\xe2\x82\r\n\xc3\r\n");
+    // Bytes that are no UTF-8 lead byte, a cut sequence, and a control code in a folder name
+    // (where the system allows one: Windows does not).
+#ifdef _WIN32
+    const char* folder = "k[2J";
+#else
+    const char* folder = "k\x01\x1b[2J";
+#endif
+    WriteBytes(dir / "GDB" / folder / "config.txt", "\xff\x80\x80\xfe\xf5 x\r\n\xe2\x82\r\n\xc3\r\n");
     auto json = Check({(dir / "GDB").string(), "--json"});
     EXPECT_EQ(json.code, 1);
     EXPECT_NE(json.out.find("\\u00ff\\u0080\\u0080\\u00fe\\u00f5 x"), std::string::npos) << json.out;

@@ -14,6 +14,16 @@
 #include "printable.h"
 #include "tempdir.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
 namespace fs = std::filesystem;
 using vardolin::CheckConfigText;
 using vardolin::CheckKitFolder;
@@ -214,7 +224,13 @@ TEST(CheckKitFolder, DecidesKitFoldersAsTheEditorDoes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* file : c.files) WriteBytes(dir / c.name / file, clean);
+        for (const char* file : c.files) {
+            WriteBytes(dir / c.name / file, clean);
+#ifdef _WIN32
+            // Windows hides a file by its attribute, not by a leading dot.
+            if (std::string(c.name) == "hidden") SetFileAttributesW((dir / c.name / file).c_str(), FILE_ATTRIBUTE_HIDDEN);
+#endif
+        }
         auto checked = CheckKitFolder(dir / c.name);
         EXPECT_FALSE(checked.error);
         EXPECT_EQ(checked.isKit, c.isKit);

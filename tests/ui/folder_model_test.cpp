@@ -220,5 +220,34 @@ TEST_F(FolderModelTest, FolderDeletedMeanwhileCanBeExpandedAndSelectedWithoutHar
     EXPECT_FALSE(tree.selectionModel()->hasSelection());
 }
 
+#ifndef _WIN32
+// Two names that show alike (one is no UTF-8, the other holds the replacement
+// character) are two folders: each row has its own path, and reading the folder
+// again after one is gone drops that one.
+TEST_F(FolderModelTest, NamesThatShowAlikeStayApart) {
+    namespace fs = std::filesystem;
+    const fs::path root = ToPath(Root());
+    const fs::path latin1 = root / std::string("Caf\xE9");
+    const fs::path twin = root / std::string("Caf\xEF\xBF\xBD");
+    fs::create_directories(latin1);
+    fs::create_directories(twin);
+    ui::FolderModel model;
+    model.setRootPath(Root());
+    model.fetchAll(QModelIndex());
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.index(0, 0).data(), model.index(1, 0).data());
+    EXPECT_THAT((std::vector{model.folderPath(model.index(0, 0)), model.folderPath(model.index(1, 0))}),
+                ::testing::UnorderedElementsAre(latin1, twin));
+    EXPECT_EQ(model.folderPath(model.index(latin1)), latin1);
+    EXPECT_EQ(model.folderPath(model.index(twin)), twin);
+
+    fs::remove(latin1);
+    model.refresh(QModelIndex());
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.folderPath(model.index(0, 0)), twin);
+    fs::remove(twin);
+}
+#endif
+
 }  // namespace
 }  // namespace vardolin::testing

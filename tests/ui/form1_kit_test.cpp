@@ -152,7 +152,10 @@ TEST(Form1Kit, SelectingInTheTreeLoadsAndReselectingDiscardsEdits) {
     EXPECT_EQ(w.comboBox(1, 0)->currentText(), "123");
 
     Pick(w.comboBox(1, 0), "5");
+    h.answers = {ui::Answer::Discard};
     ASSERT_TRUE(w.folderTree()->selectFolder(kit));
+    ASSERT_EQ(h.questions.size(), 1u) << "edits are not dropped unasked";
+    EXPECT_EQ(h.questions[0].text, "Save changes to Team A?");
     EXPECT_EQ(w.comboBox(1, 0)->currentText(), "123");
 }
 
@@ -169,13 +172,16 @@ TEST(Form1Kit, ClickingTheSelectedFolderAgainReloadsIt) {
     const QRect row = tree->visualRect(tree->currentIndex());
 
     Pick(w.comboBox(1, 0), "5");
+    h.answers = {ui::Answer::Discard};
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(h.questions.size(), 1u);
     EXPECT_EQ(w.comboBox(1, 0)->currentText(), "123");
 
     // Opening or closing the folder's branch is no selection and keeps the edits.
     Pick(w.comboBox(1, 0), "5");
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(row.left() - 5, row.center().y()));
     EXPECT_EQ(w.comboBox(1, 0)->currentText(), "5");
+    EXPECT_EQ(h.questions.size(), 1u) << "the branch mark leaves the kit alone and asks nothing";
 }
 
 TEST(Form1Kit, SaveWritesDefaultsConfirmsAndReloadsTheSameValues) {

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -55,6 +56,13 @@ public:
             chooserTitles.push_back(title);
             return chosenFolder;
         });
+        window->SetAsker([this](QWidget*, const QString& title, const QString& text, const std::vector<ui::Answer>&) {
+            questions.push_back({QMessageBox::Question, title, text});
+            if (answers.empty()) return ui::Answer::Cancel;
+            const ui::Answer answer = answers.front();
+            answers.pop_front();
+            return answer;
+        });
         window->SetShutdown([this] { ++shutdowns; });
         window->SetTempFolder(ToPath(fixture.TempFolder()));
         window->ReadSettings();
@@ -76,6 +84,8 @@ public:
     KitFixture fixture;
     std::unique_ptr<ui::Form1> window;
     std::vector<Notice> notices;
+    std::vector<Notice> questions;     // asked of the user, in order
+    std::deque<ui::Answer> answers;    // the user's answers, in order; Cancel once they run out
     std::vector<QString> chooserTitles;
     QString chosenFolder;
     int shutdowns = 0;

@@ -1,0 +1,142 @@
+// The editor's own use of Windows, with nothing in between: the registration
+// commands go through CreateProcess and its program search, and links through
+// the shell's association for http and mailto.
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "KitFixture.h"
+#include "MakerAddresses.h"
+#include "process_test_support.h"
+#include "Shell.h"
+#include "UrlOpener.h"
+
+namespace vardolin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using proc::testing::Listed;
+using proc::testing::WaitFor;
+
+// The program search looks in the current folder before the system folder: a
+// stand-in regsvr32.exe there is found first, as it would be for the real tool.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const fs::path& folder) : previous_(fs::current_path()) { fs::current_path(folder); }
+    ~CurrentFolder() { fs::current_path(previous_); }
+
+private:
+    fs::path previous_;
+};
+
+TEST(WindowsEditor, RegistrationStartsTheToolHiddenForPresentControlFilesAndShutdownEndsIt) {
+    KitFixture fixture;
+    QTemporaryDir workingDir;
+    WriteBytes(workingDir.path() + "/Temp/Png.ocx", "control");
+    const fs::path tools = fs::absolute(fs::path(VARDOLIN_FAKE_REGISTRATION_TOOL)).parent_path();
+    CurrentFolder inTools(tools);
+
+    int quits = 0;
+    app::Shell shell(ToPath(fixture.ProgramFolder()), ToPath(fixture.Root()) / "user", ToPath(workingDir.path()),
+                     app::SystemProcessHooks(), [&quits] { ++quits; });
+    ASSERT_EQ(shell.StartedProcesses().size(), 1u) << "only Temp\\Png.ocx is there";
+    const proc::ProcessId started = *shell.StartedProcesses().begin();
+    // Started in the working directory, hidden, and its relative argument found there.
+    const QString note = workingDir.path() + "/started.txt";
+    ASSERT_TRUE(WaitFor([&] { return ReadBytes(note) == "hidden argument-found"; })) << ReadBytes(note);
+    EXPECT_TRUE(Listed(started, "regsvr32.exe"));
+
+    shell.Start();
+    EXPECT_EQ(shell.Window().TempFolder(), ToPath(fixture.TempFolder()));
+    shell.Shutdown();
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(WaitFor([&] { return !Listed(started, "regsvr32.exe"); }));
+}
+
+TEST(WindowsEditor, NoControlFilesStartNothing) {
+    KitFixture fixture;
+    QTemporaryDir workingDir;
+    app::Shell shell(ToPath(fixture.ProgramFolder()), ToPath(fixture.Root()) / "user", ToPath(workingDir.path()),
+                     app::SystemProcessHooks(), [] {});
+    EXPECT_TRUE(shell.StartedProcesses().empty());
+}
+
+// Points the current user's http and mailto associations at the stand-in browser
+// for the life of a test, and puts back what was there.
+class ShellAssociations {
+public:
+    ShellAssociations(const fs::path& browser, const fs::path& note) {
+        const std::wstring command = L"\"" + browser.wstring() + L"\" \"" + note.wstring() + L"\" \"%1\"";
+        for (const wchar_t* scheme : {L"http", L"mailto"}) {
+            const std::wstring key = std::wstring(L"Software\\Classes\\") + scheme;
+            HKEY handle = nullptr;
+            if (RegCreateKeyExW(HKEY_CURRENT_USER, (key + L"\\shell\\open\\command").c_str(), 0, nullptr, 0,
+                                KEY_WRITE, nullptr, &handle, nullptr) == ERROR_SUCCESS) {
+                RegSetValueExW(handle, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                               static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+                RegCloseKey(handle);
+                HKEY schemeKey = nullptr;
+                if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_WRITE, &schemeKey) == ERROR_SUCCESS) {
+                    const wchar_t marker[] = L"";
+                    RegSetValueExW(schemeKey, L"URL Protocol", 0, REG_SZ, reinterpret_cast<const BYTE*>(marker),
+                                   sizeof(marker));
+                    RegCloseKey(schemeKey);
+                }
+                keys_.push_back(key);
+            }
+        }
+    }
+    ~ShellAssociations() {
+        for (const std::wstring& key : keys_) {
+            RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+        }
+    }
+
+private:
+    std::vector<std::wstring> keys_;
+};
+
+TEST(WindowsEditor, LinksOpenThroughTheShellsAssociation) {
+    QTemporaryDir scratch;
+    const fs::path browser = fs::absolute(fs::path(VARDOLIN_FAKE_BROWSER)).make_preferred();
+    for (const QUrl& link : {net::UpdatePageAddress(), QUrl(QStringLiteral("mailto:someone@example.org"))}) {
+        const fs::path note = ToPath(scratch.path()) / "opened.txt";
+        fs::remove(note);
+        ShellAssociations associations(browser, note);
+        ASSERT_TRUE(ui::OpenUrlOnDesktop(link)) << link.toString().toStdString();
+        const QString noteText = QString::fromStdU16String(note.u16string());
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(note) && !ReadBytes(noteText).empty(); }))
+            << link.toString().toStdString();
+        EXPECT_EQ(QUrl(QString::fromStdString(ReadBytes(noteText))), link);
+    }
+}
+
+TEST(WindowsEditor, OtherLinksNeverReachTheShell) {
+    QTemporaryDir scratch;
+    const fs::path browser = fs::absolute(fs::path(VARDOLIN_FAKE_BROWSER)).make_preferred();
+    const fs::path note = ToPath(scratch.path()) / "opened.txt";
+    ShellAssociations associations(browser, note);
+    EXPECT_FALSE(ui::OpenUrlOnDesktop(QUrl::fromLocalFile(QStringLiteral("C:/Windows/notepad.exe"))));
+    EXPECT_FALSE(ui::OpenUrlOnDesktop(QUrl(QStringLiteral("file:///C:/Windows/notepad.exe"))));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(fs::exists(note));
+}
+
+}  // namespace
+}  // namespace vardolin::testing
