@@ -89,10 +89,17 @@ TEST(CheckCommand, CleanGdbExitsZero) {
     keyInfo.kits = 40;
     keyInfo.faultRate = 0.0;
     ASSERT_TRUE(vardolin::gdbgen::GenerateGdb(dir / "GDB", keyInfo));
-    // The progress bar waits until the check has taken long; a quick one draws nothing.
+    // The progress bar is drawn only once the check has taken half a second (how
+    // long depends on the machine), on one line that is wiped before the report.
     auto result = Check({"--", (dir / "GDB").string()}, true);
     EXPECT_EQ(result.code, 0) << result.out;
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err.find('\n'), std::string::npos) << result.err;
+    if (!result.err.empty()) {
+        ASSERT_EQ(result.err.back(), '\r') << result.err;
+        const auto wipe = result.err.rfind('\r', result.err.size() - 2);
+        ASSERT_NE(wipe, std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find_first_not_of(' ', wipe + 1), result.err.size() - 1) << "the bar is not wiped";
+    }
     EXPECT_EQ(result.out, "Checked 40 kit folders in " + std::to_string(1 + 1 + 1 + 14 + 40) +
                               " folders: nothing to fix.\n");
 }
@@ -227,7 +234,9 @@ TEST(CheckCommand, ALinkBackToTheParentDoesNotCountKitsTwice) {
     EXPECT_EQ(result.out, "Checked 6 kit folders in " + std::to_string(made->folders) + " folders: nothing to fix.\n");
 }
 
-// Names and file text reach the terminal with every control code masked, C1 included.
+#ifndef _WIN32
+// Names and file text reach the terminal with every control code masked, C1
+// included. (Windows allows no control codes in file names.)
 TEST(CheckCommand, TheTextReportMasksControlCodesInNamesAndLines) {
     TempDir dir;
     const std::string name = "k\x1b]0;owned\x07\nline\xc2\x9b" "2J\x9b" "2J";
@@ -246,6 +255,7 @@ TEST(CheckCommand, TheTextReportMasksControlCodesInNamesAndLines) {
     EXPECT_NE(json.out.find("\"folder\": \"k\\u001b]0;owned\\u0007\\nline\\u009b2J\\u009b2J\""), std::string::npos)
         << json.out;
 }
+#endif
 
 #ifndef _WIN32
 TEST(CheckCommand, ExitStatusOfTheProgram) {
