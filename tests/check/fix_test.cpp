@@ -55,11 +55,11 @@ TEST_F(Fix, AfterFixCheckFindsNothingFixHandles) {
         SCOPED_TRACE(fillMissing ? "--fill-missing" : "without --fill-missing");
         TempDir dir;
         const fs::path gdb = dir / "GDB";
-        gdbgen::GdbSpec spec;
-        spec.kits = 300;
-        spec.faultRate = 0.6;
-        spec.seed = 11;
-        auto made = gdbgen::GenerateGdb(gdb, spec);
+        gdbgen::GdbSpec shape;
+        shape.kits = 300;
+        shape.faultRate = 0.6;
+        shape.seed = 11;
+        auto made = gdbgen::GenerateGdb(gdb, shape);
         ASSERT_TRUE(made);
         const auto before = FilesBelow(gdb);
         auto handled = [&](const std::string& kind) {
@@ -104,10 +104,10 @@ TEST_F(Fix, AfterFixCheckFindsNothingFixHandles) {
 }
 
 TEST_F(Fix, DryRunListsTheSameAndWritesNothing) {
-    gdbgen::GdbSpec spec;
-    spec.kits = 60;
-    spec.faultRate = 0.5;
-    ASSERT_TRUE(gdbgen::GenerateGdb(root, spec));
+    gdbgen::GdbSpec shape;
+    shape.kits = 60;
+    shape.faultRate = 0.5;
+    ASSERT_TRUE(gdbgen::GenerateGdb(root, shape));
     const auto before = FilesBelow(scratch.path());
     const auto dry = RunTool({"fix", "--dry-run", root.string()}, program.path());
     ASSERT_EQ(dry.code, 0) << dry.err;
