@@ -11,6 +11,7 @@
 #include "keytable.h"
 #include "kitcheck.h"
 #include "kitconfig.h"
+#include "printable.h"
 
 using namespace vardolin;
 using vardolin::fuzz::Check;
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(finding.key.empty() || FindKeyIndex(finding.key).has_value(), "a finding names an unknown key");
         const std::string message = finding.Message();
         Check(!message.empty(), "a finding without a message");
-        for (unsigned char c : message) Check(c >= 0x20 && c != 0x7F, "a message carries a control byte");
+        Check(Printable(message) == message, "a message carries a control code or a byte that is no UTF-8");
         Check(!FindingKindName(finding.kind).empty(), "a finding kind without a name");
     }
     if (!findings.empty()) return 0;

@@ -4,6 +4,8 @@
 # BENCHMARKS.md (between its table markers; the notes around it stay).
 #
 #   ./scripts/bench.sh            about 10 minutes on two cores
+#   ./scripts/bench.sh set        only the groups named (kit, commands, set, ui);
+#                                 the table keeps the other rows as they were
 #
 # Settings (environment): VARDOLIN_BENCH_BUILD (default build-bench),
 # VARDOLIN_BENCH_DIR (generated GDBs and raw results, default /tmp/vardolin-bench),
@@ -14,6 +16,9 @@ ROOT=$PWD
 BUILD=${VARDOLIN_BENCH_BUILD:-$ROOT/build-bench}
 WORK=${VARDOLIN_BENCH_DIR:-${TMPDIR:-/tmp}/vardolin-bench}
 REPS=${VARDOLIN_BENCH_REPETITIONS:-10}
+ALL_GROUPS="kit commands set ui"
+GROUPS_WANTED=${*:-$ALL_GROUPS}
+wanted() { case " $GROUPS_WANTED " in *" $1 "*) return 0 ;; *) return 1 ;; esac; }
 
 echo "== building Release with benchmarks in $BUILD"
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARDOLIN_BUILD_BENCH=ON -DVARDOLIN_BUILD_TESTS=OFF >/dev/null
@@ -48,28 +53,56 @@ COMMON=(--benchmark_repetitions="$REPS" --benchmark_enable_random_interleaving=t
         --benchmark_report_aggregates_only=true --benchmark_out_format=json)
 RESULTS=()
 
-echo "== per kit: reading and filling against reading the bytes"
-"$BIN/kit_bench" "${COMMON[@]}" --benchmark_out="$WORK/kit.json" "$BIN/Temp/config.txt"
-RESULTS+=("$WORK/kit.json")
-
-echo "== whole programs: check against walk-and-read, editor start-up against a minimal window"
-COMMANDS=$WORK/commands.txt
-{
-  printf 'check_10000_kits\t%s\tcheck\t%s\n' "$BIN/vardolin-kit" "$WORK/gdb10k"
-  printf 'walk_read_10000_kits\t%s\t%s\n' "$BIN/walk_read" "$WORK/gdb10k"
-} > "$COMMANDS"
-if [ -x "$BUILD/bench-editor/editor_startup" ]; then
-  # The editor starts with the 10,000-kit GDB as its root, as a modder's would.
-  mkdir -p "$BUILD/bench-editor/Temp"
-  cp "$BIN"/Temp/* "$BUILD/bench-editor/Temp/"
-  printf "dir.input = '%s/'\r\n" "$WORK/gdb10k" > "$BUILD/bench-editor/Temp/Setting.ini"
-  printf 'editor_start_to_shown\t%s\n' "$BUILD/bench-editor/editor_startup" >> "$COMMANDS"
-  printf 'minimal_window_to_shown\t%s\n' "$BIN/minimal_window" >> "$COMMANDS"
+if wanted kit; then
+  echo "== per kit: reading and filling against reading the bytes"
+  "$BIN/kit_bench" "${COMMON[@]}" --benchmark_out="$WORK/kit.json" "$BIN/Temp/config.txt"
+  RESULTS+=("$WORK/kit.json")
 fi
-"$BIN/command_bench" "${COMMON[@]}" --benchmark_out="$WORK/commands.json" "$COMMANDS"
-RESULTS+=("$WORK/commands.json")
 
-if [ -x "$BIN/ui_bench" ]; then
+if wanted commands; then
+  echo "== whole programs: check against walk-and-read, editor start-up against a minimal window"
+  COMMANDS=$WORK/commands.txt
+  {
+    printf 'check_10000_kits\t%s\tcheck\t%s\n' "$BIN/vardolin-kit" "$WORK/gdb10k"
+    printf 'walk_read_10000_kits\t%s\t%s\n' "$BIN/walk_read" "$WORK/gdb10k"
+  } > "$COMMANDS"
+  if [ -x "$BUILD/bench-editor/editor_startup" ]; then
+    # The editor starts with the 10,000-kit GDB as its root, as a modder's would.
+    mkdir -p "$BUILD/bench-editor/Temp"
+    cp "$BIN"/Temp/* "$BUILD/bench-editor/Temp/"
+    printf "dir.input = '%s/'\r\n" "$WORK/gdb10k" > "$BUILD/bench-editor/Temp/Setting.ini"
+    printf 'editor_start_to_shown\t%s\n' "$BUILD/bench-editor/editor_startup" >> "$COMMANDS"
+    printf 'minimal_window_to_shown\t%s\n' "$BIN/minimal_window" >> "$COMMANDS"
+  fi
+  "$BIN/command_bench" "${COMMON[@]}" --benchmark_out="$WORK/commands.json" "$COMMANDS"
+  RESULTS+=("$WORK/commands.json")
+fi
+
+if wanted set; then
+  echo "== set --under against check, on one copy of the 10,000-kit GDB"
+  # set --under rewrites the kits it runs on: it gets a fresh copy of its own,
+  # and check is timed on that same copy, interleaved with it.
+  SETGDB=$WORK/gdb10k-set
+  rm -rf "$SETGDB" "$WORK/set_under.state"
+  cp -a "$WORK/gdb10k" "$SETGDB"
+  # Every run sets another collar than the run before, so every kit is really saved.
+  {
+    echo '#!/bin/sh'
+    echo "if [ -e '$WORK/set_under.state' ]; then rm '$WORK/set_under.state'; value=3;" \
+         "else : > '$WORK/set_under.state'; value=4; fi"
+    echo "exec '$BIN/vardolin-kit' set --under '$SETGDB' collar=\$value"
+  } > "$WORK/set_under.sh"
+  SETCOMMANDS=$WORK/set-commands.txt
+  {
+    printf 'set_under_10000_kits\t/bin/sh\t%s\n' "$WORK/set_under.sh"
+    printf 'set_under_dry_run_10000_kits\t%s\tset\t--under\t%s\t--dry-run\tcollar=5\n' "$BIN/vardolin-kit" "$SETGDB"
+    printf 'check_same_10000_kits\t%s\tcheck\t%s\n' "$BIN/vardolin-kit" "$SETGDB"
+  } > "$SETCOMMANDS"
+  "$BIN/command_bench" "${COMMON[@]}" --benchmark_out="$WORK/set.json" "$SETCOMMANDS"
+  RESULTS+=("$WORK/set.json")
+fi
+
+if wanted ui && [ -x "$BIN/ui_bench" ]; then
   echo "== editor window: folder tree and kit selection"
   UITEMP=$WORK/ui-temp
   mkdir -p "$UITEMP"
@@ -81,5 +114,7 @@ if [ -x "$BIN/ui_bench" ]; then
 fi
 
 echo "== writing BENCHMARKS.md"
-python3 scripts/bench_table.py --platform "$PLATFORM" --repetitions "$REPS" BENCHMARKS.md "${RESULTS[@]}"
+KEEP=()
+if [ "$GROUPS_WANTED" != "$ALL_GROUPS" ]; then KEEP=(--keep-unmeasured); fi
+python3 scripts/bench_table.py --platform "$PLATFORM" --repetitions "$REPS" "${KEEP[@]}" BENCHMARKS.md "${RESULTS[@]}"
 sed -n '/<!-- table:begin -->/,/<!-- table:end -->/p' BENCHMARKS.md

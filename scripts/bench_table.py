@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Turns Google Benchmark JSON results into the ratio table of BENCHMARKS.md.
 
-Each row divides a benchmark's median wall time by its baseline's median from
-the same run. The table replaces whatever stands between the markers
+Each row divides a benchmark's median processor time by its baseline's median
+from the same run. The table replaces whatever stands between the markers
 <!-- table:begin --> and <!-- table:end -->; the rest of the file is kept.
+With --keep-unmeasured (a run of some benchmarks only), rows this run did not
+measure keep their line and the table says which rows were measured when.
 """
 import argparse
 import datetime
@@ -19,6 +21,9 @@ PAIRS = [
     ("Per kit: FillKitTemplate (in memory)", "BM_FillKitTemplate", "BM_BareRead", 3.0),
     ("Per kit: read the template + FillKitTemplate", "BM_ReadTemplateFillKitTemplate", "BM_BareRead", None),
     ("`vardolin-kit check`, 10,000 kits (warm cache)", "check_10000_kits", "walk_read_10000_kits", 1.5),
+    ("`vardolin-kit set --under`, 10,000 kits, every kit saved", "set_under_10000_kits", "check_same_10000_kits", 3.0),
+    ("`vardolin-kit set --under --dry-run`, 10,000 kits", "set_under_dry_run_10000_kits", "check_same_10000_kits",
+     None),
     ("Editor start to first shown window", "editor_start_to_shown", "minimal_window_to_shown", 1.3),
     ("Folder tree: open (first screenful), 20,000 vs 10", "BM_TreeOpen20000", "BM_TreeOpen10", 1.2),
     ("Folder tree: every row listed, 20,000 vs 10", "BM_TreeListAll20000", "BM_TreeListAll10", None),
@@ -28,6 +33,7 @@ PAIRS = [
 BASELINES = {
     "BM_BareRead": "fopen + fread of the same config.txt",
     "walk_read_10000_kits": "the same walk, reading every config.txt (`bench/walk_read.cpp`)",
+    "check_same_10000_kits": "`vardolin-kit check` on the same GDB",
     "minimal_window_to_shown": "a Qt main window with a menu bar, to its first paint",
     "BM_TreeOpen10": "the same tree on a folder of 10 kit folders",
     "BM_TreeListAll10": "the same tree on a folder of 10 kit folders",
@@ -73,22 +79,42 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--platform", default="")
     parser.add_argument("--repetitions", default="")
+    parser.add_argument("--keep-unmeasured", action="store_true")
     parser.add_argument("markdown")
     parser.add_argument("results", nargs="+")
     args = parser.parse_args()
 
     times = medians(args.results)
+    begin, end = "<!-- table:begin -->", "<!-- table:end -->"
+    text = open(args.markdown).read() if os.path.exists(args.markdown) else "# Benchmarks\n\n%s\n%s\n" % (begin, end)
+    if begin not in text or end not in text:
+        text += "\n%s\n%s\n" % (begin, end)
+    head, rest = text.split(begin, 1)
+    old_table, tail = rest.split(end, 1)
+    old_rows = {}
+    old_notes = []
+    for line in old_table.strip().splitlines():
+        if line.startswith("| ") and not line.startswith("| What "):
+            old_rows[line.split(" | ")[0][2:]] = line
+        elif line.startswith("Measured ") or line.startswith("Rows "):
+            old_notes.append(line)
+
+    measured = []
     lines = [
         "| What | Processor time | Baseline | Baseline processor time | Ratio | Target | | Wall ratio |",
         "|---|---:|---|---:|---:|---:|---|---:|",
     ]
     for what, name, base, target in PAIRS:
         goal = "≤ %.1f×" % target if target else "—"
+        if (name not in times or base not in times) and args.keep_unmeasured and what in old_rows:
+            lines.append(old_rows[what])
+            continue
         if name not in times or base not in times:
             lines.append("| %s | not run | %s | | | %s | | |" % (what, BASELINES.get(base, base), goal))
             continue
         (wall, cpu), (base_wall, base_cpu) = times[name], times[base]
         ratio = cpu / base_cpu
+        measured.append(what)
         verdict = "" if target is None else ("met" if ratio <= target else "**missed**")
         lines.append("| %s | %s | %s | %s | %.2f× | %s | %s | %.2f× |" % (
             what, fmt_ms(cpu), BASELINES.get(base, base), fmt_ms(base_cpu), ratio, goal, verdict,
@@ -97,20 +123,22 @@ def main():
         load = "%.2f" % os.getloadavg()[0]
     except OSError:
         load = "?"
+    conditions = ("%d CPUs, load %s at the end, Linux %s, Qt platform: %s, %s repetitions interleaved at random; "
+                  "medians. Ratio: processor time (user + system, of the whole process); wall ratio: elapsed time, "
+                  "for reference." % (os.cpu_count() or 0, load, platform.release(), args.platform or "?",
+                                      args.repetitions or "?"))
+    when = "%s at commit %s" % (datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M UTC"), commit())
     lines.append("")
-    lines.append("Measured %s at commit %s: %d CPUs, load %s at the end, Linux %s, Qt platform: %s, "
-                 "%s repetitions interleaved at random; medians. Ratio: processor time (user + system, "
-                 "of the whole process); wall ratio: elapsed time, for reference." % (
-                     datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M UTC"), commit(), os.cpu_count() or 0,
-                     load, platform.release(), args.platform or "?", args.repetitions or "?"))
+    if args.keep_unmeasured and old_notes:
+        kept = [note for note in old_notes if not any(what in note for what in measured)]
+        for note in kept:
+            lines.append(note)
+            lines.append("")
+        lines.append("Rows %s measured %s: %s" % (", ".join("\"%s\"" % what for what in measured), when, conditions))
+    else:
+        lines.append("Measured %s: %s" % (when, conditions))
     table = "\n".join(lines)
 
-    begin, end = "<!-- table:begin -->", "<!-- table:end -->"
-    text = open(args.markdown).read() if os.path.exists(args.markdown) else "# Benchmarks\n\n%s\n%s\n" % (begin, end)
-    if begin not in text or end not in text:
-        text += "\n%s\n%s\n" % (begin, end)
-    head, rest = text.split(begin, 1)
-    _, tail = rest.split(end, 1)
     with open(args.markdown, "w") as f:
         f.write(head + begin + "\n" + table + "\n" + end + tail)
     return 0

@@ -1,16 +1,14 @@
 #include "cli.h"
 
-#include <algorithm>
-#include <cctype>
-#include <optional>
+#include <iostream>
 #include <string_view>
 #include <system_error>
 
-#include "check_command.h"
+#include "commands.h"
 #include "fileio.h"
-#include "kitconfig.h"
-#include "kitfolder.h"
 #include "locations.h"
+#include "output.h"
+#include "printable.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -25,194 +23,150 @@ namespace vardolin::cli {
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "Usage:\n"
-    "  vardolin-kit show KITDIR\n"
-    "      Print the 33 settings of a kit folder as the editor shows them after\n"
-    "      selecting it: one \"key = value\" line each, in the file's key order.\n"
-    "  vardolin-kit set [--template FILE] KITDIR KEY=VALUE...\n"
-    "      Load KITDIR as the editor does, change the given settings and save\n"
-    "      config.txt exactly as \"Save Changed\" does. A list setting takes one of\n"
-    "      its whole numbers, a colour six hexadecimal digits. The template is\n"
-    "      Temp/config.txt beside this program unless --template names one.\n"
-    "  vardolin-kit --help\n"
-    "\n"
-    "Exit status: 0 success, 1 a file could not be read or written,\n"
-    "2 bad usage or input (nothing is written then).\n";
+constexpr std::string_view kHelpOption = "--help";
 
-std::string Accepts(const KeySpec& keyInfo) {
-    if (keyInfo.kind == KeyKind::Colour) return "six hexadecimal digits, such as FF0000";
-    return "a whole number from 0 to " + std::to_string(keyInfo.max) + " without leading zeros";
+constexpr std::string_view kExitStatus =
+    "Exit status: 0 done (check: nothing to fix); 1 check found something to fix,\n"
+    "or a kit, folder or file could not be read or written, the output included\n"
+    "(set --under and fix still do every other kit); 2 bad usage or a value the\n"
+    "editor could not hold (nothing is written then).\n";
+
+// A command's own help: its usage and what the exit statuses mean.
+void PrintHelp(std::ostream& out, std::string_view usage) { out << "Usage:\n" << usage << "\n" << kExitStatus; }
+
+void PrintAllHelp(std::ostream& out) {
+    out << "Usage:\n"
+        << kShowUsage << kSetUsage << kCheckUsage << kFixUsage << "  vardolin-kit --help\n\n"
+        << kExitStatus;
 }
 
-std::string KnownKeys() {
-    std::string keys;
-    for (const auto& keyInfo : kKeyTable) {
-        if (!keys.empty()) keys += ", ";
-        keys += keyInfo.key;
-    }
-    return keys;
-}
-
-struct Loaded {
-    KitConfig config = KitConfig::Initial();
-    LoadResult result;
-};
-
-// Loads DIR as the editor does right after start-up, or reports why it cannot.
-std::optional<Loaded> LoadLikeEditor(const std::string& dirArg, const fs::path& programDir, std::ostream& err,
-                                     int& exitCode) {
-    fs::path dir = fs::u8path(dirArg);
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) {
-        err << "vardolin-kit: " << dirArg << ": " << (fs::exists(dir, ec) ? "not a folder" : "no such folder")
-            << "\n";
-        exitCode = kBadUsage;
-        return std::nullopt;
-    }
-    Loaded loaded;
-    std::string kitText;
-    loaded.result = LoadKitFolder(dir, DataFolderOf(programDir), kitText, loaded.config);
-    if (!loaded.result.problems.empty()) {
-        for (const auto& problem : loaded.result.problems) err << "vardolin-kit: " << problem.Message() << "\n";
-        exitCode = kFailed;
-        return std::nullopt;
-    }
-    return loaded;
-}
-
-int Show(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const fs::path& programDir) {
-    if (args.size() != 1) {
-        err << "vardolin-kit: show takes exactly one KITDIR\n" << kUsage;
+ExitCode Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                  const fs::path& dataDir, const CommandOptions& options) {
+    if (args.empty()) {
+        PrintAllHelp(err);
         return kBadUsage;
     }
-    int exitCode = kSuccess;
-    auto loaded = LoadLikeEditor(args[0], programDir, err, exitCode);
-    if (!loaded) return exitCode;
-    if (loaded->result.outcome == LoadOutcome::NotAKit)
-        err << "vardolin-kit: " << args[0] << " holds no config.txt, kit.png, kit.dds or back.png\n";
-    std::string text;
-    for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
-        text += kKeyTable[row].key;
-        text += " = ";
-        // A hand-edited file may hold control bytes; never pass them to the terminal.
-        for (unsigned char c : loaded->config[row]) text += (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
-        text += '\n';
+    const std::string& command = args[0];
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (command == kHelpOption || command == "-h" || command == "help") {
+        PrintAllHelp(out);
+        return kSuccess;
     }
-    out << text;
-    return kSuccess;
-}
-
-struct Assignment {
-    std::size_t row;
-    std::string value;
-};
-
-std::optional<Assignment> ParseAssignment(const std::string& arg, std::ostream& err) {
-    auto equals = arg.find('=');
-    if (equals == std::string::npos) {
-        err << "vardolin-kit: '" << arg << "' is no KEY=VALUE assignment\n";
-        return std::nullopt;
-    }
-    std::string key = arg.substr(0, equals);
-    std::string value = arg.substr(equals + 1);
-    auto row = FindKeyIndex(key);
-    if (!row) {
-        err << "vardolin-kit: unknown key '" << key << "'; the keys are: " << KnownKeys() << "\n";
-        return std::nullopt;
-    }
-    const KeySpec& keyInfo = kKeyTable[*row];
-    bool valid = keyInfo.kind == KeyKind::List ? IsListEntry(keyInfo, value) : IsColourText(value);
-    if (!valid) {
-        err << "vardolin-kit: " << key << ": '" << value << "' is not accepted; " << key << " takes "
-            << Accepts(keyInfo) << "\n";
-        return std::nullopt;
-    }
-    if (keyInfo.kind == KeyKind::Colour)
-        std::transform(value.begin(), value.end(), value.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return Assignment{*row, value};
-}
-
-int Set(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const fs::path& programDir) {
-    std::optional<fs::path> templateFile;
-    std::vector<std::string> rest;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--template") {
-            if (i + 1 >= args.size()) {
-                err << "vardolin-kit: --template needs a FILE\n";
-                return kBadUsage;
-            }
-            templateFile = fs::u8path(args[++i]);
-        } else {
-            rest.push_back(args[i]);
-        }
-    }
-    if (rest.empty()) {
-        err << "vardolin-kit: set needs a KITDIR\n" << kUsage;
-        return kBadUsage;
-    }
-    if (rest.size() < 2) {
-        err << "vardolin-kit: set needs at least one KEY=VALUE\n" << kUsage;
-        return kBadUsage;
-    }
-    // Every assignment is checked before anything is read or written.
-    std::vector<Assignment> assignments;
-    for (std::size_t i = 1; i < rest.size(); ++i) {
-        auto assignment = ParseAssignment(rest[i], err);
-        if (!assignment) return kBadUsage;
-        assignments.push_back(std::move(*assignment));
-    }
-    // Held from loading to saving, so that a save running beside this one cannot
-    // slip in between and have its change dropped by ours.
-    const fs::path dir = fs::u8path(rest[0]);
-    std::optional<KitFolderLock> lock;
-    if (std::error_code ec; fs::is_directory(dir, ec)) {
-        auto locked = LockKitFolder(dir);
-        if (!locked) {
-            err << "vardolin-kit: " << locked.error().Message() << "\n";
-            return kFailed;
-        }
-        lock.emplace(std::move(*locked));
-    }
-    int exitCode = kSuccess;
-    auto loaded = LoadLikeEditor(rest[0], programDir, err, exitCode);
-    if (!loaded) return exitCode;
-    if (loaded->result.outcome == LoadOutcome::NotAKit) {
-        err << "vardolin-kit: " << rest[0]
-            << " is no kit folder (it holds no config.txt, kit.png, kit.dds or back.png); nothing was written\n";
-        return kBadUsage;
-    }
-    for (auto& assignment : assignments) loaded->config[assignment.row] = std::move(assignment.value);
-    const SaveOptions options{.held = lock ? &*lock : nullptr};
-    auto saved = templateFile ? SaveKitConfigFromTemplate(dir, *templateFile, loaded->config, options)
-                              : SaveKitConfig(dir, DataFolderOf(programDir), loaded->config, options);
-    if (!saved) {
-        err << "vardolin-kit: " << saved.error().Message() << "\n";
-        return kFailed;
-    }
-    out << "saved " << PathToUtf8(dir / kConfigFileName) << "\n";
-    return kSuccess;
+    if (command == "show") return RunShow(rest, out, err, dataDir);
+    if (command == "set") return RunSet(rest, out, err, dataDir, options);
+    if (command == "check") return RunCheck(rest, out, err, options);
+    if (command == "fix") return RunFix(rest, out, err, dataDir, options);
+    Complain(err, "unknown command '" + command + "'");
+    PrintAllHelp(err);
+    return kBadUsage;
 }
 
 }  // namespace
 
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const fs::path& programDir) {
-    if (args.empty()) {
-        err << kUsage;
-        return kBadUsage;
+std::optional<std::string> Arguments::Value(std::string_view option) const {
+    auto it = values.find(option);
+    if (it == values.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, std::string_view command,
+                                        std::initializer_list<std::string_view> flags,
+                                        std::initializer_list<std::string_view> valued, std::string_view usage,
+                                        std::ostream& out, std::ostream& err, ExitCode& exit) {
+    auto among = [](std::initializer_list<std::string_view> names, std::string_view arg) {
+        for (std::string_view name : names) {
+            if (name == arg) return true;
+        }
+        return false;
+    };
+    Arguments parsed;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg.front() != '-') {
+            parsed.operands.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == kHelpOption || arg == "-h") {
+            parsed.flags.emplace(kHelpOption);
+        } else if (among(flags, arg)) {
+            parsed.flags.insert(arg);
+        } else if (among(valued, arg)) {
+            if (i + 1 >= args.size()) {
+                exit = Misused(err, std::string(command) + ": " + arg + " needs a value", usage);
+                return std::nullopt;
+            }
+            parsed.values[arg] = args[++i];
+        } else {
+            exit = Misused(err, std::string(command) + ": unknown option '" + arg + "'", usage);
+            return std::nullopt;
+        }
     }
-    const std::string& command = args[0];
-    std::vector<std::string> rest(args.begin() + 1, args.end());
-    if (command == "--help" || command == "-h" || command == "help") {
-        out << kUsage << "\n" << kCheckUsage;
-        return kSuccess;
+    if (parsed.Has(kHelpOption)) {
+        PrintHelp(out, usage);
+        exit = kSuccess;
+        return std::nullopt;
     }
-    if (command == "show") return Show(rest, out, err, programDir);
-    if (command == "set") return Set(rest, out, err, programDir);
-    if (command == "check") return RunCheck(rest, out, err);
-    err << "vardolin-kit: unknown command '" << command << "'\n" << kUsage;
+    return parsed;
+}
+
+ExitCode Misused(std::ostream& err, std::string_view message, std::string_view usage) {
+    Complain(err, message);
+    err << "Usage:\n" << usage;
     return kBadUsage;
+}
+
+std::optional<fs::path> OnlyFolder(const Arguments& arguments, std::string_view command, std::string_view what,
+                                   std::string_view usage, std::ostream& err, ExitCode& exit) {
+    if (arguments.operands.size() != 1) {
+        exit = Misused(err, std::string(command) + " takes exactly one " + std::string(what), usage);
+        return std::nullopt;
+    }
+    return ExistingFolder(arguments.operands.front(), err, exit);
+}
+
+std::optional<KitTemplate> TemplateOf(const Arguments& arguments, const fs::path& dataDir, std::ostream& err) {
+    const auto named = arguments.Value("--template");
+    auto checked = ReadKitTemplate(named ? fs::u8path(*named) : dataDir / std::string(kConfigFileName));
+    if (checked) return std::move(*checked);
+    Complain(err, checked.error().Message());
+    return std::nullopt;
+}
+
+void Complain(std::ostream& err, std::string_view text) { err << "vardolin-kit: " << Printable(text) << "\n"; }
+
+std::optional<fs::path> ExistingFolder(const std::string& argument, std::ostream& err, ExitCode& failure) {
+    const fs::path folder = fs::u8path(argument);
+    std::error_code ec;
+    const auto status = fs::status(folder, ec);
+    if (fs::is_directory(status)) return folder;
+    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
+        // The folder may well exist; the cause says why it cannot be reached.
+        Complain(err, argument + ": cannot open the folder: " + ec.message());
+        failure = kFailed;
+        return std::nullopt;
+    }
+    Complain(err, argument + (fs::exists(status) ? ": not a folder" : ": no such folder"));
+    failure = kBadUsage;
+    return std::nullopt;
+}
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const fs::path& programDir) {
+    const CommandOptions options{&err == &std::cerr && StderrIsTerminal()};
+    // A full disk or a closed standard output must not pass for a report written.
+    WatchedOutput watched(out.rdbuf());
+    std::ostream watchedOut(&watched);
+    ExitCode code = Dispatch(args, watchedOut, err, DataFolderOf(programDir), options);
+    watchedOut.flush();
+    if (watched.failed()) {
+        const int cause = watched.cause();
+        Complain(err, "cannot write to standard output" + (cause != 0 ? ": " + DescribeError(cause) : std::string()));
+        out.setstate(std::ios::badbit);
+        if (code == kSuccess) code = kFailed;
+    }
+    err.flush();
+    if (!err && code == kSuccess) code = kFailed;
+    return code;
 }
 
 fs::path ProgramDirectory(const char* argv0) {

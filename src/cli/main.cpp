@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "printable.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -34,12 +35,35 @@ std::vector<std::string> Utf8Arguments() {
 }
 
 }  // namespace
+#else
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+// A standard stream the caller closed must not lend its number to a file the
+// tool opens later, or text meant for the terminal could land in a kit's file.
+// It is held on /dev/null, read-only, so that writing to it still fails and is
+// reported as it would have been.
+void HoldClosedStandardStreams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // open() takes the lowest free number, which is fd itself.
+        const int held = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (held >= 0 && held != fd) close(held);
+    }
+}
+
+}  // namespace
 #endif
 
 int main(int argc, char** argv) {
 #ifdef _WIN32
     std::vector<std::string> args = Utf8Arguments();
 #else
+    HoldClosedStandardStreams();
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
 #endif
     try {
@@ -48,7 +72,7 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         // An argument that cannot be read as a path, or any other unforeseen failure, ends
         // with a message instead of a crash; saving replaces a file whole, never half-written.
-        std::cerr << "vardolin-kit: " << e.what() << "\n";
+        std::cerr << "vardolin-kit: " << vardolin::Printable(e.what()) << "\n";
         return vardolin::cli::kFailed;
     }
 }

@@ -4,14 +4,25 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
+#include <cstdint>
+#include <optional>
+#include <set>
 #include <system_error>
 
 #include "fileio.h"
 #include "keytable.h"
 #include "kitconfig.h"
 #include "kitfolder.h"
+#include "printable.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -101,16 +112,8 @@ std::vector<std::string_view> SplitLines(std::string_view bytes) {
     return lines;
 }
 
-// Text shown to the user: control bytes become '?', long text is cut.
-std::string Shown(std::string_view text) {
-    std::string out;
-    const bool cut = text.size() > kShownTextLimit;
-    if (cut) text = text.substr(0, kShownTextLimit);
-    out.reserve(text.size() + 3);
-    for (unsigned char c : text) out += (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
-    if (cut) out += "...";
-    return out;
-}
+// Text shown to the user: printable, and long text cut.
+std::string Shown(std::string_view text) { return PrintableCut(text, kShownTextLimit); }
 
 // Why a list value is no entry of its list, for the message.
 std::string NoEntryReason(const KeySpec& keyInfo, std::string_view text) {
@@ -119,33 +122,29 @@ std::string NoEntryReason(const KeySpec& keyInfo, std::string_view text) {
     return "allowed: 0 to " + std::to_string(keyInfo.max);
 }
 
-// The listing already showed a regular file, so one open and plain reads do;
-// checking thousands of kits is bound by these calls. A file far larger than
-// any kit's settings is refused rather than read into memory.
-Result<std::string> ReadSmallFile(const fs::path& file) {
-    constexpr std::size_t kLimit = static_cast<std::size_t>(kMaxReadBytes);
-    std::FILE* in = nullptr;
+// A folder as the file system knows it, whatever the road to it: device and
+// inode, or volume serial number and file index on Windows.
+struct FolderId {
+    std::uint64_t device = 0;
+    std::uint64_t node = 0;
+    auto operator<=>(const FolderId&) const = default;
+};
+
+std::optional<FolderId> IdentifyFolder(const fs::path& folder) {
 #ifdef _WIN32
-    in = _wfopen(file.c_str(), L"rb");
+    HANDLE handle = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    if (!known) return std::nullopt;
+    return FolderId{info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 #else
-    in = std::fopen(file.c_str(), "rb");
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0) return std::nullopt;
+    return FolderId{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 #endif
-    if (!in) return Error{PathToUtf8(file), "cannot open the file: " + DescribeError(errno)};
-    std::string bytes;
-    char buffer[1 << 14];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
-        if (bytes.size() + got > kLimit) {
-            std::fclose(in);
-            return Error{PathToUtf8(file), "larger than 16 MB, too large for a kit's settings"};
-        }
-        bytes.append(buffer, got);
-    }
-    const bool failed = std::ferror(in) != 0;
-    const int error = errno;
-    std::fclose(in);
-    if (failed) return Error{PathToUtf8(file), "cannot read the file: " + DescribeError(error)};
-    return bytes;
 }
 
 // True when PATH is FOLDER or lies below it; both are canonical.
@@ -221,6 +220,27 @@ bool IsKitListing(std::string_view listing) {
     return false;
 }
 
+bool SettingLines::TightnessFirst() const {
+    return line[kTightRow] != 0 && line[kTightnessRow] != 0 && line[kTightnessRow] < line[kTightRow];
+}
+
+SettingLines ScanSettingLines(std::string_view bytes) {
+    SettingLines found;
+    found.lines = SplitLines(bytes);
+    for (std::size_t i = 0; i < found.lines.size(); ++i) {
+        const std::string_view text = SkipBlanks(found.lines[i]);
+        if (text.empty()) continue;
+        const auto row = SettingRow(text);
+        if (!row || found.line[*row] != 0) {
+            found.dropped.push_back(i + 1);
+            continue;
+        }
+        found.line[*row] = i + 1;
+        found.value[*row] = TrimEnd(text.substr(kKeyTable[*row].key.size() + 3));
+    }
+    return found;
+}
+
 std::vector<Finding> CheckConfigText(std::string_view bytes) {
     std::vector<Finding> findings;
 
@@ -234,50 +254,41 @@ std::vector<Finding> CheckConfigText(std::string_view bytes) {
     KitConfig loaded;
     ApplyKitText(kitText, loaded);
 
-    std::array<std::size_t, kKeyCount> firstLine{};
-    std::array<std::string_view, kKeyCount> value{};
+    const SettingLines settings = ScanSettingLines(bytes);
     std::vector<Finding> lineFindings;
-    const auto lines = SplitLines(bytes);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::size_t number = i + 1;
-        const std::string_view text = SkipBlanks(lines[i]);
-        if (text.empty()) continue;
-        auto row = SettingRow(text);
-        if (!row) {
-            Finding dropped = MakeFinding(FindingKind::DroppedLine, number);
-            dropped.text = std::string(TrimEnd(lines[i]));
-            if (auto similar = RowIgnoringCase(text)) dropped.key = std::string(kKeyTable[*similar].key);
-            lineFindings.push_back(std::move(dropped));
-        } else if (firstLine[*row] != 0) {
-            Finding repeated = MakeFinding(FindingKind::DroppedLine, number, std::string(kKeyTable[*row].key));
-            repeated.otherLine = firstLine[*row];
-            repeated.text = std::string(TrimEnd(lines[i]));
-            lineFindings.push_back(std::move(repeated));
-        } else {
-            firstLine[*row] = number;
-            value[*row] = TrimEnd(text.substr(kKeyTable[*row].key.size() + 3));
+    for (const std::size_t number : settings.dropped) {
+        const std::string_view line = settings.lines[number - 1];
+        const std::string_view text = SkipBlanks(line);
+        Finding dropped = MakeFinding(FindingKind::DroppedLine, number, {}, std::string(TrimEnd(line)));
+        if (auto row = SettingRow(text)) {
+            dropped.key = std::string(kKeyTable[*row].key);
+            dropped.otherLine = settings.line[*row];
+        } else if (auto similar = RowIgnoringCase(text)) {
+            dropped.key = std::string(kKeyTable[*similar].key);
         }
+        lineFindings.push_back(std::move(dropped));
     }
 
     for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
-        if (firstLine[row] == 0) findings.push_back(MakeFinding(FindingKind::MissingKey, 0, std::string(kKeyTable[row].key)));
+        if (settings.line[row] == 0)
+            findings.push_back(MakeFinding(FindingKind::MissingKey, 0, std::string(kKeyTable[row].key)));
     }
 
-    const bool tightnessFirst = firstLine[kTightRow] != 0 && firstLine[kTightnessRow] != 0 &&
-                                firstLine[kTightnessRow] < firstLine[kTightRow];
+    const bool tightnessFirst = settings.TightnessFirst();
     if (tightnessFirst) {
-        Finding order = MakeFinding(FindingKind::TightnessBeforeTight, firstLine[kTightnessRow], "tight");
-        order.otherLine = firstLine[kTightRow];
+        Finding order = MakeFinding(FindingKind::TightnessBeforeTight, settings.line[kTightnessRow], "tight");
+        order.otherLine = settings.line[kTightRow];
         lineFindings.push_back(std::move(order));
     }
 
     for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
         const KeySpec& keyInfo = kKeyTable[row];
         // Unread keys are written from the editor's state whatever the file says.
-        if (!keyInfo.read || firstLine[row] == 0) continue;
+        if (!keyInfo.read || settings.line[row] == 0) continue;
         if (row == kTightRow && tightnessFirst) continue;
-        const std::string_view said = value[row];
-        Finding finding = MakeFinding(FindingKind::ValueLoadsDifferently, firstLine[row], std::string(keyInfo.key), std::string(said));
+        const std::string_view said = settings.value[row];
+        Finding finding = MakeFinding(FindingKind::ValueLoadsDifferently, settings.line[row], std::string(keyInfo.key),
+                                      std::string(said));
         if (keyInfo.kind == KeyKind::Colour && !IsColourText(said)) {
             finding.kind = FindingKind::BadColour;
         } else if (keyInfo.kind == KeyKind::List && loaded[row].empty()) {
@@ -295,6 +306,48 @@ std::vector<Finding> CheckConfigText(std::string_view bytes) {
     findings.insert(findings.end(), std::make_move_iterator(lineFindings.begin()),
                     std::make_move_iterator(lineFindings.end()));
     return findings;
+}
+
+KitRepair PlanKitRepair(std::string_view bytes) {
+    KitRepair repair;
+    ApplyKitText(BuildKitText(bytes), repair.values);
+    const SettingLines settings = ScanSettingLines(bytes);
+    if (settings.TightnessFirst()) {
+        // Read tight from its own line, as the editor will once the save has put that line first.
+        const std::string ownLine =
+            std::string(kKitTextHeader) + std::string(kCrLf) + "tight = " + std::string(settings.value[kTightRow]);
+        KitConfig alone = KitConfig::Initial();
+        ApplyKitText(ownLine, alone);
+        repair.values[kTightRow] = alone[kTightRow];
+    }
+    for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
+        if (settings.line[row] == 0) {
+            repair.absent.push_back(row);
+        } else if (!kKeyTable[row].read) {
+            // The game reads these even though the editor does not: keep what the file says.
+            repair.values[row] = std::string(settings.value[row]);
+        }
+    }
+    return repair;
+}
+
+std::string SaveTextWithout(std::string_view saveText, const std::vector<std::size_t>& rows) {
+    std::string kept;
+    kept.reserve(saveText.size());
+    std::size_t at = 0;
+    while (at < saveText.size()) {
+        // The save text is CR LF before each template item.
+        std::size_t next = saveText.find(kCrLf, at + kCrLf.size());
+        if (next == std::string_view::npos || saveText.compare(at, kCrLf.size(), kCrLf) != 0) next = saveText.size();
+        const std::string_view piece = saveText.substr(at, next - at);
+        const std::string_view item = TrimEnd(SkipBlanks(piece.substr(std::min(piece.size(), kCrLf.size()))));
+        const bool leftOut = std::any_of(rows.begin(), rows.end(), [&](std::size_t row) {
+            return row < kKeyTable.size() && item == kKeyTable[row].token;
+        });
+        if (!leftOut) kept += piece;
+        at = next;
+    }
+    return kept;
 }
 
 KitFolderCheck CheckKitFolder(const fs::path& folder) {
@@ -324,7 +377,7 @@ KitFolderCheck CheckKitFiles(const fs::path& folder, const std::vector<std::stri
     if (!hasConfig) result.findings.push_back(MakeFinding(FindingKind::NoConfigFile));
     if (!hasKitPng) result.findings.push_back(MakeFinding(FindingKind::NoKitPng));
     if (hasConfig) {
-        auto bytes = ReadSmallFile(folder / kConfigFileName);
+        auto bytes = ReadFileBytes(folder / kConfigFileName);
         if (!bytes) {
             Finding unreadable = MakeFinding(FindingKind::UnreadableConfig, 0, {}, bytes.error().cause);
             result.findings.push_back(std::move(unreadable));
@@ -340,20 +393,36 @@ KitFolderCheck CheckKitFiles(const fs::path& folder, const std::vector<std::stri
 FolderWalk WalkFolders(const fs::path& root, const std::function<void(std::size_t)>& onFolder) {
     FolderWalk walk;
     std::error_code ec;
-    fs::path rootTarget = fs::canonical(root, ec);
-    if (ec) {
-        walk.errors.push_back({PathToUtf8(root), "cannot open the folder: " + ec.message()});
+    const fs::path rootTarget = fs::canonical(root, ec);
+    const auto rootId = ec ? std::nullopt : IdentifyFolder(rootTarget);
+    if (!rootId) {
+        walk.errors.push_back({PathToUtf8(root), "cannot open the folder: " + (ec ? ec.message() : DescribeError(errno))});
         return walk;
     }
-    std::vector<fs::path> linkTargets;
+    // A link to the root or to a folder above it would walk the whole GDB again, or the whole disk.
+    std::set<FolderId> above;
+    for (fs::path up = rootTarget.parent_path(); !up.empty(); up = up.parent_path()) {
+        if (auto id = IdentifyFolder(up)) above.insert(*id);
+        if (up == up.parent_path()) break;
+    }
+    std::set<FolderId> walked{*rootId};
+
     std::vector<fs::path> pending{root};
     std::vector<fs::path> subFolders;
+    bool first = true;
     while (!pending.empty()) {
         WalkedFolder folder{std::move(pending.back()), {}};
         pending.pop_back();
         subFolders.clear();
+        if (!first) {
+            // Links, junctions and bind mounts can lead to one folder by several roads.
+            const auto id = IdentifyFolder(folder.path);
+            if (id && (above.count(*id) != 0 || !walked.insert(*id).second)) continue;
+        }
+        first = false;
 
-        fs::directory_iterator it(folder.path, fs::directory_options::skip_permission_denied, ec);
+        // No skipping of denied folders: a folder that cannot be read must be reported, not taken as empty.
+        fs::directory_iterator it(folder.path, ec);
         if (ec) {
             walk.errors.push_back({PathToUtf8(folder.path), "cannot open the folder: " + ec.message()});
             ec.clear();
@@ -368,12 +437,9 @@ FolderWalk WalkFolders(const fs::path& root, const std::function<void(std::size_
             }
             if (!it->is_directory(typeError) || IsHiddenOrSystem(it->path())) continue;
             if (it->is_symlink(typeError)) {
-                fs::path target = fs::canonical(it->path(), typeError);
+                // A folder of the GDB is walked under its own name, not under a link's.
+                const fs::path target = fs::canonical(it->path(), typeError);
                 if (typeError || IsWithin(target, rootTarget)) continue;
-                if (std::any_of(linkTargets.begin(), linkTargets.end(),
-                                [&](const fs::path& taken) { return IsWithin(target, taken); }))
-                    continue;
-                linkTargets.push_back(std::move(target));
             }
             subFolders.push_back(it->path());
         }
@@ -390,6 +456,5 @@ FolderWalk WalkFolders(const fs::path& root, const std::function<void(std::size_
     }
     return walk;
 }
-
 
 }  // namespace vardolin

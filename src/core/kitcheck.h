@@ -2,6 +2,7 @@
 // Checking kit folders the way the editor would load them, to tell a modder
 // what to fix before the editor silently shows or saves something else.
 
+#include <array>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -10,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "keytable.h"
+#include "kitconfig.h"
 #include "result.h"
 
 namespace vardolin {
@@ -25,6 +28,20 @@ enum class FindingKind {
     DroppedLine,           // a line a save would not write again
     NoKitPng,              // no kit.png: the preview shows the placeholder
 };
+
+// Every kind, in the order reports count them.
+inline constexpr std::array kFindingKinds{
+    FindingKind::NoConfigFile,   FindingKind::UnreadableConfig,      FindingKind::EmptyConfig,
+    FindingKind::MissingKey,     FindingKind::ValueLoadsDifferently, FindingKind::TightnessBeforeTight,
+    FindingKind::BadColour,      FindingKind::DroppedLine,           FindingKind::NoKitPng,
+};
+constexpr bool EveryFindingKindOnceInOrder() {
+    for (std::size_t i = 0; i < kFindingKinds.size(); ++i) {
+        if (static_cast<std::size_t>(kFindingKinds[i]) != i) return false;
+    }
+    return kFindingKinds.size() == static_cast<std::size_t>(FindingKind::NoKitPng) + 1;
+}
+static_assert(EveryFindingKindOnceInOrder(), "kFindingKinds lists every FindingKind once, in declaration order");
 
 // Stable short name for machine-readable reports, e.g. "missing-key".
 std::string_view FindingKindName(FindingKind kind);
@@ -51,6 +68,35 @@ bool IsKitListing(std::string_view listing);
 // missing keys, values the editor loads differently, colours, dropped lines.
 std::vector<Finding> CheckConfigText(std::string_view bytes);
 
+// The setting lines of a config.txt as a save sees them. The views point into
+// the bytes scanned, which must outlive the result.
+struct SettingLines {
+    std::array<std::size_t, kKeyCount> line{};        // 1-based line of each key's first "key = value"; 0: none
+    std::array<std::string_view, kKeyCount> value{};  // its value text, blanks after it dropped
+    std::vector<std::size_t> dropped;                 // 1-based lines a save does not write again
+    std::vector<std::string_view> lines;              // every line, without its line end
+
+    // The tightness line stands before the tight line, so the editor never reads tight.
+    bool TightnessFirst() const;
+};
+SettingLines ScanSettingLines(std::string_view bytes);
+
+// What a save must write so that config.txt says what the editor shows after
+// loading it: each read key as the editor loads it from a fresh start (a list
+// value it cannot read has no value, which a save writes as "0"); tight as its
+// own line says when the tightness line stands before it, since the save puts
+// the tight line first and the editor then reads it from there; and the four
+// keys the editor never reads as the file has them, because the game reads them.
+struct KitRepair {
+    KitConfig values = KitConfig::Initial();
+    std::vector<std::size_t> absent;  // rows the file has no setting line for, in table order
+};
+KitRepair PlanKitRepair(std::string_view bytes);
+
+// A template's save text (CR LF before each item) without the items that are
+// the tokens of ROWS, so that a save leaves those keys out of the file.
+std::string SaveTextWithout(std::string_view saveText, const std::vector<std::size_t>& rows);
+
 struct KitFolderCheck {
     bool isKit = false;               // the editor loads the folder as a kit folder
     std::vector<Finding> findings;    // empty for a clean kit folder or a folder that is no kit
@@ -69,17 +115,19 @@ struct WalkedFolder {
 
 struct FolderWalk {
     std::vector<WalkedFolder> folders;  // ROOT first, then every folder below it
-    std::vector<Error> errors;          // folders that could not be listed
+    std::vector<Error> errors;          // folders that could not be opened or listed
 };
 
 // Every folder below ROOT, ROOT included, depth first with the names of each
 // folder's sub-folders sorted so that reports come out in a stable order. Each
 // folder is read once: its normal files are taken on the way, by the same rules
 // as ListNormalFiles (no folders, no hidden or system files).
-// Hidden folders are skipped as the folder tree does. Folder links are followed
-// unless their target lies inside ROOT or inside a link target already taken,
-// so no link loop can keep the walk going. onFolder, when set, is called once
-// per folder found (for a progress display).
+// Hidden folders are skipped as the folder tree does. No folder is walked twice,
+// however many links, junctions or mounts lead to it, and none of ROOT and the
+// folders above it is walked again through a link; a link into ROOT is left for
+// the walk to reach the folder under its own name. A folder that cannot be
+// opened or listed is an error, never an empty folder. onFolder, when set, is
+// called once per folder found (for a progress display).
 FolderWalk WalkFolders(const std::filesystem::path& root,
                        const std::function<void(std::size_t foldersSoFar)>& onFolder = {});
 

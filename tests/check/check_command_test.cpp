@@ -1,4 +1,4 @@
-#include "check_command.h"
+#include "commands.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 
 #include "cli.h"
 #include "gdbgen.h"
+#include "other_user.h"
+#include "output.h"
 #include "tempdir.h"
 
 namespace fs = std::filesystem;
@@ -27,7 +29,7 @@ struct Outcome {
 Outcome Check(std::vector<std::string> args, bool progress = false) {
     std::ostringstream out, err;
     Outcome outcome;
-    outcome.code = vardolin::cli::RunCheck(args, out, err, vardolin::cli::CheckOptions{progress});
+    outcome.code = vardolin::cli::RunCheck(args, out, err, vardolin::cli::CommandOptions{progress});
     outcome.out = out.str();
     outcome.err = err.str();
     return outcome;
@@ -87,10 +89,17 @@ TEST(CheckCommand, CleanGdbExitsZero) {
     keyInfo.kits = 40;
     keyInfo.faultRate = 0.0;
     ASSERT_TRUE(vardolin::gdbgen::GenerateGdb(dir / "GDB", keyInfo));
-    // The progress bar waits until the check has taken long; a quick one draws nothing.
+    // The progress bar is drawn only once the check has taken half a second (how
+    // long depends on the machine), on one line that is wiped before the report.
     auto result = Check({"--", (dir / "GDB").string()}, true);
     EXPECT_EQ(result.code, 0) << result.out;
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err.find('\n'), std::string::npos) << result.err;
+    if (!result.err.empty()) {
+        ASSERT_EQ(result.err.back(), '\r') << result.err;
+        const auto wipe = result.err.rfind('\r', result.err.size() - 2);
+        ASSERT_NE(wipe, std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find_first_not_of(' ', wipe + 1), result.err.size() - 1) << "the bar is not wiped";
+    }
     EXPECT_EQ(result.out, "Checked 40 kit folders in " + std::to_string(1 + 1 + 1 + 14 + 40) +
                               " folders: nothing to fix.\n");
 }
@@ -157,18 +166,96 @@ TEST(CheckCommand, ReportsStayValidWhateverTheBytes) {
     EXPECT_EQ(text.out.find('\x1b'), std::string::npos) << "a control code reached the terminal";
 }
 
-TEST(CheckCommand, UnreadableFolderIsReportedAndCounts) {
+#ifndef _WIN32
+// A folder or config.txt the user cannot read is a finding with its cause, in
+// the text and in the JSON, never a folder taken as empty.
+TEST(CheckCommand, WhatCannotBeReadIsReportedWithItsCause) {
     TempDir dir;
-    WriteBytes(dir / "GDB" / "kit" / "config.txt", "");
-    fs::create_directories(dir / "GDB" / "locked");
-    fs::permissions(dir / "GDB" / "locked", fs::perms::none);
-    std::error_code ec;
-    if (fs::directory_iterator(dir / "GDB" / "locked", ec); !ec) GTEST_SKIP() << "running with rights to read anything";
-    auto result = Check({(dir / "GDB").string()});
-    EXPECT_EQ(result.code, 1);
-    EXPECT_NE(result.out.find("cannot check"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("could not be read"), std::string::npos) << result.out;
+    const fs::path root = dir / "GDB";
+    WriteBytes(root / "kit" / "config.txt", vardolin::gdbgen::CleanConfigText(1));
+    WriteBytes(root / "kit" / "kit.png", "png");
+    WriteBytes(root / "locked" / "config.txt", vardolin::gdbgen::CleanConfigText(2));
+    fs::permissions(root / "locked", fs::perms::none);
+    WriteBytes(root / "closed file" / "config.txt", vardolin::gdbgen::CleanConfigText(3));
+    WriteBytes(root / "closed file" / "kit.png", "png");
+    fs::permissions(root / "closed file" / "config.txt", fs::perms::none);
+
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "json" : "text");
+        const auto child = vardolin::test::RunAsOtherUser([&](vardolin::test::ChildOutcome& outcome) {
+            if (vardolin::test::CanList((root / "locked").string())) return;
+            std::vector<std::string> args{root.string()};
+            if (json) args.push_back("--json");
+            const Outcome result = Check(args);
+            outcome.code = result.code;
+            outcome.out = result.out;
+            outcome.err = result.err;
+        });
+        ASSERT_TRUE(child.ran) << child.why;
+        if (child.code == -1) GTEST_SKIP() << "not root, and a mode-000 folder is still readable to this user";
+        EXPECT_EQ(child.code, 1);
+        if (json) {
+            EXPECT_EQ(JsonCount(child.out, "kitFolders"), 2u);
+            EXPECT_EQ(JsonCount(child.out, "unreadable-config"), 1u);
+            EXPECT_NE(child.out.find("\"errors\": [\n    {\"file\": " + vardolin::cli::Json((root / "locked").string()) +
+                                     ", \"cause\": \"cannot open the folder: Permission denied\"}"),
+                      std::string::npos)
+                << child.out;
+        } else {
+            EXPECT_NE(child.out.find("closed file\n  config.txt cannot be read (cannot open the file: Permission denied)"),
+                      std::string::npos)
+                << child.out;
+            EXPECT_NE(child.out.find("cannot check " + (root / "locked").string() +
+                                     ": cannot open the folder: Permission denied\n"),
+                      std::string::npos)
+                << child.out;
+            EXPECT_NE(child.out.find("Checked 2 kit folders in 3 folders: 1 to fix, 1 finding (unreadable-config 1); "
+                                     "1 folder could not be read.\n"),
+                      std::string::npos)
+                << child.out;
+        }
+    }
 }
+#endif
+
+TEST(CheckCommand, ALinkBackToTheParentDoesNotCountKitsTwice) {
+    TempDir dir;
+    vardolin::gdbgen::GdbSpec gdb;
+    gdb.kits = 6;
+    gdb.faultRate = 0.0;
+    auto made = vardolin::gdbgen::GenerateGdb(dir / "GDB", gdb);
+    ASSERT_TRUE(made);
+    std::error_code ec;
+    fs::create_directory_symlink("..", dir / "GDB" / "up", ec);
+    if (ec) GTEST_SKIP() << "folder links cannot be made here: " << ec.message();
+    fs::create_directory_symlink("/", dir / "GDB" / "League 01" / "everything", ec);
+    auto result = Check({(dir / "GDB").string()});
+    EXPECT_EQ(result.code, 0) << result.out;
+    EXPECT_EQ(result.out, "Checked 6 kit folders in " + std::to_string(made->folders) + " folders: nothing to fix.\n");
+}
+
+#ifndef _WIN32
+// Names and file text reach the terminal with every control code masked, C1
+// included. (Windows allows no control codes in file names.)
+TEST(CheckCommand, TheTextReportMasksControlCodesInNamesAndLines) {
+    TempDir dir;
+    const std::string name = "k\x1b]0;owned\x07\nline\xc2\x9b" "2J\x9b" "2J";
+    WriteBytes(dir / "GDB" / name / "config.txt", "# \xc2\x9b" "31m\r\n");
+    auto text = Check({(dir / "GDB").string()});
+    EXPECT_EQ(text.code, 1);
+    EXPECT_NE(text.out.find("k?]0;owned??line?2J?2J\n  no kit.png"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("a save drops this line: # ?31m\n"), std::string::npos) << text.out;
+    for (std::size_t i = 0; i + 1 < text.out.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text.out[i]);
+        EXPECT_TRUE(c >= 0x20 || c == '\n') << "control byte " << int(c) << " at " << i;
+        EXPECT_FALSE(c == 0xC2 && static_cast<unsigned char>(text.out[i + 1]) < 0xA0) << "C1 control at " << i;
+        EXPECT_NE(c, 0x9B);
+    }
+    auto json = Check({(dir / "GDB").string(), "--json"});
+    EXPECT_NE(json.out.find("\"folder\": \"k\\u001b]0;owned\\u0007\\nline\\u009b2J\\u009b2J\""), std::string::npos)
+        << json.out;
+}
+#endif
 
 #ifndef _WIN32
 TEST(CheckCommand, ExitStatusOfTheProgram) {

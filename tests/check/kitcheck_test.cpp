@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "gdbgen.h"
 #include "keytable.h"
 #include "kitfolder.h"
+#include "other_user.h"
+#include "printable.h"
 #include "tempdir.h"
 
 #ifdef _WIN32
@@ -289,4 +292,169 @@ TEST(WalkFolders, TakesTheFilesListNormalFilesNames) {
     };
     EXPECT_EQ(sorted(walk.folders[1].files), sorted(*listed));
     EXPECT_TRUE(walk.folders[0].files.empty());
+}
+
+TEST(WalkFolders, NoFolderTwiceAndNeverBackIntoTheGdbOrAboveIt) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> links;  // link below the scratch folder -> target
+        std::vector<std::string> walked;                         // relative to GDB
+    };
+    const std::vector<Case> cases = {
+        {"link to the parent", {{"GDB/up", ".."}}, {".", "kit"}},
+        {"link to the machine's root", {{"GDB/all", "/"}}, {".", "kit"}},
+        {"link to the GDB itself", {{"GDB/kit/self", "../../GDB"}}, {".", "kit"}},
+        {"link two folders up", {{"GDB/kit/up", "../.."}}, {".", "kit"}},
+        {"two links to one outside folder",
+         {{"GDB/a", "../outside"}, {"GDB/b", "../outside"}},
+         {".", "a", "a/more", "kit"}},
+        {"an outside folder linking to itself", {{"GDB/a", "../outside"}, {"outside/again", "."}}, {".", "a", "a/more", "kit"}},
+        {"an outside folder linking back into the GDB",
+         {{"GDB/a", "../outside"}, {"outside/back", "../GDB/kit"}},
+         {".", "a", "a/more", "kit"}},
+        {"a link to an outside folder already reached through its parent",
+         {{"GDB/a", "../outside"}, {"GDB/b", "../outside/more"}},
+         {".", "a", "a/more", "kit"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteBytes(dir / "GDB" / "kit" / "config.txt", "collar = 1\r\n");
+        fs::create_directories(dir / "outside" / "more");
+        std::error_code ec;
+        for (const auto& [link, target] : c.links) fs::create_directory_symlink(target, dir / link, ec);
+        if (ec) GTEST_SKIP() << "folder links cannot be made here: " << ec.message();
+
+        auto walk = vardolin::WalkFolders(dir / "GDB");
+        std::vector<std::string> seen;
+        for (const auto& folder : walk.folders)
+            seen.push_back(folder.path.lexically_relative(dir / "GDB").generic_string());
+        EXPECT_EQ(seen, c.walked);
+        EXPECT_TRUE(walk.errors.empty());
+    }
+}
+
+TEST(WalkFolders, ARootGivenThroughALinkIsWalkedOnce) {
+    TempDir dir;
+    WriteBytes(dir / "real" / "kit" / "config.txt", "collar = 1\r\n");
+    std::error_code ec;
+    fs::create_directory_symlink("real", dir / "GDB", ec);
+    if (ec) GTEST_SKIP() << "folder links cannot be made here: " << ec.message();
+    fs::create_directory_symlink("..", dir / "real" / "kit" / "up", ec);
+    auto walk = vardolin::WalkFolders(dir / "GDB");
+    ASSERT_EQ(walk.folders.size(), 2u);
+    EXPECT_EQ(walk.folders[1].path, dir / "GDB" / "kit");
+}
+
+#ifndef _WIN32
+TEST(WalkFolders, AFolderThatCannotBeOpenedIsAnErrorNotAnEmptyFolder) {
+    TempDir dir;
+    WriteBytes(dir / "GDB" / "open" / "config.txt", "collar = 1\r\n");
+    WriteBytes(dir / "GDB" / "locked" / "config.txt", "collar = 1\r\n");
+    fs::permissions(dir / "GDB" / "locked", fs::perms::none);
+    const auto child = vardolin::test::RunAsOtherUser([&](vardolin::test::ChildOutcome& outcome) {
+        if (vardolin::test::CanList((dir / "GDB" / "locked").string())) return;  // code stays -1: not closed to us
+        auto walk = vardolin::WalkFolders(dir / "GDB");
+        outcome.code = 0;
+        for (const auto& folder : walk.folders) outcome.out += folder.path.filename().string() + "\n";
+        for (const auto& error : walk.errors) outcome.err += error.Message() + "\n";
+    });
+    ASSERT_TRUE(child.ran) << child.why;
+    if (child.code == -1) GTEST_SKIP() << "not root, and a mode-000 folder is still readable to this user";
+    EXPECT_EQ(child.out, "GDB\nopen\n");
+    EXPECT_NE(child.err.find("locked: cannot open the folder: Permission denied"), std::string::npos) << child.err;
+}
+#endif
+
+TEST(Printable, MasksEveryControlCodeAndNothingElse) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"plain", "Northbridge FC/Home", "Northbridge FC/Home"},
+        {"escape sequence", "a\x1b[2Jb", "a?[2Jb"},
+        {"line breaks and tab", "a\r\nb\tc", "a??b?c"},
+        {"delete", "a\x7f", "a?"},
+        {"C1 control as UTF-8", "a\xc2\x9b" "31mb", "a?31mb"},
+        {"C1 next character", "\xc2\x80\xc2\x9f\xc2\xa0", "??\xc2\xa0"},
+        {"raw C1 byte", "a\x9b" "31m", "a?31m"},
+        {"accents", "Atl\xc3\xa9tico \xc3\x9cnion", "Atl\xc3\xa9tico \xc3\x9cnion"},
+        {"three-byte character holding the byte 9B", "\xe2\x9b\x84", "\xe2\x9b\x84"},
+        {"four-byte character", "\xf0\x9f\x8f\x86", "\xf0\x9f\x8f\x86"},
+        {"code-page byte", "caf\xe9", "caf?"},
+        {"cut sequence", "a\xe2\x82", "a??"},
+        {"overlong slash", "\xc0\xaf", "??"},
+        {"surrogate", "\xed\xa0\x80", "???"},
+        {"NUL", std::string("a\0b", 3), "a?b"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(vardolin::Printable(c.text), c.shown) << c.name;
+    EXPECT_EQ(vardolin::CutAtCharacter("ab\xc3\xa9", 3), "ab");
+    EXPECT_EQ(vardolin::CutAtCharacter("ab\xc3\xa9", 4), "ab\xc3\xa9");
+}
+
+TEST(CheckConfigText, MessagesCarryNoC1Control) {
+    auto lines = CleanLines();
+    lines.push_back("junk \xc2\x9b" "2J and \x9b" "2J");
+    auto found = CheckConfigText(Join(lines));
+    ASSERT_EQ(found.size(), 1u) << Describe(found);
+    EXPECT_EQ(found[0].Message(), "line 35: a save drops this line: junk ?2J and ?2J");
+}
+
+// What fix writes: the file must say what the editor shows, and keep what the editor never reads.
+TEST(PlanKitRepair, TakesTheValuesTheEditorLoadsAndKeepsTheUnreadKeys) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> lines;  // replaced lines; "" as the key drops nothing
+        std::map<std::string, std::string> values;               // what the repair must write
+    };
+    const std::vector<Case> cases = {
+        {"a value loaded shorter", {{"shirt.model", "shirt.model = 256"}, {"collar", "collar = 99"}},
+         {{"shirt.model", "25"}, {"collar", "9"}}},
+        {"a leading zero", {{"shirt.model", "shirt.model = 05"}}, {{"shirt.model", "0"}}},
+        {"a value the editor cannot read", {{"name.size", "name.size = 7"}}, {{"name.size", ""}}},
+        {"a comment the editor reads first", {{"", "# collar = 5 looked better"}}, {{"collar", "5"}}},
+        {"unread keys as the file has them", {{"name.shape", "name.shape = 3"}, {"short.number.side", "short.number.side = 9"}},
+         {{"name.shape", "3"}, {"short.number.side", "9"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto lines = CleanLines();
+        for (const auto& [key, line] : c.lines) {
+            if (*key) lines[LineIndex(lines, key)] = line;
+            else lines.insert(lines.begin() + 1, line);
+        }
+        const auto repair = vardolin::PlanKitRepair(Join(lines));
+        EXPECT_TRUE(repair.absent.empty());
+        for (const auto& [key, value] : c.values) EXPECT_EQ(repair.values.Get(key), value) << key;
+        EXPECT_EQ(repair.values.Get("team.color2"), "00FF7F") << "untouched keys as loaded";
+    }
+}
+
+TEST(PlanKitRepair, TightComesFromItsOwnLineWhenTightnessStandsFirst) {
+    auto lines = CleanLines();
+    lines[LineIndex(lines, "tight")] = "tight = 0";
+    lines[LineIndex(lines, "tightness")] = "tightness = 12";
+    std::swap(lines[LineIndex(lines, "tight")], lines[LineIndex(lines, "tightness")]);
+    const auto repair = vardolin::PlanKitRepair(Join(lines));
+    EXPECT_EQ(repair.values.Get("tight"), "0");
+    EXPECT_EQ(repair.values.Get("tightness"), "12");
+}
+
+TEST(PlanKitRepair, NamesTheKeysTheFileLacks) {
+    auto lines = CleanLines();
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(LineIndex(lines, "collar")));
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(LineIndex(lines, "name.shape")));
+    const auto repair = vardolin::PlanKitRepair(Join(lines));
+    const std::vector<std::size_t> absent{*vardolin::FindKeyIndex("collar"), *vardolin::FindKeyIndex("name.shape")};
+    EXPECT_EQ(repair.absent, absent);
+    EXPECT_EQ(repair.values.Get("collar"), "") << "nothing invented";
+}
+
+TEST(SaveTextWithout, LeavesOutExactlyTheTokenItems) {
+    const std::string saveText = "\r\n# kit\r\ncollar\r\n  tight1  \r\ntightness\r\nname.shape\r\ncollar.note";
+    const std::vector<std::size_t> rows{*vardolin::FindKeyIndex("collar"), *vardolin::FindKeyIndex("tight")};
+    EXPECT_EQ(vardolin::SaveTextWithout(saveText, rows), "\r\n# kit\r\ntightness\r\nname.shape\r\ncollar.note");
+    EXPECT_EQ(vardolin::SaveTextWithout(saveText, {}), saveText);
 }

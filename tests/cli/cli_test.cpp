@@ -6,46 +6,14 @@
 
 #include "cli.h"
 #include "keytable.h"
+#include "kit_tool_fixture.h"
 #include "tempdir.h"
 
 using namespace vardolin;
+using vardolin::test::KitTool;
 namespace fs = std::filesystem;
 
 namespace {
-
-class KitTool : public ::testing::Test {
-protected:
-    void SetUp() override {
-        test::WriteBytes(program / "Temp" / "config.txt",
-                         test::ReadBytes(fs::path(VARDOLIN_SOURCE_DIR) / "Temp" / "config.txt"));
-        kit = gdb / "kit";
-        test::WriteBytes(kit / "config.txt", kKitFile);
-        test::WriteBytes(kit / "kit.png", "png");
-    }
-
-    int Run(std::vector<std::string> args) {
-        out.str("");
-        err.str("");
-        return cli::Run(args, out, err, program.path());
-    }
-
-    std::string Line(const std::string& key) {
-        std::istringstream lines(out.str());
-        for (std::string line; std::getline(lines, line);) {
-            if (line.rfind(key + " = ", 0) == 0) return line.substr(key.size() + 3);
-        }
-        return "<missing>";
-    }
-
-    static inline const std::string kKitFile =
-        test::CrLfLines({"shirt.model = 256", "collar = 12", "shirt.color1 = ff00aa", "name.shape = 2"});
-
-    test::TempDir program;
-    test::TempDir gdb;
-    fs::path kit;
-    std::ostringstream out;
-    std::ostringstream err;
-};
 
 TEST_F(KitTool, ShowPrintsAllKeysInTableOrderAsTheEditorShowsThem) {
     ASSERT_EQ(Run({"show", kit.string()}), 0) << err.str();
@@ -142,13 +110,13 @@ TEST_F(KitTool, UsageErrorsExitTwo) {
     EXPECT_EQ(Run({"set", (gdb / "missing").string(), "collar=1"}), 2);
     EXPECT_EQ(Run({"frobnicate"}), 2);
     EXPECT_EQ(Run({"--help"}), 0);
-    EXPECT_NE(out.str().find("vardolin-kit show KITDIR"), std::string::npos);
+    EXPECT_NE(out.str().find("vardolin-kit show [--json] KITDIR"), std::string::npos);
 }
 
 TEST_F(KitTool, SetRefusesAFolderThatIsNoKit) {
     fs::create_directories(gdb / "plain");
     EXPECT_EQ(Run({"set", (gdb / "plain").string(), "collar=1"}), 2);
-    EXPECT_FALSE(fs::exists(gdb / "plain" / "config.txt"));
+    EXPECT_TRUE(fs::is_empty(gdb / "plain")) << "nothing written, not even a lock file";
 }
 
 TEST_F(KitTool, MissingTemplateFailsWithExitOneAndKeepsTheFile) {
@@ -174,6 +142,31 @@ TEST_F(KitTool, UnreadableConfigFailsWithExitOne) {
     test::WriteBytes(kit / "config.txt.bak", "x");
     EXPECT_EQ(Run({"show", kit.string()}), 1);
     EXPECT_NE(err.str().find("folder"), std::string::npos);
+}
+
+// The commands over a whole GDB, on every platform: fix, then set --under.
+TEST_F(KitTool, FixThenSetUnderGoThroughEveryKitFolder) {
+    const fs::path away = gdb / "Team" / "away";
+    test::WriteBytes(away / "config.txt", test::CrLfLines({"collar = 99", "name.shape = 3"}));
+    test::WriteBytes(gdb / "notes" / "readme.txt", "notes");
+
+    ASSERT_EQ(Run({"fix", gdb.path().string()}), 0) << err.str();
+    EXPECT_NE(out.str().find(": shirt.model 256 -> 25\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find(": collar 99 -> 9\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("Fixed 2 kit folders (2 kit folders in 5 folders)."), std::string::npos) << out.str();
+    EXPECT_EQ(test::ReadBytes(away / "config.txt"), "\r\ncollar = 9\r\nname.shape = 3\r\n")
+        << "missing keys stay missing, the unread name.shape keeps its value";
+
+    ASSERT_EQ(Run({"set", "--under", gdb.path().string(), "name.y=4"}), 0) << err.str();
+    EXPECT_NE(out.str().find("Saved 2 kit folders, 0 unchanged (2 kit folders in 5 folders)."), std::string::npos)
+        << out.str();
+    for (const fs::path& folder : {kit, away}) {
+        ASSERT_EQ(Run({"show", folder.string()}), 0) << err.str();
+        EXPECT_EQ(Line("name.y"), "4");
+    }
+    EXPECT_EQ(Line("collar"), "9");
+    EXPECT_EQ(test::ReadBytes(gdb / "notes" / "readme.txt"), "notes");
+    EXPECT_FALSE(fs::exists(gdb / "notes" / "config.txt"));
 }
 
 TEST(KitToolProgram, RealExecutableFindsTheTemplateBesideItself) {

@@ -1,0 +1,65 @@
+#pragma once
+// What set --under and fix share: the walk over a GDB with its progress bar,
+// one listing line per kit changed, failures on standard error, and the tally.
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands.h"
+#include "kitcheck.h"
+#include "output.h"
+#include "result.h"
+
+namespace vardolin::cli {
+
+// What replacing config.txt's OLD bytes (none: there was no file) by NEW changes,
+// as one printable line: "collar 99 -> 9, name.size 7 -> 0, drops line 1: # notes".
+std::string DescribeRewrite(const std::optional<std::string>& oldBytes, std::string_view newBytes);
+
+// What became of one kit folder.
+struct KitDone {
+    enum class State { Changed, Unchanged, Skipped, Failed };
+    State state = State::Skipped;
+    std::string changes;  // Changed: DescribeRewrite's line
+    Error error;          // Failed
+    std::vector<FindingKind> left;  // findings the command leaves for the user to fix
+
+    static KitDone Skip(std::vector<FindingKind> left = {}) { return {State::Skipped, {}, {}, std::move(left)}; }
+    static KitDone Fail(Error error) { return {State::Failed, {}, std::move(error), {}}; }
+};
+
+struct BatchTally {
+    std::size_t folders = 0;
+    std::size_t kitFolders = 0;
+    std::size_t changed = 0;
+    std::size_t unchanged = 0;
+    std::size_t failed = 0;
+    std::size_t unreadableFolders = 0;
+    KindCounts left{};         // kit folders per kind of finding left to the user
+    std::size_t kitsLeft = 0;  // kit folders with any finding left
+};
+
+struct BatchWords {
+    std::string_view progress;  // "Saving"
+    std::string_view changed;   // before each listed kit: "saved", "would save"
+};
+
+// Walks ROOT as check does and hands each kit folder (and its listing) to DO,
+// printing the listing line of each kit changed and the error of each that failed.
+BatchTally RunOverGdb(const std::filesystem::path& root, const BatchWords& words, const CommandOptions& options,
+                      std::ostream& out, std::ostream& err,
+                      const std::function<KitDone(const WalkedFolder& folder)>& work);
+
+// " (N kit folders in M folders)." and, for a dry run, that nothing was written; ends the closing line.
+std::string ClosingScope(const BatchTally& tally, bool dryRun);
+
+// ", 3 could not be read" style parts of the closing line: the failed kits and unreadable folders.
+std::string FailureSummary(const BatchTally& tally, std::string_view failedWords);
+
+}  // namespace vardolin::cli

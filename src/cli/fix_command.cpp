@@ -1,0 +1,135 @@
+// vardolin-kit fix: rewrite the kits whose config.txt says something else than
+// the editor shows, so that the file says what the editor shows.
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "batch.h"
+#include "commands.h"
+#include "fileio.h"
+#include "kitcheck.h"
+#include "kitfolder.h"
+#include "kitlock.h"
+#include "printable.h"
+
+namespace fs = std::filesystem;
+
+namespace vardolin::cli {
+
+const std::string_view kFixUsage =
+    "  vardolin-kit fix GDBROOT [--dry-run] [--fill-missing] [--template FILE]\n"
+    "      Save every kit below GDBROOT that check flags for a value the editor\n"
+    "      loads differently, a tightness line before the tight line, or lines a\n"
+    "      save would drop, through the template with the values the editor\n"
+    "      loads, so that the file says what the editor shows. The keys the\n"
+    "      editor never reads keep the file's values. A key the file lacks stays\n"
+    "      out of it unless --fill-missing is given: then it gets the editor's\n"
+    "      default (0, or 000000 for a colour), and kits lacking keys are fixed\n"
+    "      too. Lists each kit and what changed; --dry-run writes nothing.\n";
+
+namespace {
+
+struct FixChoice {
+    bool fillMissing = false;
+    bool dryRun = false;
+};
+
+bool Handles(FindingKind kind, const FixChoice& choice) {
+    switch (kind) {
+        case FindingKind::ValueLoadsDifferently:
+        case FindingKind::TightnessBeforeTight:
+        case FindingKind::DroppedLine: return true;
+        case FindingKind::MissingKey: return choice.fillMissing;
+        default: return false;
+    }
+}
+
+bool AnyHandled(const std::vector<Finding>& findings, const FixChoice& choice) {
+    return std::any_of(findings.begin(), findings.end(), [&](const Finding& f) { return Handles(f.kind, choice); });
+}
+
+std::vector<FindingKind> NotHandled(const std::vector<Finding>& findings, const FixChoice& choice) {
+    std::vector<FindingKind> left;
+    for (const auto& finding : findings) {
+        if (!Handles(finding.kind, choice)) left.push_back(finding.kind);
+    }
+    return left;
+}
+
+KitDone FixOneKit(const WalkedFolder& folder, const KitTemplate& kitTemplate, const FixChoice& choice) {
+    // A first look without the lock: most kits need nothing.
+    const KitFolderCheck first = CheckKitFiles(folder.path, folder.files);
+    if (!AnyHandled(first.findings, choice)) return KitDone::Skip(NotHandled(first.findings, choice));
+
+    std::optional<KitFolderLock> lock;
+    if (!choice.dryRun) {
+        auto locked = LockKitFolder(folder.path);
+        if (!locked) return KitDone::Fail(locked.error());
+        lock.emplace(std::move(*locked));
+    }
+    auto read = ReadFileStamped(folder.path / kConfigFileName);
+    if (!read) return KitDone::Fail(read.error());
+    const std::string& oldBytes = read->bytes;
+    const auto findings = CheckConfigText(oldBytes);
+    if (!AnyHandled(findings, choice)) return KitDone::Skip(NotHandled(findings, choice));
+
+    KitRepair repair = PlanKitRepair(oldBytes);
+    KitTemplate used = kitTemplate;
+    if (!choice.fillMissing) used.saveText = SaveTextWithout(kitTemplate.saveText, repair.absent);
+    KitConfig filled = repair.values;
+    const std::string newBytes = FillKitTemplate(used.saveText, filled) + std::string(kCrLf);
+
+    // The rewritten file must read back as the editor shows it; a template that
+    // cannot give that (one with other lines, or tightness before tight1) is not used.
+    std::vector<Finding> after = CheckConfigText(newBytes);
+    if (AnyHandled(after, choice))
+        return KitDone::Fail({PathToUtf8(used.file), "a save with this template would still leave \"" +
+                                                         after.front().Message() + "\" in " +
+                                                         PathToUtf8(folder.path / kConfigFileName) +
+                                                         ", so it was not fixed"});
+    std::vector<FindingKind> left = NotHandled(after, choice);
+    for (const auto& finding : first.findings) {
+        // Findings about the folder's files, not about config.txt's text.
+        if (finding.kind == FindingKind::NoKitPng) left.push_back(finding.kind);
+    }
+
+    KitDone done{KitDone::State::Changed, DescribeRewrite(oldBytes, newBytes), {}, std::move(left)};
+    if (choice.dryRun) return done;
+    const SaveOptions options{.expected = &read->stamp, .held = &*lock, .checkedTemplate = &used};
+    auto saved = SaveKitConfigFromTemplate(folder.path, used.file, repair.values, options);
+    if (!saved) return KitDone::Fail(saved.error());
+    return done;
+}
+
+}  // namespace
+
+ExitCode RunFix(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const fs::path& dataDir,
+                const CommandOptions& options) {
+    ExitCode exit = kSuccess;
+    const auto parsed =
+        ParseArguments(args, "fix", {"--dry-run", "--fill-missing"}, {"--template"}, kFixUsage, out, err, exit);
+    if (!parsed) return exit;
+    const auto root = OnlyFolder(*parsed, "fix", "GDBROOT", kFixUsage, err, exit);
+    if (!root) return exit;
+    const auto kitTemplate = TemplateOf(*parsed, dataDir, err);
+    if (!kitTemplate) return kFailed;
+
+    const FixChoice choice{parsed->Has("--fill-missing"), parsed->Has("--dry-run")};
+    const BatchWords words{"Fixing", choice.dryRun ? "would fix" : "fixed"};
+    const BatchTally tally = RunOverGdb(*root, words, options, out, err, [&](const WalkedFolder& folder) {
+        return FixOneKit(folder, *kitTemplate, choice);
+    });
+
+    out << (choice.dryRun ? "Would fix " : "Fixed ") << Count(tally.changed, "kit folder")
+        << FailureSummary(tally, choice.dryRun ? "could not be read" : "could not be fixed")
+        << ClosingScope(tally, choice.dryRun);
+    if (tally.kitsLeft > 0) {
+        out << Count(tally.kitsLeft, "kit folder") << " keep findings that fix leaves to you ("
+            << CountsByKind(tally.left)
+            << "); vardolin-kit check lists them.\n";
+    }
+    return tally.failed == 0 && tally.unreadableFolders == 0 ? kSuccess : kFailed;
+}
+
+}  // namespace vardolin::cli

@@ -1,0 +1,197 @@
+// vardolin-kit set: change settings and save as the editor's "Save Changed"
+// does, in one kit folder or in every kit folder below a GDB.
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <string>
+
+#include "batch.h"
+#include "commands.h"
+#include "fileio.h"
+#include "keytable.h"
+#include "kitfolder.h"
+#include "kitlock.h"
+#include "printable.h"
+
+namespace fs = std::filesystem;
+
+namespace vardolin::cli {
+
+const std::string_view kSetUsage =
+    "  vardolin-kit set [--dry-run] [--template FILE] KITDIR KEY=VALUE...\n"
+    "      Load KITDIR as the editor does, change the given settings and save\n"
+    "      config.txt exactly as \"Save Changed\" does. A list setting takes one of\n"
+    "      its whole numbers, a colour six hexadecimal digits. The template is\n"
+    "      the program's own config.txt (Temp/ beside it, or share/vardolin when\n"
+    "      installed) unless --template names one.\n"
+    "      A file that would not change is not written again.\n"
+    "  vardolin-kit set --under GDBROOT [--dry-run] [--template FILE] KEY=VALUE...\n"
+    "      The same in every folder below GDBROOT that the editor lets you save\n"
+    "      (the folders check looks at): one line per kit saved, saying what\n"
+    "      changed. A kit that fails is reported and the others are still saved.\n"
+    "      --dry-run lists what would change and writes nothing.\n";
+
+namespace {
+
+std::string Accepts(const KeySpec& keyInfo) {
+    if (keyInfo.kind == KeyKind::Colour) return "six hexadecimal digits, such as FF0000";
+    return "a whole number from 0 to " + std::to_string(keyInfo.max) + " without leading zeros";
+}
+
+std::string KnownKeys() {
+    std::string keys;
+    for (const auto& keyInfo : kKeyTable) {
+        if (!keys.empty()) keys += ", ";
+        keys += keyInfo.key;
+    }
+    return keys;
+}
+
+struct Assignment {
+    std::size_t row;
+    std::string value;
+};
+
+std::optional<Assignment> ParseAssignment(const std::string& arg, std::ostream& err) {
+    auto equals = arg.find('=');
+    if (equals == std::string::npos) {
+        Complain(err, "'" + arg + "' is no KEY=VALUE assignment");
+        return std::nullopt;
+    }
+    std::string key = arg.substr(0, equals);
+    std::string value = arg.substr(equals + 1);
+    auto row = FindKeyIndex(key);
+    if (!row) {
+        Complain(err, "unknown key '" + key + "'; the keys are: " + KnownKeys());
+        return std::nullopt;
+    }
+    const KeySpec& keyInfo = kKeyTable[*row];
+    bool valid = keyInfo.kind == KeyKind::List ? IsListEntry(keyInfo, value) : IsColourText(value);
+    if (!valid) {
+        Complain(err, key + ": '" + value + "' is not accepted; " + key + " takes " + Accepts(keyInfo));
+        return std::nullopt;
+    }
+    if (keyInfo.kind == KeyKind::Colour)
+        std::transform(value.begin(), value.end(), value.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return Assignment{*row, value};
+}
+
+struct KitSet {
+    KitDone done;
+    bool notAKit = false;
+};
+
+// One kit as the editor saves it: locked from loading to saving, so that a save
+// running beside this one (the editor, another run of this tool) cannot slip in
+// between and have its change dropped; loaded as right after start-up; changed;
+// and written only if the file changes and is still what was loaded.
+KitSet SetOneKit(const fs::path& folder, const std::vector<Assignment>& assignments, const KitTemplate& kitTemplate,
+                 const fs::path& dataDir, bool dryRun) {
+    std::optional<KitFolderLock> lock;
+    if (!dryRun) {
+        auto locked = LockKitFolder(folder);
+        if (!locked) return {KitDone::Fail(locked.error())};
+        lock.emplace(std::move(*locked));
+    }
+    KitConfig config = KitConfig::Initial();
+    std::string kitText;
+    const LoadResult loaded = LoadKitFolder(folder, dataDir, kitText, config);
+    if (!loaded.problems.empty()) return {KitDone::Fail(loaded.problems.front())};
+    if (loaded.outcome == LoadOutcome::NotAKit) return {KitDone::Skip(), true};
+
+    for (const auto& assignment : assignments) config[assignment.row] = assignment.value;
+    KitConfig filled = config;
+    const std::string newBytes = FillKitTemplate(kitTemplate.saveText, filled) + std::string(kCrLf);
+    std::optional<std::string> oldBytes;
+    if (loaded.configStamp.exists) {
+        auto read = ReadFileBytes(folder / kConfigFileName);
+        if (!read) return {KitDone::Fail(read.error())};
+        oldBytes = std::move(*read);
+        if (*oldBytes == newBytes) return {KitDone{KitDone::State::Unchanged, {}, {}, {}}};
+    }
+    KitDone done{KitDone::State::Changed, DescribeRewrite(oldBytes, newBytes), {}, {}};
+    if (dryRun) return {done};
+    const SaveOptions options{.expected = &loaded.configStamp, .held = &*lock, .checkedTemplate = &kitTemplate};
+    auto saved = SaveKitConfig(folder, dataDir, config, options);
+    if (!saved) return {KitDone::Fail(saved.error())};
+    return {done};
+}
+
+ExitCode SetOneFolder(const fs::path& folder, const std::string& argument, const std::vector<Assignment>& assignments,
+                      const KitTemplate& kitTemplate, const fs::path& dataDir, bool dryRun, std::ostream& out,
+                      std::ostream& err) {
+    // A folder the editor would not let you save gets no lock file either.
+    const auto names = ListNormalFiles(folder);
+    if (!names) {
+        Complain(err, names.error().Message());
+        return kFailed;
+    }
+    std::string listing;
+    for (const auto& name : *names) listing += name;
+    const KitSet set = IsKitListing(listing) ? SetOneKit(folder, assignments, kitTemplate, dataDir, dryRun)
+                                             : KitSet{KitDone::Skip(), true};
+    const std::string file = Printable(PathToUtf8(folder / kConfigFileName));
+    if (set.notAKit) {
+        Complain(err, argument +
+                          " is no kit folder (it holds no config.txt, kit.png, kit.dds or back.png); nothing was written");
+        return kBadUsage;
+    }
+    switch (set.done.state) {
+        case KitDone::State::Failed: Complain(err, set.done.error.Message()); return kFailed;
+        case KitDone::State::Unchanged: out << file << " already holds these settings; nothing was written\n"; break;
+        case KitDone::State::Changed:
+            if (dryRun) out << "would save " << file << ": " << set.done.changes << "\n";
+            else out << "saved " << file << "\n";
+            break;
+        case KitDone::State::Skipped: break;
+    }
+    return kSuccess;
+}
+
+ExitCode SetUnder(const fs::path& root, const std::vector<Assignment>& assignments, const KitTemplate& kitTemplate,
+                  const fs::path& dataDir, bool dryRun, const CommandOptions& options, std::ostream& out,
+                  std::ostream& err) {
+    const BatchWords words{"Saving", dryRun ? "would save" : "saved"};
+    const BatchTally tally = RunOverGdb(root, words, options, out, err, [&](const WalkedFolder& folder) {
+        return SetOneKit(folder.path, assignments, kitTemplate, dataDir, dryRun).done;
+    });
+    out << (dryRun ? "Would save " : "Saved ") << Count(tally.changed, "kit folder") << ", " << tally.unchanged
+        << " unchanged" << FailureSummary(tally, dryRun ? "could not be read" : "could not be saved")
+        << ClosingScope(tally, dryRun);
+    return tally.failed == 0 && tally.unreadableFolders == 0 ? kSuccess : kFailed;
+}
+
+}  // namespace
+
+ExitCode RunSet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const fs::path& dataDir,
+                const CommandOptions& options) {
+    ExitCode exit = kSuccess;
+    const auto parsed =
+        ParseArguments(args, "set", {"--dry-run"}, {"--template", "--under"}, kSetUsage, out, err, exit);
+    if (!parsed) return exit;
+    const auto under = parsed->Value("--under");
+    const std::vector<std::string>& operands = parsed->operands;
+    const std::size_t firstAssignment = under ? 0 : 1;
+    if (!under && operands.empty()) return Misused(err, "set needs a KITDIR, or --under GDBROOT", kSetUsage);
+    if (operands.size() <= firstAssignment) return Misused(err, "set needs at least one KEY=VALUE", kSetUsage);
+    // Every assignment is checked before anything is read or written.
+    std::vector<Assignment> assignments;
+    for (std::size_t i = firstAssignment; i < operands.size(); ++i) {
+        auto assignment = ParseAssignment(operands[i], err);
+        if (!assignment) return kBadUsage;
+        assignments.push_back(std::move(*assignment));
+    }
+    const std::string& target = under ? *under : operands.front();
+    ExitCode failure = kBadUsage;
+    const auto folder = ExistingFolder(target, err, failure);
+    if (!folder) return failure;
+    const auto kitTemplate = TemplateOf(*parsed, dataDir, err);
+    if (!kitTemplate) return kFailed;
+    const bool dryRun = parsed->Has("--dry-run");
+    if (under) return SetUnder(*folder, assignments, *kitTemplate, dataDir, dryRun, options, out, err);
+    return SetOneFolder(*folder, target, assignments, *kitTemplate, dataDir, dryRun, out, err);
+}
+
+}  // namespace vardolin::cli

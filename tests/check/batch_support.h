@@ -1,0 +1,57 @@
+#pragma once
+// A program folder with the shipped template beside a GDB, and the tool run in
+// process on it, for the commands that go through a whole GDB.
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+#include "tempdir.h"
+
+namespace vardolin::test {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+inline ToolRun RunTool(const std::vector<std::string>& args, const fs::path& programDir) {
+    std::ostringstream out, err;
+    ToolRun run;
+    run.code = cli::Run(args, out, err, programDir);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+// A program folder whose Temp/ holds the template the program ships.
+inline void InstallTemplate(const fs::path& programDir) {
+    WriteBytes(programDir / "Temp" / "config.txt", ReadBytes(fs::path(VARDOLIN_SOURCE_DIR) / "Temp" / "config.txt"));
+}
+
+// Every file below FOLDER with its bytes, hidden ones (the lock files) left out.
+inline std::map<std::string, std::string> FilesBelow(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file() || entry.path().filename().string().front() == '.') continue;
+        files[entry.path().lexically_relative(folder).generic_string()] = ReadBytes(entry.path());
+    }
+    return files;
+}
+
+inline std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& start) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(start, 0) == 0) lines.push_back(line);
+    }
+    return lines;
+}
+
+}  // namespace vardolin::test

@@ -1,0 +1,222 @@
+// vardolin-kit fix: after it, check finds nothing that fix handles, and the
+// files say what the editor shows without inventing or losing a value.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "batch_support.h"
+#include "gdbgen.h"
+#include "keytable.h"
+#include "kitcheck.h"
+#include "kitfolder.h"
+#include "tempdir.h"
+
+namespace fs = std::filesystem;
+using namespace vardolin;
+using vardolin::test::FilesBelow;
+using vardolin::test::RunTool;
+using vardolin::test::TempDir;
+using vardolin::test::WriteBytes;
+
+namespace {
+
+std::map<std::string, std::size_t> KindsFound(const fs::path& root) {
+    std::map<std::string, std::size_t> kinds;
+    for (const auto& folder : WalkFolders(root).folders) {
+        for (const auto& finding : CheckKitFiles(folder.path, folder.files).findings)
+            ++kinds[std::string(FindingKindName(finding.kind))];
+    }
+    return kinds;
+}
+
+// The value of each key's setting line, and "(none)" where the file has none.
+std::map<std::string, std::string> Settings(const std::string& bytes) {
+    const SettingLines settings = ScanSettingLines(bytes);
+    std::map<std::string, std::string> values;
+    for (std::size_t row = 0; row < kKeyCount; ++row)
+        values[std::string(kKeyTable[row].key)] = settings.line[row] ? std::string(settings.value[row]) : "(none)";
+    return values;
+}
+
+class Fix : public ::testing::Test {
+protected:
+    void SetUp() override { test::InstallTemplate(program.path()); }
+
+    TempDir program;
+    TempDir scratch;
+    fs::path root = scratch / "GDB";
+};
+
+TEST_F(Fix, AfterFixCheckFindsNothingFixHandles) {
+    for (const bool fillMissing : {false, true}) {
+        SCOPED_TRACE(fillMissing ? "--fill-missing" : "without --fill-missing");
+        TempDir dir;
+        const fs::path gdb = dir / "GDB";
+        gdbgen::GdbSpec shape;
+        shape.kits = 300;
+        shape.faultRate = 0.6;
+        shape.seed = 11;
+        auto made = gdbgen::GenerateGdb(gdb, shape);
+        ASSERT_TRUE(made);
+        const auto before = FilesBelow(gdb);
+        auto handled = [&](const std::string& kind) {
+            return kind == "value-loads-differently" || kind == "tightness-before-tight" || kind == "dropped-line" ||
+                   (fillMissing && kind == "missing-key");
+        };
+        std::size_t toFix = 0;
+        for (const auto& [kind, count] : made->faults) toFix += handled(kind) ? count : 0;
+        ASSERT_GT(toFix, 50u);
+
+        std::vector<std::string> args{"fix", gdb.string()};
+        if (fillMissing) args.push_back("--fill-missing");
+        const auto run = RunTool(args, program.path());
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(test::LinesStartingWith(run.out, "fixed ").size(), toFix);
+        EXPECT_NE(run.out.find("Fixed " + std::to_string(toFix) + " kit folders ("), std::string::npos) << run.out;
+
+        // Every finding fix handles is gone; every other one is as the generator put it in.
+        auto found = KindsFound(gdb);
+        for (const auto& [kind, count] : made->faults) EXPECT_EQ(found[kind], handled(kind) ? 0u : count) << kind;
+
+        // Kits without such a finding are untouched; fixed ones keep the values the editor never reads.
+        const auto after = FilesBelow(gdb);
+        std::size_t changed = 0;
+        for (const auto& [file, bytes] : before) {
+            if (after.at(file) == bytes) continue;
+            ++changed;
+            ASSERT_EQ(fs::path(file).filename(), "config.txt") << file;
+            const auto old = Settings(bytes), now = Settings(after.at(file));
+            for (const auto& keyInfo : kKeyTable) {
+                const std::string key(keyInfo.key);
+                if (!keyInfo.read && old.at(key) != "(none)") {
+                    EXPECT_EQ(now.at(key), old.at(key)) << file << " " << key;
+                }
+                if (!fillMissing && old.at(key) == "(none)") {
+                    EXPECT_EQ(now.at(key), "(none)") << "invented " << key;
+                }
+            }
+        }
+        EXPECT_EQ(changed, toFix);
+    }
+}
+
+TEST_F(Fix, DryRunListsTheSameAndWritesNothing) {
+    gdbgen::GdbSpec shape;
+    shape.kits = 60;
+    shape.faultRate = 0.5;
+    ASSERT_TRUE(gdbgen::GenerateGdb(root, shape));
+    const auto before = FilesBelow(scratch.path());
+    const auto dry = RunTool({"fix", "--dry-run", root.string()}, program.path());
+    ASSERT_EQ(dry.code, 0) << dry.err;
+    EXPECT_EQ(FilesBelow(scratch.path()), before);
+    const auto real = RunTool({"fix", root.string()}, program.path());
+    ASSERT_EQ(real.code, 0) << real.err;
+    const auto listed = test::LinesStartingWith(dry.out, "would fix ");
+    const auto fixed = test::LinesStartingWith(real.out, "fixed ");
+    ASSERT_EQ(listed.size(), fixed.size());
+    ASSERT_FALSE(listed.empty());
+    for (std::size_t i = 0; i < listed.size(); ++i) EXPECT_EQ(listed[i].substr(10), fixed[i].substr(6));
+    // Once fixed, nothing is left to fix.
+    const auto again = RunTool({"fix", root.string()}, program.path());
+    EXPECT_TRUE(test::LinesStartingWith(again.out, "fixed ").empty()) << again.out;
+}
+
+// One kit's file, as the editor saves it with one thing changed.
+std::string KitFile(const std::map<std::string, std::string>& changed, const std::vector<std::string>& extra = {},
+                    bool tightnessFirst = false) {
+    std::vector<std::string> lines;
+    for (const auto& keyInfo : kKeyTable) {
+        const std::string key(keyInfo.key);
+        auto it = changed.find(key);
+        const std::string value = it != changed.end() ? it->second : keyInfo.kind == KeyKind::Colour ? "00FF7F" : "1";
+        if (value != "(none)") lines.push_back(key + " = " + value);
+    }
+    if (tightnessFirst) std::swap(lines[11], lines[12]);
+    std::string text = "\r\n";
+    for (const auto& line : extra) text += line + "\r\n";
+    for (const auto& line : lines) text += line + "\r\n";
+    return text;
+}
+
+TEST_F(Fix, EachKindOfFindingIsFixedAsTheEditorShowsIt) {
+    struct Case {
+        const char* name;
+        std::string file;
+        bool fillMissing;
+        std::string fixed;  // the file after fix; empty: left as it was
+    };
+    const std::vector<Case> cases = {
+        {"a value loaded shorter", KitFile({{"shirt.model", "256"}, {"collar", "99"}}), false,
+         KitFile({{"shirt.model", "25"}, {"collar", "9"}})},
+        {"a value the editor cannot read", KitFile({{"name.size", "7"}}), false, KitFile({{"name.size", "0"}})},
+        {"tightness before tight", KitFile({{"tight", "0"}, {"tightness", "12"}}, {}, true), false,
+         KitFile({{"tight", "0"}, {"tightness", "12"}})},
+        {"a comment and an unknown key", KitFile({}, {"# home kit", "shirt.pattern = 2"}), false, KitFile({})},
+        {"a comment the editor reads first", KitFile({}, {"# collar = 5 looked better"}), false,
+         KitFile({{"collar", "5"}})},
+        {"a missing key alone", KitFile({{"collar", "(none)"}}), false, ""},
+        {"a missing key, filled", KitFile({{"collar", "(none)"}, {"name.shape", "(none)"}}), true,
+         KitFile({{"collar", "0"}, {"name.shape", "0"}})},
+        {"a missing key beside a fault", KitFile({{"collar", "(none)"}, {"icon.type", "16"}}), false,
+         KitFile({{"collar", "(none)"}, {"icon.type", "1"}})},
+        {"unread keys keep their values", KitFile({{"shirt.model", "05"}, {"name.shape", "3"}, {"name.enable", "0"}}),
+         false, KitFile({{"shirt.model", "0"}, {"name.shape", "3"}, {"name.enable", "0"}})},
+        {"a colour that is not six digits", KitFile({{"socks.color", "FF00"}}), false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path kit = dir / "GDB" / "kit";
+        WriteBytes(kit / "config.txt", c.file);
+        WriteBytes(kit / "kit.png", "png");
+        std::vector<std::string> args{"fix", (dir / "GDB").string()};
+        if (c.fillMissing) args.push_back("--fill-missing");
+        const auto run = RunTool(args, program.path());
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(test::ReadBytes(kit / "config.txt"), c.fixed.empty() ? c.file : c.fixed) << run.out;
+        EXPECT_EQ(test::LinesStartingWith(run.out, "fixed kit: ").size(), c.fixed.empty() ? 0u : 1u) << run.out;
+    }
+}
+
+TEST_F(Fix, ListsWhatChangedAndWhatIsLeft) {
+    WriteBytes(root / "a" / "config.txt", KitFile({{"collar", "99"}, {"team.color1", "(none)"}}, {"# notes"}));
+    WriteBytes(root / "b" / "config.txt", KitFile({{"socks.color", "FF00"}}));
+    const auto run = RunTool({"fix", root.string()}, program.path());
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "fixed a: collar 99 -> 9, drops line 2: # notes\n"
+              "Fixed 1 kit folder (2 kit folders in 3 folders).\n"
+              "2 kit folders keep findings that fix leaves to you (missing-key 1, bad-colour 1, no-kit-png 2); "
+              "vardolin-kit check lists them.\n");
+}
+
+// A template whose saves check would flag again is not used: nothing is written.
+TEST_F(Fix, ATemplateThatCannotGiveACleanFileFixesNothing) {
+    std::string withHeader = "# my kits\r\n" + test::ReadBytes(program / "Temp" / "config.txt");
+    WriteBytes(program / "mine.txt", withHeader);
+    WriteBytes(root / "kit" / "config.txt", KitFile({{"collar", "99"}}));
+    const auto before = FilesBelow(scratch.path());
+    const auto run = RunTool({"fix", root.string(), "--template", (program / "mine.txt").string()}, program.path());
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find("a save with this template would still leave"), std::string::npos) << run.err;
+    EXPECT_EQ(FilesBelow(scratch.path()), before);
+}
+
+TEST_F(Fix, BadUsage) {
+    const std::vector<std::pair<std::vector<std::string>, int>> cases = {
+        {{"fix"}, 2},
+        {{"fix", root.string(), root.string()}, 2},
+        {{"fix", "--fill", root.string()}, 2},
+        {{"fix", (scratch / "nothing").string()}, 2},
+    };
+    for (const auto& [args, code] : cases) {
+        const auto run = RunTool(args, program.path());
+        EXPECT_EQ(run.code, code) << run.err;
+        EXPECT_NE(run.err, "");
+    }
+}
+
+}  // namespace

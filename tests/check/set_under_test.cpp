@@ -1,0 +1,227 @@
+// vardolin-kit set --under: every kit folder below a GDB saved as set saves one.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "batch_support.h"
+#include "gdbgen.h"
+#include "kitcheck.h"
+#include "kitfolder.h"
+#include "other_user.h"
+#include "tempdir.h"
+
+namespace fs = std::filesystem;
+using namespace vardolin;
+using vardolin::test::FilesBelow;
+using vardolin::test::RunTool;
+using vardolin::test::TempDir;
+using vardolin::test::WriteBytes;
+
+namespace {
+
+std::vector<fs::path> KitFolders(const fs::path& root) {
+    std::vector<fs::path> kits;
+    for (const auto& folder : WalkFolders(root).folders) {
+        std::string listing;
+        for (const auto& name : folder.files) listing += name;
+        if (IsKitListing(listing)) kits.push_back(folder.path);
+    }
+    return kits;
+}
+
+KitConfig Loaded(const fs::path& folder, const fs::path& programDir) {
+    KitConfig config = KitConfig::Initial();
+    std::string kitText;
+    (void)LoadKitFolder(folder, programDir / "Temp", kitText, config);
+    return config;
+}
+
+class SetUnder : public ::testing::Test {
+protected:
+    void SetUp() override { test::InstallTemplate(program.path()); }
+
+    gdbgen::GeneratedGdb Generate(std::size_t kits, double faultRate, std::uint32_t seed = 5) {
+        gdbgen::GdbSpec gdb;
+        gdb.kits = kits;
+        gdb.faultRate = faultRate;
+        gdb.seed = seed;
+        auto made = gdbgen::GenerateGdb(root, gdb);
+        EXPECT_TRUE(made) << made.error().Message();
+        return made ? *made : gdbgen::GeneratedGdb{};
+    }
+
+    TempDir program;
+    TempDir scratch;
+    fs::path root = scratch / "GDB";
+};
+
+// Faulty kits included: each ends with the values set and everything else as the editor loaded it.
+TEST_F(SetUnder, SavesEveryKitFolderAndNothingElse) {
+    const auto made = Generate(60, 0.5);
+    ASSERT_GT(made.faultyKits, 10u);
+    const auto kits = KitFolders(root);
+    ASSERT_EQ(kits.size(), made.kitFolders);
+    std::vector<KitConfig> before;
+    for (const auto& kit : kits) before.push_back(Loaded(kit, program.path()));
+    const auto notes = FilesBelow(root / "League 01" / "notes");
+
+    const auto run = RunTool({"set", "--under", root.string(), "collar=3", "team.color1=c0ffee"}, program.path());
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(test::LinesStartingWith(run.out, "saved ").size(), made.kitFolders);
+    EXPECT_NE(run.out.find("Saved " + std::to_string(made.kitFolders) + " kit folders, 0 unchanged (" +
+                           std::to_string(made.kitFolders) + " kit folders in " + std::to_string(made.folders) +
+                           " folders).\n"),
+              std::string::npos)
+        << run.out;
+    for (std::size_t i = 0; i < kits.size(); ++i) {
+        SCOPED_TRACE(kits[i].string());
+        KitConfig expected = before[i];
+        expected.Set("collar", "3");
+        expected.Set("team.color1", "C0FFEE");
+        for (std::size_t row = 0; row < kKeyCount; ++row) {
+            // What the editor showed without a value is saved as "0"; the keys it never reads are not read back.
+            if (kKeyTable[row].kind == KeyKind::List && expected[row].empty()) expected[row] = "0";
+            if (!kKeyTable[row].read) expected[row] = "";
+        }
+        EXPECT_EQ(Loaded(kits[i], program.path()), expected);
+    }
+    EXPECT_EQ(FilesBelow(root / "League 01" / "notes"), notes) << "a folder that is no kit is left alone";
+
+    // Saved again with the same values, no file changes and none is written.
+    const auto again = RunTool({"set", "--under", root.string(), "collar=3", "team.color1=C0FFEE"}, program.path());
+    EXPECT_EQ(again.code, 0);
+    EXPECT_TRUE(test::LinesStartingWith(again.out, "saved ").empty()) << again.out;
+    EXPECT_NE(again.out.find("Saved 0 kit folders, " + std::to_string(made.kitFolders) + " unchanged"),
+              std::string::npos);
+}
+
+TEST_F(SetUnder, DryRunListsWhatWouldChangeAndWritesNothing) {
+    Generate(30, 0.4, 9);
+    const auto before = FilesBelow(scratch.path());
+    const auto dry = RunTool({"set", "--under", root.string(), "--dry-run", "collar=3"}, program.path());
+    ASSERT_EQ(dry.code, 0) << dry.err;
+    EXPECT_EQ(FilesBelow(scratch.path()), before);
+    for (const auto& entry : fs::recursive_directory_iterator(scratch.path()))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << "a dry run leaves no lock file: " << entry.path();
+    EXPECT_NE(dry.out.find("; nothing was written.\n"), std::string::npos) << dry.out;
+
+    // The real run lists the same kits with the same changes.
+    const auto real = RunTool({"set", "--under", root.string(), "collar=3"}, program.path());
+    ASSERT_EQ(real.code, 0) << real.err;
+    auto listed = test::LinesStartingWith(dry.out, "would save ");
+    auto saved = test::LinesStartingWith(real.out, "saved ");
+    ASSERT_EQ(listed.size(), saved.size());
+    for (std::size_t i = 0; i < listed.size(); ++i) EXPECT_EQ(listed[i].substr(11), saved[i].substr(6));
+}
+
+TEST_F(SetUnder, TheListingSaysWhatEachSaveChanges) {
+    WriteBytes(root / "a" / "config.txt", gdbgen::CleanConfigText(3));
+    WriteBytes(root / "b" / "config.txt", "# notes\r\ncollar = 99\r\nname.shape = 2\r\n");
+    WriteBytes(root / "c" / "kit.png", "png");
+    const auto run = RunTool({"set", "--under", root.string(), "--dry-run", "collar=3"}, program.path());
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("would save b: shirt.model (missing) -> 0, short.model (missing) -> 0, collar 99 -> 3, "),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find(", name.shape 2 -> 0, "), std::string::npos) << "the editor never reads name.shape";
+    EXPECT_NE(run.out.find(", drops line 1: # notes\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("would save c: creates config.txt\n"), std::string::npos) << run.out;
+}
+
+struct FailingKit {
+    const char* name;
+    std::function<void(const fs::path& kit)> spoil;
+    const char* message;
+};
+
+// A kit that cannot be saved is named with its cause and keeps its file; the others are still saved.
+TEST_F(SetUnder, AKitThatFailsIsReportedAndTheOthersAreSaved) {
+    const std::vector<FailingKit> cases = {
+        {"read-only config.txt",
+         [](const fs::path& kit) { fs::permissions(kit / "config.txt", fs::perms::owner_write, fs::perm_options::remove); },
+         "read-only"},
+        {"config.txt in UTF-16", [](const fs::path& kit) { WriteBytes(kit / "config.txt", std::string("\xff\xfe" "c\0o\0", 6)); },
+         "none of the kit settings could be read"},
+    };
+    Generate(9, 0.0);
+    const auto kits = KitFolders(root);
+    ASSERT_EQ(kits.size(), 9u);
+    for (std::size_t i = 0; i < cases.size(); ++i) cases[i].spoil(kits[2 * i + 1]);
+    std::vector<std::string> spoiled;
+    for (std::size_t i = 0; i < cases.size(); ++i) spoiled.push_back(test::ReadBytes(kits[2 * i + 1] / "config.txt"));
+
+    const auto run = RunTool({"set", "--under", root.string(), "name.y=7"}, program.path());
+    EXPECT_EQ(run.code, 1);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_NE(run.err.find((kits[2 * i + 1] / "config.txt").string()), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(cases[i].message), std::string::npos) << run.err;
+        EXPECT_EQ(test::ReadBytes(kits[2 * i + 1] / "config.txt"), spoiled[i]);
+    }
+    EXPECT_NE(run.out.find("Saved 7 kit folders, 0 unchanged, 2 could not be saved (9 kit folders"), std::string::npos)
+        << run.out;
+    for (std::size_t i = 0; i < kits.size(); i += 2) EXPECT_EQ(Loaded(kits[i], program.path()).Get("name.y"), "7");
+}
+
+#ifndef _WIN32
+TEST_F(SetUnder, AFolderThatCannotBeReadIsReported) {
+    Generate(3, 0.0);
+    const auto kits = KitFolders(root);
+    fs::permissions(kits[1], fs::perms::none);
+    const auto child = test::RunAsOtherUser([&](test::ChildOutcome& outcome) {
+        if (test::CanList(kits[1].string())) return;
+        const auto run = RunTool({"set", "--under", root.string(), "--dry-run", "name.y=7"}, program.path());
+        outcome.code = run.code;
+        outcome.out = run.out;
+        outcome.err = run.err;
+    });
+    ASSERT_TRUE(child.ran) << child.why;
+    if (child.code == -1) GTEST_SKIP() << "not root, and a mode-000 folder is still readable to this user";
+    EXPECT_EQ(child.code, 1);
+    EXPECT_NE(child.err.find("cannot read " + kits[1].string() + ": cannot open the folder: Permission denied"),
+              std::string::npos)
+        << child.err;
+    EXPECT_NE(child.out.find("Would save 2 kit folders, 0 unchanged, 1 folder could not be read"), std::string::npos)
+        << child.out;
+}
+
+// Two runs at once, each setting another key, lose neither change in any kit.
+TEST_F(SetUnder, RunsAtTheSameTimeLoseNothing) {
+    Generate(45, 0.0, 21);
+    const std::string exe = std::string("'") + VARDOLIN_KIT_EXE + "' set --under '" + root.string() + "' ";
+    const std::string both = "(" + exe + "collar=3 >/dev/null & " + exe + "name.y=7 >/dev/null & " + exe +
+                             "team.color2=ABCDEF >/dev/null & wait)";
+    ASSERT_EQ(std::system(both.c_str()), 0);
+    for (const auto& kit : KitFolders(root)) {
+        SCOPED_TRACE(kit.string());
+        const KitConfig config = Loaded(kit, program.path());
+        EXPECT_EQ(config.Get("collar"), "3");
+        EXPECT_EQ(config.Get("name.y"), "7");
+        EXPECT_EQ(config.Get("team.color2"), "ABCDEF");
+    }
+}
+#endif
+
+TEST_F(SetUnder, BadUsageWritesNothing) {
+    Generate(3, 0.0);
+    const auto before = FilesBelow(scratch.path());
+    const std::vector<std::pair<std::vector<std::string>, int>> cases = {
+        {{"set", "--under", root.string()}, 2},
+        {{"set", "--under"}, 2},
+        {{"set", "--under", root.string(), "collar=99"}, 2},
+        {{"set", "--under", (scratch / "nothing").string(), "collar=1"}, 2},
+        {{"set", "--under", root.string(), "--template", (scratch / "none.txt").string(), "collar=1"}, 1},
+    };
+    for (const auto& [args, code] : cases) {
+        const auto run = RunTool(args, program.path());
+        EXPECT_EQ(run.code, code) << args.back() << "\n" << run.err;
+        EXPECT_NE(run.err, "");
+    }
+    EXPECT_EQ(FilesBelow(scratch.path()), before);
+}
+
+}  // namespace
