@@ -6,8 +6,16 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <algorithm>
+#include <utility>
+
+#include "TextDecoding.h"
+
 namespace vardolin::net {
 namespace {
+
+// Bytes the network may hold for us beyond those taken: small against the size limit.
+constexpr qint64 kReadBufferBytes = 64 * 1024;
 
 // Only web addresses: anything else (file:, data:, qrc:...) would let the build setting
 // or a redirect read local data into the window.
@@ -73,6 +81,9 @@ bool TextDownloader::DownloadText(const DownloadTextRequest& request) {
     get.setMaximumRedirectsAllowed(5);
 
     reply_ = network_->get(get);
+    // The network stops taking bytes from the server while this many wait unread,
+    // so what is held never grows far beyond the size limit, whatever the server sends.
+    reply_->setReadBufferSize(std::min<qint64>(request.sizeLimit + 1, kReadBufferBytes));
     connect(reply_, &QNetworkReply::readyRead, this, &TextDownloader::TakeArrivedBytes);
     connect(reply_, &QNetworkReply::finished, this, [this] {
         TakeArrivedBytes();
@@ -111,10 +122,8 @@ void TextDownloader::Finish(const QString& failure) {
         if (reply->isRunning()) reply->abort();
         reply->deleteLater();
     }
-    // Each byte keeps its number as a character: the text can be turned back into
-    // exactly the bytes the server sent.
-    result.text = QString::fromLatin1(body_);
-    body_.clear();
+    result.body = std::exchange(body_, QByteArray());
+    result.text = DecodeText(result.body);
     emit finished(result);
 }
 

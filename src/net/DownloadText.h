@@ -3,14 +3,16 @@
 // check starts it, keeps the windows responsive while it runs and is told the outcome
 // through finished().
 //
-// The body is taken byte for byte: each byte becomes the character of the same number
-// (Latin-1), so nothing is dropped or merged whatever the server sends, line breaks and
-// NUL bytes included. The status code is not examined: an error page's body is returned
-// like any other. An address that cannot be opened yields the empty text.
+// The body is kept byte for byte and read as text by the program's one rule for text
+// bytes (TextDecoding.h), as the kit files are: nothing is dropped or merged whatever
+// the server sends, line breaks and NUL bytes included. The status code is not
+// examined: an error page's body is returned like any other. An address that cannot
+// be opened yields the empty text.
 //
 // Because the server is outside our control, a download is bounded in time and size:
 // when the time limit passes, the download ends with what has arrived; a body larger
-// than the size limit is cut there.
+// than the size limit is cut there, and nothing beyond the limit is read from the
+// network, so an endless answer costs no more memory than a full one.
 
 #include <QByteArray>
 #include <QObject>
@@ -36,11 +38,15 @@ struct DownloadTextRequest {
 
 struct DownloadTextResult {
     QUrl address;
-    QString text;            // the body, one character per byte; empty when nothing arrived
+    QByteArray body;         // the bytes that arrived, as sent; empty when nothing arrived
+    QString text;            // the body read as text
     bool opened = false;     // the server answered with a response (any status)
     bool timedOut = false;   // ended by the time limit
     bool truncated = false;  // cut at the size limit
     QString failure;         // why the transfer ended early, empty when it ended normally
+
+    // The answer stopped at the time or size limit: the body is only its beginning.
+    bool Incomplete() const { return timedOut || truncated; }
 };
 
 class TextDownloader : public QObject {

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 #include "Pictures.h"
 
 namespace vardolin::ui {
@@ -16,10 +18,15 @@ const QColor kNavyLight(0x2B, 0x4F, 0x9E);
 const QColor kOrange(0xF2, 0x7A, 0x12);
 const QColor kInk(0x22, 0x22, 0x22);
 
-QImage Transparent(int width, int height) {
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+QImage Transparent(QSize size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     return image;
+}
+
+// Paints in the design's coordinates onto IMAGE of whatever size it has.
+void ScaleToDesign(QPainter& painter, const QImage& image, QSize design) {
+    painter.scale(image.width() / double(design.width()), image.height() / double(design.height()));
 }
 
 // The largest bold Arial of at most MAX_PIXELS in which TEXT fits WIDTH.
@@ -35,9 +42,11 @@ QFont FittingFont(const QString& text, double width, int maxPixels) {
 
 }  // namespace
 
-QImage MakerLogo() {
-    QImage image = Transparent(150, 107);
+QImage MakerLogo(QSize size) {
+    QImage image = Transparent(size);
+    if (size.isEmpty()) return image;
     QPainter painter(&image);
+    ScaleToDesign(painter, image, kMakerLogoSize);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
@@ -73,9 +82,11 @@ QImage MakerLogo() {
     return image;
 }
 
-QImage ProgramLogo() {
-    QImage image = Transparent(236, 122);
+QImage ProgramLogo(QSize size) {
+    QImage image = Transparent(size);
+    if (size.isEmpty()) return image;
     QPainter painter(&image);
+    ScaleToDesign(painter, image, kProgramLogoSize);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -84,7 +95,9 @@ QImage ProgramLogo() {
     painter.setPen(Qt::NoPen);
     painter.setBrush(kOrange);
     painter.drawEllipse(QRectF(6, 14, 94, 94));
-    painter.drawImage(QRectF(14, 22, 78, 78), ShirtPicture(156));
+    // The shirt drawn at twice its shown size at any scale, then shrunk smoothly.
+    const double scale = image.width() / double(kProgramLogoSize.width());
+    painter.drawImage(QRectF(14, 22, 78, 78), ShirtPicture(std::max(1, qRound(156 * scale))));
 
     const QString name = QStringLiteral("Vardolin");
     const QFont nameFont = FittingFont(name, 124, 36);

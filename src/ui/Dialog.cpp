@@ -62,7 +62,20 @@ Dialog::Dialog(QWidget* parent, UrlOpener opener) : QDialog(parent), opener_(std
 
 void Dialog::reject() { hide(); }
 
-void Dialog::ShowLatestVersion(const QString& text) { label1_->setText(kVersionPrefix + text); }
+void Dialog::ShowLatestVersion(const QString& text) {
+    label1_->setToolTip(QString());
+    label1_->setText(kVersionPrefix + text);
+}
+
+void Dialog::ShowChecking() {
+    label1_->setToolTip(QString());
+    label1_->setText(kChecking);
+}
+
+void Dialog::ShowCheckNotCompleted(const QString& why) {
+    label1_->setToolTip(why);
+    label1_->setText(kNotCompleted);
+}
 
 UpdateCheck::UpdateCheck(QWidget* mainWindow, UrlOpener opener)
     : QObject(mainWindow),
@@ -73,14 +86,29 @@ UpdateCheck::UpdateCheck(QWidget* mainWindow, UrlOpener opener)
     connect(downloader_, &net::TextDownloader::finished, this, &UpdateCheck::Show);
 }
 
-bool UpdateCheck::Run() { return downloader_->DownloadText(request_); }
+bool UpdateCheck::Run() {
+    const bool started = downloader_->DownloadText(request_);
+    // The answer comes later, never from inside the call above.
+    Present()->ShowChecking();
+    return started;
+}
 
-void UpdateCheck::Show(const net::DownloadTextResult& result) {
+Dialog* UpdateCheck::Present() {
     if (!window_) window_ = new Dialog(mainWindow_, opener_);
-    window_->ShowLatestVersion(result.text);
     window_->show();
     window_->raise();
     window_->activateWindow();
+    return window_;
+}
+
+void UpdateCheck::Show(const net::DownloadTextResult& result) {
+    Dialog* window = Present();
+    if (result.Incomplete()) {
+        // A beginning of the text could pass for a whole version ("0.9" of "0.9.2").
+        window->ShowCheckNotCompleted(result.failure);
+    } else {
+        window->ShowLatestVersion(result.text);
+    }
     emit shown(result);
 }
 

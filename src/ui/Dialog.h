@@ -2,10 +2,12 @@
 // The update window and the update check that fills it.
 //
 // The check downloads the update text in the background: the editor stays usable,
-// and when the download ends the update window shows "Lastet Version : " followed by
-// the text, exactly as the server sent it. "Download" opens the update page in the
-// web browser; "Close" hides the window; its own close button destroys it, and the
-// next check builds it anew.
+// the update window appears at once saying that the check runs, and when the
+// download ends it shows "Lastet Version : " followed by the text, exactly as the
+// server sent it. An answer cut short by the time or size limit is not shown as if
+// it were the version: the window says the check did not complete. "Download" opens
+// the update page in the web browser; "Close" hides the window; its own close
+// button destroys it, and the next check builds it anew.
 
 #include <QDialog>
 #include <QPointer>
@@ -26,12 +28,18 @@ public:
 
     // Label1 becomes "Lastet Version : " followed by TEXT, unchanged.
     void ShowLatestVersion(const QString& text);
+    // While the answer is awaited.
+    void ShowChecking();
+    // The answer stopped at a limit; WHY is shown when the pointer rests on the text.
+    void ShowCheckNotCompleted(const QString& why);
 
     QLabel* label1() const { return label1_; }
     QPushButton* pushButton1() const { return pushButton1_; }  // "Download"
     QPushButton* pushButton2() const { return pushButton2_; }  // "Close"
 
     static inline const QString kVersionPrefix = QStringLiteral("Lastet Version : ");
+    static inline const QString kChecking = QStringLiteral("Checking for update\u2026");
+    static inline const QString kNotCompleted = kVersionPrefix + QStringLiteral("? (check not completed)");
 
     // Escape does what "Close" does: the window is hidden and kept.
     void reject() override;
@@ -55,11 +63,12 @@ public:
     void SetRequest(const net::DownloadTextRequest& request) { request_ = request; }
     const net::DownloadTextRequest& Request() const { return request_; }
 
-    // Starts a check; false, and nothing started, while one is running.
+    // Starts a check and shows the update window saying so. While one is running,
+    // starts nothing and returns false; the window is shown again, still waiting.
     bool Run();
     bool IsRunning() const { return downloader_->IsRunning(); }
 
-    // The update window, or nullptr before the first check ends and after the user closed it.
+    // The update window, or nullptr before the first check and after the user closed it.
     Dialog* Window() const { return window_.data(); }
 
 signals:
@@ -68,6 +77,8 @@ signals:
 
 private:
     void Show(const net::DownloadTextResult& result);
+    // The update window, made when missing, shown beside the main window and raised.
+    Dialog* Present();
 
     QWidget* mainWindow_;
     UrlOpener opener_;

@@ -69,17 +69,19 @@ Dialog1::Dialog1(QWidget* parent, UrlOpener opener) : QDialog(parent), opener_(s
     struct Picture {
         int number;
         QRect twips;
-        QImage image;
+        QSize size;
+        QImage (*draw)(QSize);
     };
     const Picture pictures[] = {
-        {1, QRect(4440, 120, 1950, 1395), MakerLogo()},
-        {2, QRect(4080, 1800, 2580, 1335), ProgramLogo()},
+        {1, QRect(4440, 120, 1950, 1395), kMakerLogoSize, MakerLogo},
+        {2, QRect(4080, 1800, 2580, 1335), kProgramLogoSize, ProgramLogo},
     };
     for (const Picture& picture : pictures) {
         auto* view = new ImageView(this);
         view->setObjectName(QStringLiteral("Logo%1").arg(picture.number));
         view->setHighQuality(true);
-        view->setPicture(picture.image);
+        // Drawn at the size it is shown in device pixels, so it is sharp at any scale.
+        view->setDrawnPicture(picture.size, picture.draw);
         view->setTwipGeometry(picture.twips.x(), picture.twips.y(), picture.twips.width(), picture.twips.height());
         logos_[picture.number] = view;
     }

@@ -1,6 +1,8 @@
 #include "FolderModel.h"
 
 #include <QApplication>
+#include <QPersistentModelIndex>
+#include <QScopedValueRollback>
 #include <QStyle>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <string_view>
 #include <system_error>
 #include <unordered_set>
+#include <utility>
 
 #include "PathText.h"
 #include "fileio.h"
@@ -100,11 +103,12 @@ private:
     std::size_t ordered_ = 0;
 };
 
-// Reads the folder's visible sub-folders. A folder that cannot be read (gone,
-// no permission) has none. Names are kept as the disk holds them (on Windows,
+// Calls VISIT with the name of each visible sub-folder of FOLDER, in the order
+// the file system gives, until VISIT returns false. A folder that cannot be read
+// (gone, no permission) has none. Names are as the disk holds them (on Windows,
 // where names are UTF-16, as UTF-8).
-std::unique_ptr<Listing> ReadFolder(const fs::path& folder) {
-    auto listing = std::make_unique<Listing>();
+template <class Visit>
+void ForEachSubfolder(const fs::path& folder, Visit visit) {
 #ifdef _WIN32
     // Hidden folders are what the file manager hides: the hidden or system
     // attribute (the same rule as for the files of a kit).
@@ -116,7 +120,7 @@ std::unique_ptr<Listing> ReadFolder(const fs::path& folder) {
             std::error_code typeError;
             if (!it->is_directory(typeError)) continue;
             if (vardolin::IsHiddenOrSystem(it->path())) continue;
-            listing->Add(QString::fromStdWString(it->path().filename().wstring()).toStdString());
+            if (!visit(QString::fromStdWString(it->path().filename().wstring()).toStdString())) break;
         }
     }
 #else
@@ -135,12 +139,33 @@ std::unique_ptr<Listing> ReadFolder(const fs::path& folder) {
                 isFolder = fstatat(fd, name, &info, 0) == 0 && S_ISDIR(info.st_mode);
             }
             if (!isFolder) continue;
-            listing->Add(name);  // bytes, UTF-8 or not: the name is the bytes
+            if (!visit(std::string_view(name))) break;  // bytes, UTF-8 or not: the name is the bytes
         }
         closedir(dir);
     }
 #endif
+}
+
+// Reads the folder's visible sub-folders.
+std::unique_ptr<Listing> ReadFolder(const fs::path& folder) {
+    auto listing = std::make_unique<Listing>();
+    ForEachSubfolder(folder, [&](std::string_view name) {
+        listing->Add(name);
+        return true;
+    });
     return listing;
+}
+
+// Whether FOLDER holds a visible sub-folder: what decides its expand arrow. The
+// folder is read only up to its first visible sub-folder; a kit folder, which
+// holds a few files, takes one directory read.
+bool HasSubfolder(const fs::path& folder) {
+    bool found = false;
+    ForEachSubfolder(folder, [&](std::string_view) {
+        found = true;
+        return false;
+    });
+    return found;
 }
 
 // All of the folder's visible sub-folders, in natural order.
@@ -177,6 +202,13 @@ struct FolderModel::Node {
     std::vector<std::unique_ptr<Node>> children;
     std::unique_ptr<Listing> pending;
     int total = 0;  // all sub-folders: the rows and what is pending
+    // Until the folder is read: whether it has sub-folders, found out once its row
+    // has been drawn (the expand arrow is drawn only then).
+    enum class Subfolders : std::uint8_t { Unknown, Some, None };
+    Subfolders subfolders = Subfolders::Unknown;
+    bool drawn = false;       // its row has been on the screen
+    bool probeAgain = false;  // found out before a refresh: asked again when next needed
+    bool probeQueued = false;
 };
 
 namespace {
@@ -338,8 +370,10 @@ void FolderModel::List(Node* node) {
 void FolderModel::Show(Node* node, int rows) {
     const int shown = static_cast<int>(node->children.size());
     const int target = std::min(rows, node->total);
-    if (target <= shown || !node->pending) return;
+    // A view that asks for more rows while rows go in waits for the next batch.
+    if (target <= shown || !node->pending || inserting_) return;
     node->pending->OrderFirst(static_cast<std::size_t>(target));
+    const QScopedValueRollback<bool> inserting(inserting_, true);
     beginInsertRows(IndexOf(node), shown, target - 1);
     node->children.reserve(static_cast<std::size_t>(target));
     for (int row = shown; row < target; ++row) {
@@ -409,6 +443,17 @@ void FolderModel::refresh(const QModelIndex& parentIndex) {
         n = last + 1;
     }
     if (children.empty() && parentIndex.isValid()) emit dataChanged(parentIndex, parentIndex);
+    // Folders not read may have gained or lost sub-folders: asked again when next
+    // shown, keeping their arrows until then.
+    bool unread = false;
+    for (const auto& child : children) {
+        if (child->listed || child->subfolders == Node::Subfolders::Unknown) continue;
+        child->probeAgain = true;
+        unread = true;
+    }
+    if (unread) {
+        emit dataChanged(index(0, 0, parentIndex), index(static_cast<int>(children.size()) - 1, 0, parentIndex));
+    }
 }
 
 QModelIndex FolderModel::index(int row, int column, const QModelIndex& parent) const {
@@ -431,9 +476,54 @@ int FolderModel::columnCount(const QModelIndex&) const { return 1; }
 
 bool FolderModel::hasChildren(const QModelIndex& parent) const {
     if (parent.column() > 0) return false;
-    const Node* node = NodeOf(parent);
-    // Until it is read, every folder may hold folders and shows the expand arrow.
-    return !node->listed || node->total > 0;
+    Node* node = NodeOf(parent);
+    if (node->listed) return node->total > 0;
+    if (!parent.isValid()) return true;  // the root, read when the tree is shown
+    // A folder not read yet offers to be expanded once it is known to hold
+    // folders. Whoever asks about a row on the screen (a key, a click on its
+    // arrow) gets the answer at once; the many rows laid out but never drawn are
+    // not looked into.
+    if (node->drawn && NeedsProbe(*node)) Probe(node);
+    return node->subfolders == Node::Subfolders::Some;
+}
+
+bool FolderModel::NeedsProbe(const Node& node) {
+    return !node.listed && (node.subfolders == Node::Subfolders::Unknown || node.probeAgain);
+}
+
+void FolderModel::Probe(Node* node) const {
+    node->subfolders = HasSubfolder(PathOf(node)) ? Node::Subfolders::Some : Node::Subfolders::None;
+    node->probeAgain = false;
+}
+
+void FolderModel::QueueProbe(const QModelIndex& index) const {
+    Node* node = NodeOf(index);
+    node->drawn = true;
+    if (node->probeQueued || !NeedsProbe(*node)) return;
+    node->probeQueued = true;
+    probes_.emplace_back(index);
+    if (probes_.size() == 1) {
+        // After the paint that showed the row: the rows shown together are looked
+        // at together, and the paint does not wait for the disk.
+        QMetaObject::invokeMethod(const_cast<FolderModel*>(this), &FolderModel::ProbeQueued, Qt::QueuedConnection);
+    }
+}
+
+void FolderModel::ProbeQueued() {
+    const std::vector<QPersistentModelIndex> probes = std::exchange(probes_, {});
+    for (const QPersistentModelIndex& persistent : probes) {
+        if (!persistent.isValid()) continue;  // its row went away meanwhile
+        const QModelIndex index = persistent;
+        Node* node = NodeOf(index);
+        node->probeQueued = false;
+        if (node->listed) continue;
+        const bool before = node->subfolders == Node::Subfolders::Some;
+        if (NeedsProbe(*node)) Probe(node);
+        const bool now = node->subfolders == Node::Subfolders::Some;
+        // The views laid the row out as holding no folders (or as before a refresh):
+        // an arrow to add, or one to take away. A row looked into meanwhile is told too.
+        if (now || now != before) emit dataChanged(index, index);
+    }
 }
 
 bool FolderModel::canFetchMore(const QModelIndex& parent) const {
@@ -465,6 +555,9 @@ QVariant FolderModel::data(const QModelIndex& index, int role) const {
     case Qt::EditRole:
         return NodeOf(index)->shown;
     case Qt::DecorationRole:
+        // Only a row being drawn asks for its icon (a search through the names
+        // does not): that row is on the screen.
+        QueueProbe(index);
         if (folderIcon_.isNull()) folderIcon_ = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
         return folderIcon_;
     default:

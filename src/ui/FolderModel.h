@@ -4,9 +4,13 @@
 // where the platform names the entry type), sorted once, and handed to the view
 // in batches as it scrolls. A GDB of tens of
 // thousands of kit folders costs nothing until a view shows its folder.
+// A folder not read yet offers to be expanded once it is known to hold folders:
+// the folders of the rows drawn are looked into just after the paint, up to their
+// first sub-folder, so kit folders show no expand arrow.
 
 #include <QAbstractItemModel>
 #include <QIcon>
+#include <QPersistentModelIndex>
 #include <QString>
 
 #include <filesystem>
@@ -67,10 +71,18 @@ private:
     void List(Node* node);
     void Show(Node* node, int rows);
     std::filesystem::path PathOf(const Node* node) const;
+    // Finds out, after the current paint, whether the folder of a shown row has
+    // sub-folders, and tells the views when its expand arrow changes.
+    void QueueProbe(const QModelIndex& index) const;
+    void ProbeQueued();
+    static bool NeedsProbe(const Node& node);
+    void Probe(Node* node) const;
 
     std::unique_ptr<Node> root_;
     std::filesystem::path rootFolder_;
     mutable QIcon folderIcon_;
+    mutable std::vector<QPersistentModelIndex> probes_;
+    bool inserting_ = false;
 };
 
 }  // namespace vardolin::ui

@@ -16,10 +16,13 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include <algorithm>
+
 #include "FolderTree.h"
 #include "ImageView.h"
 #include "PathText.h"
 #include "Pictures.h"
+#include "TextDecoding.h"
 #include "Twips.h"
 #include "keytable.h"
 #include "kitfolder.h"
@@ -30,7 +33,9 @@ namespace vardolin::ui {
 namespace {
 
 // Texts of the files (settings, kit files) are single-byte text of the system's code page.
-QString FromFileText(const std::string& text) { return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())); }
+QString FromFileText(const std::string& text) {
+    return net::DecodeText(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+}
 std::string ToFileText(const QString& text) { return text.toLocal8Bit().toStdString(); }
 
 QString ArrayName(const char* base, int index) { return QStringLiteral("%1(%2)").arg(QLatin1String(base)).arg(index); }
@@ -322,8 +327,10 @@ void Form1::BuildSettingGroups(QWidget* client) {
         auto* bar = new QScrollBar(Qt::Vertical, outer);
         bar->setObjectName(QStringLiteral("ScrollBar%1").arg(g.scrollBar));
         bar->setGeometry(TwipRect(6720, 240, 255, g.innerHeight));
-        // The value starts below the first page's limit; the user moves it above to page.
-        bar->setRange(-50, 10);
+        // From 1 (the first page, thumb at the top) to 10 (the second page, thumb at
+        // the bottom): one step of either size goes from one page to the other, and
+        // where the thumb stands tells which page is shown.
+        bar->setRange(1, 10);
         bar->setSingleStep(10);
         bar->setPageStep(30);
         bar->setValue(1);
@@ -343,7 +350,10 @@ void Form1::BuildSettingGroups(QWidget* client) {
 
             auto* label = new QLabel(inner);
             label->setObjectName(ArrayName(("Label" + std::to_string(g.rowArray)).c_str(), i));
-            const int labelWidth = (g.rowArray == 2 && i == 6) ? 1335 : 1215;
+            // A caption may reach into the gap before its field, so that the
+            // longer ones ("Shirt Color 1") are not cut off at the window's font.
+            const int designWidth = (g.rowArray == 2 && i == 6) ? 1335 : 1215;
+            const int labelWidth = std::max(designWidth, g.fieldX[column] - g.labelX[column]);
             label->setGeometry(TwipRect(g.labelX[column], y, labelWidth, kRowHeight));
             label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             labels_[g.rowArray][i] = label;
@@ -359,10 +369,12 @@ void Form1::BuildSettingGroups(QWidget* client) {
                 auto* picker = new QPushButton(inner);
                 picker->setObjectName(ArrayName("ColorPicker2", i));
                 picker->setGeometry(TwipRect(g.fieldX[column] + 1200, y, 615, kRowHeight));
+                picker->setIconSize(kSwatchSize);
                 picker->setIcon(ColourSwatch(Qt::black));
                 picker->setFocusPolicy(Qt::TabFocus);
                 colorPickers_[i] = picker;
                 connect(picker, &QPushButton::clicked, this, [this, i] { OnColourPicked(i); });
+                connect(edit, &QLineEdit::textChanged, this, [this, i] { OnColourTextChanged(i); });
                 rowWidgets << edit << picker;
             } else {
                 const std::size_t row = *ListRow(g.rowArray, i);
@@ -538,6 +550,7 @@ void Form1::LoadFolder(const std::filesystem::path& folder) {
     ShowEditorValues(config_);
     savedValues_ = EditorValues();
     loadedStamp_ = result.configStamp;
+    LayOutNumberSamples();
 
     kitPreview_->loadPicture(result.preview);
     backSample_->setOpacity(result.backSampleOpacity);

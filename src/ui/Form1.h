@@ -143,6 +143,9 @@ public slots:
     void OnShortNumberPicked(int index);   // ComboBox3(index) picked
     void OnBackNumberPicked(int index);    // ComboBox4(index) picked
     void OnFrontNumberPicked(int index);   // ComboBox5(index) picked
+    // FlatEdit2(index) changed, by loading, typing or a pick: six hexadecimal
+    // digits become the colour its picker shows; any other text leaves the picker as it is.
+    void OnColourTextChanged(int index);
     // scrollBarNumber: 2, 3, 4 or 6; runs on every value change of that bar.
     void OnPagingScrollBarChanged(int scrollBarNumber);
 
@@ -218,10 +221,15 @@ public:
     // Asks the user for a colour, starting from CURRENT; none when the user cancels.
     using ColourChooser = std::function<std::optional<QColor>(QWidget* parent, const QColor& current)>;
     void SetColourChooser(ColourChooser chooser) { colourChooser_ = std::move(chooser); }
-    // The colour ColorPicker2(index) shows: the last one picked there (black at start).
+    // The colour ColorPicker2(index) shows and its colour dialog opens on: its
+    // field's colour while the field holds six hexadecimal digits, otherwise the
+    // last such colour (black at start).
     QColor PickerColour(int index) const;
 
 private:
+    // Places the number samples for the kit just loaded, from what its lists show;
+    // changes no list and no opacity.
+    void LayOutNumberSamples();
     ColourChooser colourChooser_;
     std::array<QColor, 7> pickerColours_{};
 

@@ -23,6 +23,7 @@
 #include "Pictures.h"
 #include "SampleGeometry.h"
 #include "colourtext.h"
+#include "keytable.h"
 
 namespace vardolin::ui {
 
@@ -52,10 +53,26 @@ SampleView ReadView(const ImageView& view) {
                       !view.isHidden()};
 }
 
-void WriteView(ImageView& view, const SampleView& before, const SampleView& after) {
+// A sample is drawn only where it lies over the kit preview: a high, large back
+// number would otherwise cover the folder tree above it. Its place stays as
+// computed; only the part outside the preview is not drawn.
+void KeepInsidePreview(ImageView& sample, const QWidget& preview) {
+    const QRect inside = preview.geometry().translated(-sample.pos()).intersected(sample.rect());
+    if (inside == sample.rect()) {
+        sample.clearMask();
+    } else if (inside.isEmpty()) {
+        // An empty mask would mean no mask at all: one pixel beside the view draws nothing.
+        sample.setMask(QRegion(-1, -1, 1, 1));
+    } else {
+        sample.setMask(QRegion(inside));
+    }
+}
+
+void WriteView(ImageView& view, const SampleView& before, const SampleView& after, const QWidget& preview) {
     if (after.left != before.left || after.top != before.top || after.width != before.width ||
         after.height != before.height) {
         view.setTwipGeometry(after.left, after.top, after.width, after.height);
+        KeepInsidePreview(view, preview);
     }
     if (after.opacity != before.opacity) {
         view.setOpacity(after.opacity);
@@ -98,9 +115,25 @@ void WriteLists(const Form1& form, int array, const std::array<std::string, N>& 
 
 QColor Form1::PickerColour(int index) const {
     if (index < 0 || index >= kColourRows || !pickerColours_[static_cast<std::size_t>(index)].isValid()) {
-        return QColor(Qt::black);  // the colour a picker is created with
+        return QColor(Qt::black);  // the colour of the field's first text, 000000
     }
     return pickerColours_[static_cast<std::size_t>(index)];
+}
+
+void Form1::OnColourTextChanged(int index) {
+    if (index < 0 || index >= kColourRows) {
+        return;
+    }
+    const auto row = static_cast<std::size_t>(index);
+    const QString text = flatEdits_[row]->text();
+    if (!IsColourText(text.toStdString())) {
+        return;  // half typed or not a colour: the swatch keeps the last colour
+    }
+    const QColor colour = QColor::fromRgb(static_cast<QRgb>(text.toUInt(nullptr, 16)));
+    if (colour != PickerColour(index)) {
+        pickerColours_[row] = colour;
+        colorPickers_[row]->setIcon(ColourSwatch(colour));
+    }
 }
 
 void Form1::OnColourPicked(int index) {
@@ -113,8 +146,7 @@ void Form1::OnColourPicked(int index) {
     if (!chosen || !chosen->isValid()) {
         return;  // a cancelled pick changes nothing
     }
-    pickerColours_[row] = *chosen;
-    colorPickers_[row]->setIcon(ColourSwatch(*chosen));
+    // The swatch follows the text written, which is the chosen colour.
     const std::int32_t picked = PickedValue(*chosen);
     flatEdits_[row]->setText(QString::fromStdString(FormatColourText(picked)));
 }
@@ -127,8 +159,8 @@ void Form1::OnShortNumberPicked(int index) {
     const ShortNumberState before = state;
     PickShortNumber(state, index);
     WriteLists(*this, 3, before.lists, state.lists);
-    WriteView(*rightShortSample_, before.right, state.right);
-    WriteView(*leftShortSample_, before.left, state.left);
+    WriteView(*rightShortSample_, before.right, state.right, *kitPreview_);
+    WriteView(*leftShortSample_, before.left, state.left, *kitPreview_);
 }
 
 void Form1::OnBackNumberPicked(int index) {
@@ -138,7 +170,7 @@ void Form1::OnBackNumberPicked(int index) {
     const BackNumberState before = state;
     PickBackNumber(state, index);
     WriteLists(*this, 4, before.lists, state.lists);
-    WriteView(*backSample_, before.sample, state.sample);
+    WriteView(*backSample_, before.sample, state.sample, *kitPreview_);
 }
 
 void Form1::OnFrontNumberPicked(int index) {
@@ -148,7 +180,25 @@ void Form1::OnFrontNumberPicked(int index) {
     const FrontNumberState before = state;
     PickFrontNumber(state, index);
     WriteLists(*this, 5, before.lists, state.lists);
-    WriteView(*frontSample_, before.sample, state.sample);
+    WriteView(*frontSample_, before.sample, state.sample, *kitPreview_);
+}
+
+void Form1::LayOutNumberSamples() {
+    const SampleLayout layout = LayOutSamples(ReadLists<5>(*this, 3), ReadLists<5>(*this, 4), ReadLists<4>(*this, 5));
+    // Each view keeps its opacity and visibility: loading decides those.
+    auto place = [this](ImageView& view, const SampleView& laidOut) {
+        const SampleView before = ReadView(view);
+        SampleView after = before;
+        after.left = laidOut.left;
+        after.top = laidOut.top;
+        after.width = laidOut.width;
+        after.height = laidOut.height;
+        WriteView(view, before, after, *kitPreview_);
+    };
+    place(*backSample_, layout.back);
+    place(*frontSample_, layout.front);
+    place(*rightShortSample_, layout.right);
+    place(*leftShortSample_, layout.left);
 }
 
 void Form1::OnPagingScrollBarChanged(int scrollBarNumber) {

@@ -15,8 +15,9 @@ UpdateCheck& Form1::updateCheck() {
     return *updateCheck_;
 }
 
-// The download runs in the background and the update window appears when it ends;
-// choosing the command again meanwhile does not start a second download.
+// The download runs in the background; the update window appears at once saying so
+// and shows the answer when it comes. Choosing the command again meanwhile shows the
+// waiting window again and starts no second download.
 void Form1::CheckForUpdate() { updateCheck().Run(); }
 
 Dialog1* Form1::aboutWindow() const { return aboutWindow_.data(); }

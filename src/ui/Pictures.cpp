@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <algorithm>
+
 namespace vardolin::ui {
 
 namespace {
@@ -249,13 +251,50 @@ QImage SampleDigit(QSize size) {
     return image;
 }
 
-QPixmap ColourSwatch(const QColor& colour) {
-    QPixmap swatch(24, 14);
-    swatch.fill(colour);
-    QPainter painter(&swatch);
-    painter.setPen(Qt::gray);
-    painter.drawRect(swatch.rect().adjusted(0, 0, -1, -1));
-    return swatch;
-}
+namespace {
+
+// The swatch is drawn at whatever size it is asked for in device pixels, so its
+// edges stay sharp at every screen scale instead of a small picture being stretched.
+class SwatchEngine : public QIconEngine {
+public:
+    explicit SwatchEngine(const QColor& colour) : colour_(colour) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        const qreal scale = painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap swatch = pixmap((QSizeF(rect.size()) * scale).toSize(), mode, state);
+        swatch.setDevicePixelRatio(scale);
+        painter->drawPixmap(rect.topLeft(), swatch);
+    }
+    QPixmap pixmap(const QSize& pixels, QIcon::Mode mode, QIcon::State) override {
+        QPixmap swatch(pixels);
+        if (pixels.isEmpty()) {
+            return swatch;
+        }
+        QColor shown = colour_;
+        if (mode == QIcon::Disabled) {
+            // Greyed out like the rest of a disabled group, but still telling light from dark.
+            const int grey = qGray(colour_.rgb());
+            shown = QColor(grey, grey, grey, 96);
+        }
+        swatch.fill(Qt::transparent);
+        QPainter painter(&swatch);
+        // A frame of whole pixels, as thick as one pixel of the designed size.
+        const int frame = std::max(1, qRound(pixels.height() / double(kSwatchSize.height())));
+        painter.fillRect(swatch.rect(), Qt::gray);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(swatch.rect().adjusted(frame, frame, -frame, -frame), shown);
+        return swatch;
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QString key() const override { return QStringLiteral("VardolinColourSwatch"); }
+    QIconEngine* clone() const override { return new SwatchEngine(colour_); }
+
+private:
+    QColor colour_;
+};
+
+}  // namespace
+
+QIcon ColourSwatch(const QColor& colour) { return QIcon(new SwatchEngine(colour)); }
 
 }  // namespace vardolin::ui

@@ -25,7 +25,9 @@ QImage ShirtPicture(int size);
 // 48, 64 and 128 (with alpha). The pictures are drawn when first asked for.
 QIcon WindowIcon();
 
-// The small colour sample a colour picker button shows: the colour framed in grey.
-QPixmap ColourSwatch(const QColor& colour);
+// The small colour sample a colour picker button shows: the colour framed in grey,
+// drawn at the size and scale it is shown.
+inline constexpr QSize kSwatchSize{24, 14};
+QIcon ColourSwatch(const QColor& colour);
 
 }  // namespace vardolin::ui

@@ -173,4 +173,26 @@ void PickFrontNumber(FrontNumberState& state, int index) {
     }
 }
 
+SampleLayout LayOutSamples(const std::array<std::string, 5>& shortLists, const std::array<std::string, 5>& backLists,
+                           const std::array<std::string, 4>& frontLists) {
+    ShortNumberState shortNumber;
+    shortNumber.lists = shortLists;
+    PickShortNumber(shortNumber, 0);
+    PickShortNumber(shortNumber, 1);
+
+    // "Size" before "Y": the size is taken about the start rectangle's centre,
+    // and the top is then exactly the one "Y" gives.
+    BackNumberState backNumber;
+    backNumber.lists = backLists;
+    PickBackNumber(backNumber, 1);
+    PickBackNumber(backNumber, 0);
+
+    FrontNumberState frontNumber;
+    frontNumber.lists = frontLists;
+    PickFrontNumber(frontNumber, 0);
+    PickFrontNumber(frontNumber, 1);
+
+    return SampleLayout{backNumber.sample, frontNumber.sample, shortNumber.right, shortNumber.left};
+}
+
 }  // namespace vardolin::ui

@@ -64,4 +64,19 @@ struct FrontNumberState {
 };
 void PickFrontNumber(FrontNumberState& state, int index);
 
+// Where the samples stand for a kit whose lists show these texts: the picks of
+// each list that places a sample ("Size" then "Y" for the back number, "X" and
+// "Y" for the others), made on the rectangles the window starts with, so the
+// places depend on the kit alone and not on earlier kits or picks. Only the
+// rectangles come back: the texts the picks would fill in, the opacities and the
+// visible flags are not part of it.
+struct SampleLayout {
+    SampleView back;
+    SampleView front;
+    SampleView right;
+    SampleView left;
+};
+SampleLayout LayOutSamples(const std::array<std::string, 5>& shortLists, const std::array<std::string, 5>& backLists,
+                           const std::array<std::string, 4>& frontLists);
+
 }  // namespace vardolin::ui

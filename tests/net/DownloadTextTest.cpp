@@ -11,6 +11,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <future>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include <QFile>
+#include <QTimer>
+
+#if defined(_WIN32)
+#define NOMINMAX
+#define PSAPI_VERSION 2  // GetProcessMemoryInfo from kernel32, no extra library
+#include <windows.h>
+#include <psapi.h>
+#elif defined(__linux__)
+#include <unistd.h>
+#endif
+
 using namespace std::chrono_literals;
 
 namespace vardolin::net {
@@ -68,8 +87,7 @@ TEST(DownloadText, ReturnsTheBodyExactly) {
         EXPECT_TRUE(result.opened);
         EXPECT_FALSE(result.timedOut);
         EXPECT_FALSE(result.truncated);
-        EXPECT_EQ(result.text.size(), c.body.size());
-        EXPECT_TRUE(result.text.toLatin1() == c.body) << "body changed on the way";
+        EXPECT_TRUE(result.body == c.body) << "body changed on the way";
     }
 }
 
@@ -105,7 +123,7 @@ TEST(DownloadText, ConnectionClosedMidBodyKeepsWhatArrived) {
         socket.disconnectFromHost();
     });
     const DownloadTextResult result = Download(Quick(server.Url()));
-    EXPECT_TRUE(result.text.toLatin1() == arrived) << "got " << result.text.size() << " characters";
+    EXPECT_TRUE(result.body == arrived) << "got " << result.body.size() << " bytes";
     EXPECT_FALSE(result.timedOut);
     EXPECT_FALSE(result.failure.isEmpty());
 }
@@ -132,7 +150,7 @@ TEST(DownloadText, SilentServerEndsAtTheTimeLimit) {
         const DownloadTextResult result = Download(Quick(server.Url()));
         EXPECT_GE(clock.elapsed(), 250);
         EXPECT_TRUE(result.timedOut);
-        EXPECT_EQ(result.text.toLatin1(), c.sentBeforeSilence);
+        EXPECT_EQ(result.body, c.sentBeforeSilence);
         EXPECT_EQ(server.connections(), 1);
     }
 }
@@ -175,7 +193,7 @@ TEST(DownloadText, BodyIsCutAtTheSizeLimit) {
         request.sizeLimit = 1'000;
         const DownloadTextResult result = Download(request);
         EXPECT_EQ(result.truncated, c.cut);
-        EXPECT_TRUE(result.text.toLatin1() == body.left(1'000));
+        EXPECT_TRUE(result.body == body.left(1'000));
     }
 }
 
@@ -197,6 +215,98 @@ TEST(DownloadText, EndlessBodyIsCutAtTheSizeLimit) {
     EXPECT_TRUE(result.truncated);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.text, QString(200'000, u'x'));
+}
+
+// A server on a thread of its own that answers with an endless body, sending as
+// fast as the client takes it, until the client hangs up.
+class EndlessServer {
+public:
+    EndlessServer() {
+        std::promise<quint16> listening;
+        port_ = listening.get_future();
+        thread_ = std::thread([this, ready = std::move(listening)]() mutable { Serve(ready); });
+    }
+    ~EndlessServer() {
+        stop_ = true;
+        thread_.join();
+    }
+    QUrl Url() { return QUrl(QStringLiteral("http://127.0.0.1:%1/Apps/Vardolin.txt").arg(port_.get())); }
+    qint64 Sent() const { return sent_; }
+
+private:
+    void Serve(std::promise<quint16>& listening) {
+        QTcpServer server;
+        listening.set_value(server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0);
+        if (!server.waitForNewConnection(10'000)) return;
+        std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+        QByteArray head;
+        while (!head.contains("\r\n\r\n") && socket->waitForReadyRead(10'000)) head += socket->readAll();
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: 100000000000\r\n\r\n");
+        const QByteArray piece(64 * 1024, 'x');
+        while (!stop_ && socket->state() == QAbstractSocket::ConnectedState) {
+            if (socket->bytesToWrite() < 4 * piece.size()) sent_ += socket->write(piece);
+            socket->waitForBytesWritten(50);
+        }
+    }
+
+    std::future<quint16> port_;
+    std::atomic<bool> stop_{false};
+    std::atomic<qint64> sent_{0};
+    std::thread thread_;
+};
+
+// What the process holds in memory now, in bytes.
+std::optional<qint64> ResidentBytes() {
+#if defined(_WIN32)
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return std::nullopt;
+    return static_cast<qint64>(counters.WorkingSetSize);
+#elif defined(__linux__)
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    if (fields.size() < 2) return std::nullopt;
+    return fields[1].toLongLong() * static_cast<qint64>(sysconf(_SC_PAGESIZE));
+#else
+    return std::nullopt;
+#endif
+}
+
+// The size limit bounds memory, not only the text kept: the download stops taking
+// bytes from the network at the limit, however fast the server sends.
+TEST(DownloadText, EndlessFastBodyCostsNoMoreMemoryThanTheLimit) {
+    const std::optional<qint64> before = ResidentBytes();
+    if (!before) GTEST_SKIP() << "this platform gives no resident size to measure";
+    EndlessServer server;
+    DownloadTextRequest request;
+    request.address = server.Url();
+    request.timeLimit = 10s;  // far more than the limit needs: it must be the size that ends it
+    request.sizeLimit = 1024 * 1024;
+
+    TextDownloader downloader;
+    QSignalSpy finished(&downloader, &TextDownloader::finished);
+    qint64 peak = *before;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] { peak = std::max(peak, ResidentBytes().value_or(0)); });
+    sampler.start(2);
+    ASSERT_TRUE(downloader.DownloadText(request));
+    // A window busy drawing while the body streams in: whatever the network takes
+    // meanwhile is held for the download.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Sent() > 0; }, 10'000));
+    std::this_thread::sleep_for(600ms);
+    peak = std::max(peak, ResidentBytes().value_or(0));
+    ASSERT_TRUE(finished.wait(20'000));
+    peak = std::max(peak, ResidentBytes().value_or(0));
+    const auto result = finished.first().first().value<DownloadTextResult>();
+    EXPECT_TRUE(result.truncated);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.body.size(), request.sizeLimit);
+    // The body kept, its text (two bytes a character), the server's and the network's
+    // buffers, and what a sanitizer build holds back of freed memory: a bound that does
+    // not grow with the time the window was busy. Taking whatever arrives meanwhile
+    // grows by tens of megabytes here.
+    EXPECT_LT(peak - *before, 3 * request.sizeLimit + 16 * 1024 * 1024)
+        << "grew by " << (peak - *before) / 1024 << " KiB for a " << request.sizeLimit / 1024 << " KiB limit";
 }
 
 TEST(DownloadText, SecondCheckWhileOneRunsStartsNoOther) {

@@ -154,13 +154,21 @@ TEST_F(UpdateCheckTest, WindowCloseButtonDestroysAndTheNextCheckBuildsAnew) {
     EXPECT_EQ(second->label1()->text(), QStringLiteral("Lastet Version : 1.1"));
 }
 
-TEST_F(UpdateCheckTest, SecondCheckWhileOneRunsIsIgnored) {
+TEST_F(UpdateCheckTest, SecondCheckWhileOneRunsShowsTheWaitingWindowAndStartsNothing) {
     body_ = "1.0";
     QSignalSpy shown(&check_, &UpdateCheck::shown);
     ASSERT_TRUE(check_.Run());
+    QPointer<Dialog> window = check_.Window();
+    ASSERT_TRUE(window) << "the window says at once that the check runs";
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->label1()->text(), Dialog::kChecking);
+    window->hide();
     EXPECT_FALSE(check_.Run());
-    EXPECT_EQ(check_.Window(), nullptr) << "the window waits for the download";
+    EXPECT_EQ(check_.Window(), window.data());
+    EXPECT_TRUE(window->isVisible()) << "asking again shows the waiting window again";
+    EXPECT_EQ(window->label1()->text(), Dialog::kChecking);
     ASSERT_TRUE(shown.wait(10'000));
+    EXPECT_EQ(window->label1()->text(), QStringLiteral("Lastet Version : 1.0"));
     QTest::qWait(100);
     EXPECT_EQ(shown.size(), 1);
     EXPECT_EQ(server_.requestHeads().size(), 1);
@@ -197,6 +205,136 @@ TEST(UpdateCheck, AsksTheUpdateServerByDefault) {
     UpdateCheck check(&mainWindow);
     EXPECT_EQ(check.Request().address.toString(QUrl::FullyEncoded),
               QStringLiteral(VARDOLIN_UPDATE_SERVER "/Apps/Vardolin.txt"));
+}
+
+// The update check as the user runs it: Ctrl+U in the editor.
+class UpdateJourney : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form_.SetUrlOpener(opener_.opener());
+        form_.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form_));
+    }
+
+    void Ask(const QUrl& address, std::chrono::milliseconds timeLimit = 5s, qint64 sizeLimit = 1024 * 1024) {
+        net::DownloadTextRequest request;
+        request.address = address;
+        request.timeLimit = timeLimit;
+        request.sizeLimit = sizeLimit;
+        form_.updateCheck().SetRequest(request);
+    }
+
+    // Back in the editor (the update window took the focus), Ctrl+U.
+    void PressCtrlU() {
+        form_.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &form_; }, 5'000));
+        QTest::keyClick(&form_, Qt::Key_U, Qt::ControlModifier);
+    }
+
+    Dialog* RunToTheEnd(const QUrl& address, std::chrono::milliseconds timeLimit = 5s,
+                        qint64 sizeLimit = 1024 * 1024) {
+        Ask(address, timeLimit, sizeLimit);
+        QSignalSpy shown(&form_.updateCheck(), &UpdateCheck::shown);
+        PressCtrlU();
+        EXPECT_TRUE(shown.wait(10'000));
+        return form_.updateCheck().Window();
+    }
+
+    RecordingOpener opener_;
+    Form1 form_;
+};
+
+TEST_F(UpdateJourney, WindowSaysAtOnceThatTheCheckRunsAndCtrlUAgainShowsIt) {
+    QPointer<QTcpSocket> waiting;
+    LoopbackHttpServer server([&](QTcpSocket& socket, const QByteArray&) { waiting = &socket; });
+    Ask(server.Url());
+    QSignalSpy shown(&form_.updateCheck(), &UpdateCheck::shown);
+
+    PressCtrlU();
+    QPointer<Dialog> window = form_.updateCheck().Window();
+    ASSERT_TRUE(window) << "nothing shows that a check runs";
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->label1()->text(), Dialog::kChecking);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !waiting.isNull(); }, 10'000));
+
+    // Closed while waiting, the window comes back with the next Ctrl+U; no second request.
+    QTest::mouseClick(window->pushButton2(), Qt::LeftButton);
+    EXPECT_FALSE(window->isVisible());
+    PressCtrlU();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->label1()->text(), Dialog::kChecking);
+    EXPECT_EQ(server.requestHeads().size(), 1);
+    EXPECT_TRUE(shown.isEmpty());
+
+    LoopbackHttpServer::Answer(*waiting, "1.0");
+    ASSERT_TRUE(shown.wait(10'000));
+    EXPECT_EQ(window->label1()->text(), QStringLiteral("Lastet Version : 1.0"));
+    EXPECT_TRUE(form_.isEnabled());
+}
+
+// An answer stopped by the time limit or the size limit is no version to show:
+// its beginning ("0.9" of "0.9.2") would pass for one.
+TEST_F(UpdateJourney, AnswerCutShortSaysTheCheckDidNotComplete) {
+    struct Case {
+        const char* name;
+        LoopbackHttpServer::Script script;
+        std::chrono::milliseconds timeLimit;
+        qint64 sizeLimit;
+    };
+    const Case cases[] = {
+        {"15 of 209 bytes, then silence until the time limit",
+         [](QTcpSocket& socket, const QByteArray&) {
+             LoopbackHttpServer::AnswerInPart(socket, "0.9-drip-xxxxxx", 209);
+         },
+         300ms, 1024 * 1024},
+        {"a body beyond the size limit",
+         [](QTcpSocket& socket, const QByteArray&) { LoopbackHttpServer::Answer(socket, QByteArray(2'000, '9')); },
+         5s, 1'000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackHttpServer server(c.script);
+        Dialog* window = RunToTheEnd(server.Url(), c.timeLimit, c.sizeLimit);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->label1()->text(), Dialog::kNotCompleted);
+        EXPECT_FALSE(window->label1()->toolTip().isEmpty()) << "the reason is there for whoever looks";
+    }
+    // A whole answer afterwards shows as a version again.
+    LoopbackHttpServer whole([](QTcpSocket& socket, const QByteArray&) { LoopbackHttpServer::Answer(socket, "1.1"); });
+    Dialog* window = RunToTheEnd(whole.Url());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->label1()->text(), QStringLiteral("Lastet Version : 1.1"));
+    EXPECT_TRUE(window->label1()->toolTip().isEmpty());
+}
+
+// The update text is read by the same rule as the kit files: a euro sign or a
+// dash from a Western Windows server is that character, not an invisible control.
+TEST_F(UpdateJourney, TextIsReadAsTheFilesAre) {
+    const bool utf8System = QString::fromLocal8Bit("\xC3\xA9") == QStringLiteral("\u00E9");
+    if (!utf8System && QString::fromLocal8Bit("\x80") != QStringLiteral("\u20AC")) {
+        GTEST_SKIP() << "this system's code page is neither UTF-8 nor Windows-1252";
+    }
+    struct Case {
+        QByteArray body;
+        QString shown;
+        bool needsUtf8System;
+    };
+    const Case cases[] = {
+        {"2.0 \x80 5", QStringLiteral("Lastet Version : 2.0 \u20AC 5"), false},
+        {"2.0 \x96 \x93new\x94", QStringLiteral("Lastet Version : 2.0 \u2013 \u201Cnew\u201D"), false},
+        {"2.0 \xE2\x80\x94 caf\xC3\xA9", QStringLiteral("Lastet Version : 2.0 \u2014 caf\u00E9"), true},
+    };
+    for (const Case& c : cases) {
+        if (c.needsUtf8System && !utf8System) continue;
+        SCOPED_TRACE(c.body.toStdString());
+        LoopbackHttpServer server(
+            [&](QTcpSocket& socket, const QByteArray&) { LoopbackHttpServer::Answer(socket, c.body); });
+        Dialog* window = RunToTheEnd(server.Url());
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->label1()->text(), c.shown);
+    }
 }
 
 class AboutWindowTest : public ::testing::Test {

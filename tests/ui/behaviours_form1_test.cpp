@@ -103,7 +103,7 @@ TEST_F(Behaviours, ColourPickOnTheSecondPageWritesOnlyItsRowAndIsSaved) {
     expected[6] = "FFA500";
     EXPECT_EQ(ColourTexts(), expected) << "only the picked row changes";
     ASSERT_EQ(offered.size(), 1u);
-    EXPECT_EQ(offered[0], QColor(Qt::black)) << "the picker starts from its own colour";
+    EXPECT_EQ(offered[0], QColor(Qt::white)) << "the dialog opens on the field's colour, FFFFFF";
     EXPECT_EQ(w.PickerColour(6), QColor(255, 165, 0));
 
     answer.reset();  // the user cancels the next pick
@@ -159,25 +159,26 @@ TEST_F(Behaviours, PicksOnACopyOfAShippedKitSaveThroughTheShippedTemplate) {
     EXPECT_EQ(ReadBytes(source + "/samples/GDB/Northbridge FC/Home/config.txt"), before);
 }
 
-TEST_F(Behaviours, TypingAColourTextLeavesThePickerAlone) {
+TEST_F(Behaviours, TypedColourTextSetsTheSwatchOnceItIsSixDigits) {
     LoadSampleKit();
     answer = QColor(Qt::red);
     QTest::mouseClick(w.colorPicker(3), Qt::LeftButton);
     EXPECT_EQ(w.flatEdit(3)->text(), "FF0000");
-    const qint64 icon = w.colorPicker(3)->icon().cacheKey();
+    EXPECT_EQ(w.PickerColour(3), QColor(Qt::red));
 
     w.flatEdit(3)->selectAll();
-    QTest::keyClicks(w.flatEdit(3), "00ff00");
-    EXPECT_EQ(w.flatEdit(3)->text(), "00ff00") << "the field is free text";
-    EXPECT_EQ(w.PickerColour(3), QColor(Qt::red));
-    EXPECT_EQ(w.colorPicker(3)->icon().cacheKey(), icon);
+    QTest::keyClicks(w.flatEdit(3), "00ff0");
+    EXPECT_EQ(w.PickerColour(3), QColor(Qt::red)) << "five digits are no colour yet: the swatch keeps red";
+    QTest::keyClicks(w.flatEdit(3), "0");
+    EXPECT_EQ(w.flatEdit(3)->text(), "00ff00") << "the field is free text and keeps what was typed";
+    EXPECT_EQ(w.PickerColour(3), QColor(Qt::green));
     EXPECT_EQ(offered.size(), 1u) << "typing opens no colour dialog";
 
-    // A folder without kit files resets the texts, not the pickers.
+    // A folder without kit files resets the texts, and the swatches with them.
     QDir().mkpath(h.fixture.Gdb() + "/Empty");
     w.LoadKitFolder(h.fixture.Gdb() + "/Empty");
     EXPECT_EQ(ColourTexts(), std::vector<QString>(7, "000000"));
-    EXPECT_EQ(w.PickerColour(3), QColor(Qt::red));
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(w.PickerColour(i), QColor(Qt::black)) << i;
 }
 
 TEST_F(Behaviours, ShortNumberEnablePickShowsTheSideSampleAndIsSaved) {
@@ -212,17 +213,19 @@ TEST_F(Behaviours, ShortNumberEnablePickShowsTheSideSampleAndIsSaved) {
     EXPECT_THAT(saved, HasSubstr("\r\nshort.number.y = 12\r\n"));
 }
 
-TEST_F(Behaviours, BackAndFrontPicksMoveTheirSamplesAndLoadingMovesNothing) {
-    LoadSampleKit();  // back.number.size 10 and front.number.y 6 load without moving a sample
+TEST_F(Behaviours, BackAndFrontPicksMoveTheirSamplesFromWhereLoadingPutThem) {
+    LoadSampleKit();  // back.number y 9, size 10; front.number x 4, y 6
     ui::ImageView* back = w.backNumberSample();
     ui::ImageView* front = w.frontNumberSample();
-    EXPECT_DOUBLE_EQ(back->heightTwips(), 1440);
-    EXPECT_DOUBLE_EQ(front->leftTwips(), 1800);
+    EXPECT_DOUBLE_EQ(back->heightTwips(), 1300);
+    EXPECT_DOUBLE_EQ(back->topTwips(), 5500 - 110 * 9);
+    EXPECT_DOUBLE_EQ(front->leftTwips(), 1680 + 90 * 6);
+    EXPECT_DOUBLE_EQ(front->topTwips(), 7080 + 112.5 * 4);
 
     PickByKeyboard(w.comboBox(4, 1), "11");
     PickByKeyboard(w.comboBox(4, 1), "10");  // 11 first: the loaded 10 cannot be picked again
     EXPECT_DOUBLE_EQ(back->leftTwips(), 2087);
-    EXPECT_DOUBLE_EQ(back->topTwips(), 5230);
+    EXPECT_DOUBLE_EQ(back->topTwips(), 4510) << "about the same centre, back where loading put it";
     EXPECT_NEAR(back->widthTwips(), 866.67, 0.005);
     EXPECT_DOUBLE_EQ(back->heightTwips(), 1300);
     EXPECT_FALSE(back->isHidden());
@@ -248,7 +251,9 @@ TEST_F(Behaviours, LoadingAZeroShortNumberXLeavesTheListAtZero) {
     const QString kit = h.fixture.MakeKit("Zero X", config, true);
     w.LoadKitFolder(kit);
     EXPECT_EQ(w.comboBox(3, 0)->currentText(), "0") << "loading runs no pick handling";
-    EXPECT_DOUBLE_EQ(w.rightShortNumberSample()->leftTwips(), 4440);
+    // The samples stand where a pick of 0 puts them (at 1), and stay unseen.
+    EXPECT_DOUBLE_EQ(w.rightShortNumberSample()->leftTwips(), 4597.5);
+    EXPECT_DOUBLE_EQ(w.leftShortNumberSample()->leftTwips(), 82.5);
     EXPECT_EQ(w.rightShortNumberSample()->opacity(), 0);
 }
 

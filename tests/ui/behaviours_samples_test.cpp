@@ -1,9 +1,11 @@
 // The sample digits follow picks in the number groups, to the twip.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "SampleGeometry.h"
 
@@ -307,6 +309,47 @@ TEST(ShortNumber, EmptySideIsFilledOnEveryPickAndSizeMovesNothing) {
     EXPECT_EQ(sized.lists[0], "0") << "zero X is filled in by an X pick only";
     EXPECT_TRUE(SameView(sized.right, vardolin::ui::kRightShortSampleStart));
     EXPECT_TRUE(SameView(sized.left, vardolin::ui::kLeftShortSampleStart));
+}
+
+}  // namespace
+
+// ---- Laying out the samples for a loaded kit ----------------------------------
+
+namespace {
+
+using vardolin::ui::LayOutSamples;
+
+TEST(LayOutSamples, PlacesEachSampleAsItsPicksWouldFromTheStartRectangles) {
+    struct Case {
+        const char* name;
+        std::array<std::string, 5> shortLists;
+        std::array<std::string, 5> backLists;
+        std::array<std::string, 4> frontLists;
+        SampleView back, front, right, left;
+    };
+    const Case cases[] = {
+        {"the sample kit's numbers",
+         {"3", "12", "5", "1", "1"}, {"9", "10", "2", "1", "1"}, {"4", "6", "12", "0"},
+         {2087, 4510, 866.6667f, 1300}, {2220, 7530, 210, 345}, {4432.5, 7860, 375, 375}, {247.5, 7860, 375, 375}},
+        {"zeros: short X and Y count as 1, back size 0 is 60 high",
+         {"0", "0", "0", "0", "0"}, {"0", "0", "0", "0", "0"}, {"0", "0", "0", "0"},
+         {2500, 5500, 40, 60}, {1680, 7080, 210, 345}, {4597.5, 9015, 375, 375}, {82.5, 9015, 375, 375}},
+        {"no entry shown (a folder without kit files cleared the lists)",
+         {"", "", "", "", ""}, {"", "", "", "", ""}, {"", "", "", ""},
+         {2040, 0, 960, 1440}, {1680, 7080, 210, 345}, {4597.5, 9015, 375, 375}, {82.5, 9015, 375, 375}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto layout = LayOutSamples(c.shortLists, c.backLists, c.frontLists);
+        const std::pair<const SampleView*, const SampleView*> pairs[] = {
+            {&layout.back, &c.back}, {&layout.front, &c.front}, {&layout.right, &c.right}, {&layout.left, &c.left}};
+        for (const auto& [got, want] : pairs) {
+            EXPECT_FLOAT_EQ(got->left, want->left);
+            EXPECT_FLOAT_EQ(got->top, want->top);
+            EXPECT_NEAR(got->width, want->width, 0.005);
+            EXPECT_FLOAT_EQ(got->height, want->height);
+        }
+    }
 }
 
 }  // namespace

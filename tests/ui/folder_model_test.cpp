@@ -70,11 +70,16 @@ TEST_F(FolderModelTest, ListsOnlyWhenAskedSortedWithoutHiddenFoldersOrFiles) {
     EXPECT_FALSE(model.canFetchMore(QModelIndex()));
     const QModelIndex kit1 = model.index(1, 0);
     EXPECT_EQ(model.filePath(kit1), Root() + "/Kit 1");
-    // Below, nothing is read yet, and every folder offers to be expanded.
+    // Below, nothing is read yet, and no folder offers to be expanded until its
+    // row is drawn and it turns out to hold a folder.
     for (int row = 0; row < 4; ++row) {
         EXPECT_EQ(model.rowCount(model.index(row, 0)), 0);
-        EXPECT_TRUE(model.hasChildren(model.index(row, 0)));
+        EXPECT_FALSE(model.hasChildren(model.index(row, 0)));
+        model.index(row, 0).data(Qt::DecorationRole);  // what drawing the row asks
     }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.hasChildren(kit1); }));
+    for (int row : {0, 2, 3}) EXPECT_FALSE(model.hasChildren(model.index(row, 0))) << row;
+    EXPECT_FALSE(model.isListed(kit1)) << "finding out reads nothing into the model";
     model.fetchMore(kit1);
     EXPECT_THAT(Names(model, kit1), ElementsAre("inner"));
     const QModelIndex abc = model.index(0, 0);
