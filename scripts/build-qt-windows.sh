@@ -9,7 +9,8 @@
 #
 # The cache folder's name carries a hash of the options below, so a change of
 # options builds a new Qt beside the old one. A folder counts as complete only
-# when its stamp file is there: an interrupted build is started again from scratch.
+# when its stamp file is there: an interrupted build goes on where it stopped,
+# anything short of a configured build folder starts again from scratch.
 #
 #   VARDOLIN_CACHE_DIR   cache root (default /var/cache/vardolin)
 #   VARDOLIN_JOBS        parallel compile jobs (default 2)
@@ -43,6 +44,9 @@ upstream=${upstream%%-*}
 # Only what the editor, its tests and the update check use. OpenGL stays on
 # (dynamic, the default): without it the 6.4 windows platform plug-in does not
 # compile. Tablet events are off because Debian's source lacks wintab.h.
+# DirectWrite 3 goes with Direct2D: in 6.4 its font database is compiled into
+# QtGui only with Direct2D, yet the windows plug-in still asks for it, and the
+# plug-in does not link. The plug-in's default, the GDI font database, remains.
 qt_options=(
   -DBUILD_SHARED_LIBS=ON
   -DCMAKE_BUILD_TYPE=Release
@@ -75,6 +79,7 @@ qt_options=(
   -DFEATURE_gif=OFF
   -DFEATURE_ico=OFF
   -DFEATURE_direct2d=OFF
+  -DFEATURE_directwrite3=OFF
   -DFEATURE_tuiotouch=OFF
 )
 compiler_id=$("$triple-g++-posix" --version 2>/dev/null | head -n 1 || echo "no compiler")
