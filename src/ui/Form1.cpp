@@ -14,7 +14,9 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QShowEvent>
 
 #include <algorithm>
 
@@ -734,6 +736,39 @@ void Form1::RunShutdown() {
         shutdown_();
     } else {
         QCoreApplication::quit();
+    }
+}
+
+void Form1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!placed_ && !event->spontaneous()) {
+        placed_ = true;
+        KeepOnScreen();
+    }
+}
+
+// The window is 696 pixels high before its title bar, which leaves little room on
+// a 768-pixel screen: where the system's default place would put the last rows and
+// the status strip below the screen's edge or under the taskbar, the window moves
+// up and left just enough. A window that fits stays where the system put it.
+void Form1::KeepOnScreen() {
+    const QScreen* shownOn = screen();
+    if (shownOn == nullptr) {
+        return;
+    }
+    const QRect available = shownOn->availableGeometry();
+    const QRect frame = frameGeometry();
+    QPoint topLeft = frame.topLeft();
+    if (frame.right() > available.right()) {
+        topLeft.setX(available.right() - frame.width() + 1);
+    }
+    if (frame.bottom() > available.bottom()) {
+        topLeft.setY(available.bottom() - frame.height() + 1);
+    }
+    topLeft.setX(std::max(topLeft.x(), available.left()));
+    topLeft.setY(std::max(topLeft.y(), available.top()));
+    if (topLeft != frame.topLeft()) {
+        move(topLeft);
     }
 }
 

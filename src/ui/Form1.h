@@ -155,9 +155,11 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildMenus();
+    void KeepOnScreen();
     void BuildLeftColumn(QWidget* client);
     void BuildSettingGroups(QWidget* client);
     void SetEditable(bool editable);
@@ -189,6 +191,7 @@ private:
 
     std::function<void()> shutdown_;
     bool shutdownDone_ = false;
+    bool placed_ = false;
     Notifier notifier_;
     FolderChooser chooser_;
     Asker asker_;

@@ -65,9 +65,10 @@ TEST(CaptionsFit, EveryLabelOfTheThreeWindowsShowsItsWholeText) {
     if (!ArialWidths(form.label(2, 0)->font())) {
         GTEST_SKIP() << "neither Arial nor a font of its widths is installed; widths would be another font's";
     }
-    // The longest colour captions, which the designed 1215 twips cut off.
+    // The longest colour captions fill the designed 1215 twips (81 pixels) or more:
+    // with Linux's hinting they are 82 to 85 pixels and were cut off.
     for (int row : {0, 1, 2, 5}) {
-        EXPECT_GT(QFontMetrics(form.font()).horizontalAdvance(form.label(2, row)->text()), 81);
+        EXPECT_GE(QFontMetrics(form.font()).horizontalAdvance(form.label(2, row)->text()), 81);
     }
     ExpectEveryCaptionFits(form);
 

@@ -55,7 +55,7 @@ TEST_F(ColourSwatches, ShowTheFieldsColourAndTheDialogOpensOnIt) {
     }
 
     SelectRowWithKeys(*w.folderTree(), kit);
-    ASSERT_EQ(w.LoadedFolder(), kit);
+    ASSERT_EQ(QDir::fromNativeSeparators(w.LoadedFolder()), kit);
     const QColor loaded[] = {QColor(0xFF, 0, 0), QColor(0, 0xFF, 0), QColor(0, 0, 0xFF),
                              QColor(0x12, 0x34, 0x56), QColor(0xAB, 0xCD, 0xEF), QColor(0x0A, 0x0B, 0x0C)};
     for (int i = 0; i < 6; ++i) {

@@ -21,6 +21,7 @@ protected:
         }
         WriteBytes(Root() + "/Kit B/config.txt", SampleConfig());
         WriteBytes(Root() + "/Notes/readme.txt", "notes");
+        MarkHidden(Root() + "/Only Hidden/.cache");
         tree_.resize(280, 300);
         tree_.setRootFolder(Root());
         tree_.show();

@@ -56,6 +56,7 @@ TEST(FolderModelOrder, NaturalAndCaseInsensitive) {
 
 TEST_F(FolderModelTest, ListsOnlyWhenAskedSortedWithoutHiddenFoldersOrFiles) {
     for (const char* name : {"Kit 10", "kit 2", "Kit 1", "Abc", ".hidden", "Kit 1/inner"}) Make(name);
+    MarkHidden(Root() + "/.hidden");
     WriteBytes(Root() + "/notes.txt", "x");
     WriteBytes(Root() + "/Kit 1/config.txt", "x");
 

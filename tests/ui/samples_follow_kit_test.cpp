@@ -98,7 +98,7 @@ void ExpectSamples(const ui::Form1& w, const Samples& want) {
 
 TEST_F(SamplesFollowTheKit, EachKitPlacesItsOwnSamplesWhateverCameBefore) {
     SelectRowWithKeys(*w.folderTree(), high);
-    ASSERT_EQ(w.LoadedFolder(), high);
+    ASSERT_EQ(QDir::fromNativeSeparators(w.LoadedFolder()), high);
     ExpectSamples(w, kHigh);
     const Rect firstBack = RectOf(*w.backNumberSample());
 
@@ -110,12 +110,12 @@ TEST_F(SamplesFollowTheKit, EachKitPlacesItsOwnSamplesWhateverCameBefore) {
 
     h.answers.push_back(ui::Answer::Discard);  // leaving the edited kit asks first
     SelectRowWithKeys(*w.folderTree(), low);
-    ASSERT_EQ(w.LoadedFolder(), low);
+    ASSERT_EQ(QDir::fromNativeSeparators(w.LoadedFolder()), low);
     ExpectSamples(w, kLow);
 
     // Back to the first kit: the same places as the first time.
     SelectRowWithKeys(*w.folderTree(), high);
-    ASSERT_EQ(w.LoadedFolder(), high);
+    ASSERT_EQ(QDir::fromNativeSeparators(w.LoadedFolder()), high);
     const Rect again = RectOf(*w.backNumberSample());
     EXPECT_EQ(again.left, firstBack.left);
     EXPECT_EQ(again.top, firstBack.top);

@@ -18,8 +18,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <thread>
 
+#include "Form1.h"
 #include "KitFixture.h"
 #include "MakerAddresses.h"
 #include "process_test_support.h"
@@ -77,39 +80,69 @@ TEST(WindowsEditor, NoControlFilesStartNothing) {
     EXPECT_TRUE(shell.StartedProcesses().empty());
 }
 
-// Points the current user's http and mailto associations at the stand-in browser
-// for the life of a test, and puts back what was there.
+// Points the http and mailto associations at the stand-in browser for the life of
+// a test, and puts back what was there. The user's own association
+// (HKCU\Software\Classes) is what a user without administrator rights sets on
+// Windows; Wine's shell reads only the merged view, HKEY_CLASSES_ROOT, which it
+// keeps apart from the user's classes, so the command is set there too, its old
+// value saved first (on Windows that view then shows the user's key just made).
 class ShellAssociations {
 public:
     ShellAssociations(const fs::path& browser, const fs::path& note) {
         const std::wstring command = L"\"" + browser.wstring() + L"\" \"" + note.wstring() + L"\" \"%1\"";
         for (const wchar_t* scheme : {L"http", L"mailto"}) {
-            const std::wstring key = std::wstring(L"Software\\Classes\\") + scheme;
-            HKEY handle = nullptr;
-            if (RegCreateKeyExW(HKEY_CURRENT_USER, (key + L"\\shell\\open\\command").c_str(), 0, nullptr, 0,
-                                KEY_WRITE, nullptr, &handle, nullptr) == ERROR_SUCCESS) {
-                RegSetValueExW(handle, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
-                               static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
-                RegCloseKey(handle);
-                HKEY schemeKey = nullptr;
-                if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_WRITE, &schemeKey) == ERROR_SUCCESS) {
-                    const wchar_t marker[] = L"";
-                    RegSetValueExW(schemeKey, L"URL Protocol", 0, REG_SZ, reinterpret_cast<const BYTE*>(marker),
-                                   sizeof(marker));
-                    RegCloseKey(schemeKey);
-                }
-                keys_.push_back(key);
+            Saved saved{scheme, ReadCommand(HKEY_CLASSES_ROOT, CommandKey(scheme))};
+            const std::wstring userKey = std::wstring(L"Software\\Classes\\") + scheme;
+            WriteCommand(HKEY_CURRENT_USER, userKey + L"\\shell\\open\\command", command);
+            HKEY schemeKey = nullptr;
+            if (RegOpenKeyExW(HKEY_CURRENT_USER, userKey.c_str(), 0, KEY_WRITE, &schemeKey) == ERROR_SUCCESS) {
+                const wchar_t marker[] = L"";
+                RegSetValueExW(schemeKey, L"URL Protocol", 0, REG_SZ, reinterpret_cast<const BYTE*>(marker),
+                               sizeof(marker));
+                RegCloseKey(schemeKey);
             }
+            WriteCommand(HKEY_CLASSES_ROOT, CommandKey(scheme), command);
+            saved_.push_back(std::move(saved));
         }
     }
     ~ShellAssociations() {
-        for (const std::wstring& key : keys_) {
-            RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+        for (const Saved& saved : saved_) {
+            if (saved.command) {
+                WriteCommand(HKEY_CLASSES_ROOT, CommandKey(saved.scheme), *saved.command);
+            } else {
+                RegDeleteKeyValueW(HKEY_CLASSES_ROOT, CommandKey(saved.scheme).c_str(), nullptr);
+            }
+            RegDeleteTreeW(HKEY_CURRENT_USER, (std::wstring(L"Software\\Classes\\") + saved.scheme).c_str());
         }
     }
 
 private:
-    std::vector<std::wstring> keys_;
+    struct Saved {
+        std::wstring scheme;
+        std::optional<std::wstring> command;
+    };
+
+    static std::wstring CommandKey(const std::wstring& scheme) { return scheme + L"\\shell\\open\\command"; }
+
+    static std::optional<std::wstring> ReadCommand(HKEY root, const std::wstring& key) {
+        wchar_t buffer[2048] = {};
+        DWORD size = sizeof(buffer) - sizeof(wchar_t);
+        if (RegGetValueW(root, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS) {
+            return std::nullopt;
+        }
+        return std::wstring(buffer);
+    }
+
+    static void WriteCommand(HKEY root, const std::wstring& key, const std::wstring& command) {
+        HKEY handle = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(handle, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                       static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(handle);
+    }
+
+    std::vector<Saved> saved_;
 };
 
 TEST(WindowsEditor, LinksOpenThroughTheShellsAssociation) {

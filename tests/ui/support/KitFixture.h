@@ -17,9 +17,35 @@
 
 #include "keytable.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
 namespace vardolin::testing {
 
 inline std::filesystem::path ToPath(const QString& text) { return std::filesystem::path(text.toStdU16String()); }
+
+// Hides a file or folder whose name starts with a dot as the platform hides it:
+// on Linux the dot is enough, Windows goes by the hidden attribute.
+inline void MarkHidden(const QString& path) {
+#ifdef _WIN32
+    const std::wstring name = ToPath(path).wstring();
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !SetFileAttributesW(name.c_str(), attributes | FILE_ATTRIBUTE_HIDDEN)) {
+        throw std::runtime_error("cannot hide " + path.toStdString());
+    }
+#else
+    if (!QFileInfo::exists(path)) {
+        throw std::runtime_error("cannot hide " + path.toStdString() + ": it does not exist");
+    }
+#endif
+}
 
 inline void WriteBytes(const QString& file, const std::string& bytes) {
     QDir().mkpath(QFileInfo(file).absolutePath());
