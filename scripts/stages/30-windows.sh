@@ -50,6 +50,8 @@ trap stop_wine EXIT
 # One persistent server for all tests: without it every test waits seconds for
 # Wine's services to shut down. Its output goes nowhere, so that it does not
 # keep the CI log open.
+# A server left by an earlier run of the build's tests would refuse to start.
+stop_wine
 wineserver -p </dev/null >/dev/null 2>&1
 LC_ALL=C.UTF-8 bash tests/windows/wine-prefix.sh "$WINEPREFIX"
 # Wine's services start with the first program and outlive it: started here,

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "ArialFont.h"
 #include "Pictures.h"
 
 namespace vardolin::ui {
@@ -31,7 +32,7 @@ void ScaleToDesign(QPainter& painter, const QImage& image, QSize design) {
 
 // The largest bold Arial of at most MAX_PIXELS in which TEXT fits WIDTH.
 QFont FittingFont(const QString& text, double width, int maxPixels) {
-    QFont font(QStringLiteral("Arial"));
+    QFont font = ArialFont();
     font.setBold(true);
     for (int pixels = maxPixels; pixels > 6; --pixels) {
         font.setPixelSize(pixels);
@@ -108,7 +109,7 @@ QImage ProgramLogo(QSize size) {
     painter.setPen(QPen(kOrange, 4, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(QPointF(108, 72), QPointF(226, 72));
 
-    QFont caption(QStringLiteral("Arial"));
+    QFont caption = ArialFont();
     caption.setPixelSize(14);
     painter.setFont(caption);
     painter.setPen(kInk);

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "ArialFont.h"
 #include "MakerAddresses.h"
 #include "Pictures.h"
 #include "Twips.h"
@@ -12,7 +13,7 @@ namespace vardolin::ui {
 namespace {
 
 QFont Arial(double points) {
-    QFont font(QStringLiteral("Arial"));
+    QFont font = ArialFont();
     font.setPointSizeF(points);
     return font;
 }

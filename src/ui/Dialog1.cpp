@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 
 #include "AboutLogos.h"
+#include "ArialFont.h"
 #include "ImageView.h"
 #include "MakerAddresses.h"
 #include "Pictures.h"
@@ -29,7 +30,7 @@ Dialog1::Dialog1(QWidget* parent, UrlOpener opener) : QDialog(parent), opener_(s
     setWindowIcon(WindowIcon());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    QFont font(QStringLiteral("Arial"));
+    QFont font = ArialFont();
     font.setPointSizeF(12);
     setFont(font);
     setFixedSize(TwipsToPixels(6765), TwipsToPixels(3480));

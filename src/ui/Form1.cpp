@@ -21,6 +21,7 @@
 #include <algorithm>
 
 #include "FolderTree.h"
+#include "ArialFont.h"
 #include "ImageView.h"
 #include "PathText.h"
 #include "Pictures.h"
@@ -47,14 +48,14 @@ QString ArrayName(const char* base, int index) { return QStringLiteral("%1(%2)")
 constexpr int PointsToPixels(double points) { return static_cast<int>(points * 96.0 / 72.0 + 0.5); }
 
 QFont WindowFont() {
-    QFont font(QStringLiteral("Arial"));
+    QFont font = ArialFont();
     font.setPixelSize(PointsToPixels(11.25));  // 15
     font.setBold(false);  // explicit, so the bold group captions do not pass down to the rows
     return font;
 }
 
 QFont GroupCaptionFont() {
-    QFont font(QStringLiteral("Arial"));
+    QFont font = ArialFont();
     font.setPixelSize(PointsToPixels(9.75));  // 13
     font.setBold(true);
     return font;

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include "ArialFont.h"
+
 namespace vardolin::ui {
 
 namespace {
@@ -207,7 +209,7 @@ QImage TitlePicture(QSize size) {
     painter.drawEllipse(ring);
     PaintShirt(painter, ring.adjusted(70, 70, -70, -70));
 
-    QFont title(QStringLiteral("Arial"));
+    QFont title = ArialFont();
     title.setBold(true);
     title.setPixelSize(150);
     title.setLetterSpacing(QFont::AbsoluteSpacing, 8);
@@ -215,7 +217,7 @@ QImage TitlePicture(QSize size) {
     painter.setPen(kDarkBlue);
     painter.drawText(QRectF(0, 600, kSide, 200), Qt::AlignCenter, QStringLiteral("VARDOLIN"));
 
-    QFont subtitle(QStringLiteral("Arial"));
+    QFont subtitle = ArialFont();
     subtitle.setBold(true);
     subtitle.setPixelSize(54);
     subtitle.setLetterSpacing(QFont::AbsoluteSpacing, 6);
@@ -232,7 +234,7 @@ QImage SampleDigit(QSize size) {
     }
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    QFont font(QStringLiteral("Arial"));
+    QFont font = ArialFont();
     font.setBold(true);
     font.setPixelSize(100);
     const QString digit = QStringLiteral("5");

@@ -1,6 +1,7 @@
 // What a Windows user sees of the editor window, drawn by Qt's windows platform
-// and its native style with the fonts Windows offers (in the Wine prefix, Arial
-// is Liberation Sans, which has Arial's metrics).
+// and its native style with the fonts Windows offers (in the test prefix, Arial
+// is Liberation Sans, which has Arial's metrics), and under Wine as it comes,
+// without Arial, where the window takes a font of Arial's widths itself.
 
 #include <QApplication>
 #include <QFontInfo>
@@ -33,7 +34,7 @@ double DarkShare(const QImage& picture) {
     return static_cast<double>(dark) / std::max(1, picture.width() * picture.height());
 }
 
-TEST(WindowsLook, CaptionsAreArialAndFitTheirControls) {
+TEST(WindowsLook, CaptionsAreArialOrItsWidthsAndFitTheirControls) {
     ui::Form1 w;
     w.show();
     int captions = 0;
@@ -42,7 +43,9 @@ TEST(WindowsLook, CaptionsAreArialAndFitTheirControls) {
             continue;
         }
         ++captions;
-        EXPECT_EQ(QFontInfo(label->font()).family(), QStringLiteral("Arial")) << label->objectName().toStdString();
+        EXPECT_THAT(QFontInfo(label->font()).family().toStdString(),
+                    ::testing::AnyOf("Arial", "Liberation Sans", "Arimo"))
+            << label->objectName().toStdString();
         const int needed = QFontMetrics(label->font()).horizontalAdvance(label->text());
         EXPECT_LE(needed, label->contentsRect().width())
             << label->objectName().toStdString() << " \"" << label->text().toStdString() << "\"";

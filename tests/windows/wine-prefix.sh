@@ -5,6 +5,7 @@
 #   has the same metrics: captions then measure as they do on Windows (without
 #   it Wine falls back to a serif font of other widths).
 # - Unix dot files are not hidden: Windows hides by attribute only.
+# VARDOLIN_WINE_NO_ARIAL=1 leaves Arial out, as in a Wine prefix as it comes.
 # Safe to run at once from several tests: the first makes the prefix, the
 # others wait for it. The stamp file marks a complete prefix.
 set -euo pipefail
@@ -20,5 +21,7 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-winemenubuilder.exe=d;mscoree,mshtml
 timeout 900 wine cmd /c exit </dev/null >/dev/null 2>&1
 reg() { timeout 300 wine reg add "$@" /f </dev/null >/dev/null 2>&1; }
 reg 'HKCU\Software\Wine' /v ShowDotFiles /d Y
-reg 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d "Liberation Sans"
+if [ "${VARDOLIN_WINE_NO_ARIAL:-0}" != 1 ]; then
+  reg 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d "Liberation Sans"
+fi
 touch "$prefix/.vardolin-prefix"
