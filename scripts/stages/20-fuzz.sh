@@ -7,7 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
 
-seconds=${VARDOLIN_FUZZ_SECONDS:-60}
+# Half a minute per target keeps CI inside its budget now that the Windows stage
+# builds Qt for Windows on a fresh machine; VARDOLIN_FUZZ_SECONDS gives longer runs.
+seconds=${VARDOLIN_FUZZ_SECONDS:-30}
 # A fixed seed keeps CI runs comparable; VARDOLIN_FUZZ_SEED=0 lets libFuzzer pick one.
 seed=${VARDOLIN_FUZZ_SEED:-20261212}
 targets=(fuzz_kit_text fuzz_fill_template fuzz_settings fuzz_check_config)

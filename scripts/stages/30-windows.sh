@@ -6,16 +6,14 @@
 # into a fresh Wine prefix and starts vardolin.exe from it under Xvfb: window
 # shown, a kit loaded by a click, saved, closed with exit code 0.
 #
-# VARDOLIN_WINDOWS_GUI=1 turns the editor's part on; without it the stage builds
-# and tests the core, vardolin-kit and the process layer only, without Qt. It stays
-# off by default until the editor's suites and the release check have been seen
-# passing under Wine on a CI machine and the stage's minutes fit CI's budget.
+# VARDOLIN_WINDOWS_GUI=0 leaves the editor's part out (no Qt for Windows): the
+# stage then builds and tests the core, vardolin-kit and the process layer only.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 build=build-win
 started=$SECONDS
-gui=${VARDOLIN_WINDOWS_GUI:-0}
+gui=${VARDOLIN_WINDOWS_GUI:-1}
 
 qt_args=()
 if [ "$gui" != 0 ]; then
