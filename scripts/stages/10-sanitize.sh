@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer + UndefinedBehaviorSanitizer in
-# build-asan/ and runs the whole test suite there. Any sanitizer report fails
-# the test that raised it, and so this stage.
+# Builds the layers below the window (core, vardolin-kit, the process layer) and
+# their suites with AddressSanitizer + UndefinedBehaviorSanitizer in build-asan/
+# and runs them there: the file handling, where a memory fault would damage a
+# kit, and the bad-input matrix. Any sanitizer report fails the test that raised
+# it, and so this stage.
+#
+# VARDOLIN_SANITIZE_GUI=1 builds and runs the editor's suites under the
+# sanitizers too (about eight more minutes on two cores): CI leaves them out to
+# stay in its budget now that the Windows stage builds Qt for Windows, and runs
+# them natively and under Wine instead.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
 
-gui=ON
-if [ "${VARDOLIN_SANITIZE_GUI:-1}" = "0" ]; then gui=OFF; fi
+gui=OFF
+if [ "${VARDOLIN_SANITIZE_GUI:-0}" = "1" ]; then gui=ON; fi
 
 cmake -S . -B build-asan -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
