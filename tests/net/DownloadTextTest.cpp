@@ -22,7 +22,6 @@
 #include <QTimer>
 
 #if defined(_WIN32)
-#define NOMINMAX
 #define PSAPI_VERSION 2  // GetProcessMemoryInfo from kernel32, no extra library
 #include <windows.h>
 #include <psapi.h>

@@ -2,9 +2,6 @@
 // commands go through CreateProcess and its program search, and links through
 // the shell's association for http and mailto.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif

@@ -1,9 +1,6 @@
 // Kit folders and the settings file as Windows presents them: hidden and system
 // files, drive letters, backslashes, and the root's trailing backslash.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <gtest/gtest.h>

@@ -1,9 +1,6 @@
 // The real vardolin-kit.exe, started the way a batch file or Explorer would:
 // a Windows command line, backslash paths, output to a file.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <gtest/gtest.h>

@@ -2,9 +2,6 @@
 // attribute, access rights, files other programs hold open, and the attributes a
 // replaced config.txt keeps.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>

@@ -1,9 +1,6 @@
 // Windows side of the process layer: CreateProcessW with a hidden window, the
 // Tool Help snapshot for the process list, TerminateProcess for the end.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
