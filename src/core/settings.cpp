@@ -164,11 +164,14 @@ RootChoice ChooseGdbRoot(Settings& settings, const fs::path& tempDir, std::strin
     return choice;
 }
 
-std::optional<Error> CheckGdbRoot(const fs::path& root) {
+std::optional<Error> CheckGdbRoot(const fs::path& given) {
+    // The settings file gives the root with a separator after it; "file/" would read as missing.
+    fs::path root = given.lexically_normal();
+    if (!root.has_filename() && root.has_relative_path()) root = root.parent_path();
     std::error_code ec;
     const fs::file_status status = fs::status(root, ec);
-    const bool gone = !ec || ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
-    if (!root.empty() && !gone)
+    const bool answered = !ec || ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
+    if (!root.empty() && !answered)
         return Error{PathToUtf8(root), "the GDB folder cannot be looked at: " + ec.message(), ErrorCode::AccessDenied};
     if (root.empty() || !fs::exists(status))
         return Error{PathToUtf8(root), "the GDB folder does not exist", ErrorCode::NotFound};

@@ -296,6 +296,8 @@ TEST(UserConfig, AHomeNamedInBytesThatAreNotUtf8KeepsTheSettingsInIt) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(homes)) names.push_back(entry.path().filename());
     EXPECT_THAT(names, ElementsAre("ren\xE9"));
+    shell.reset();
+    std::filesystem::remove_all(homes);  // a name Qt's clean-up cannot spell
 }
 #endif
 

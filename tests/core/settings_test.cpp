@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "fileio.h"
 #include "settings.h"
@@ -156,18 +157,23 @@ TEST_P(UnreadSettings, AreKeptWhileTheChosenRootIsUsed) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UnreadSettings,
-    ::testing::Values(UnreadCase{"one_byte_over_16_mb",
-                                 [](const fs::path& file) {
-                                     test::WriteBytes(file, "dir.input = '/kept/GDB/'\r\n");
-                                     fs::resize_file(file, kMaxReadBytes + 1);
-                                 }},
+std::vector<UnreadCase> UnreadCases() {
+    std::vector<UnreadCase> cases{
+        {"one_byte_over_16_mb",
+         [](const fs::path& file) {
+             test::WriteBytes(file, "dir.input = '/kept/GDB/'\r\n");
+             fs::resize_file(file, kMaxReadBytes + 1);
+         }},
+        {"a_folder", [](const fs::path& file) { fs::create_directory(file); }},
+    };
 #ifndef _WIN32
-                      UnreadCase{"a_named_pipe", [](const fs::path& file) { ASSERT_EQ(mkfifo(file.c_str(), 0644), 0); }},
+    cases.push_back({"a_named_pipe", [](const fs::path& file) { ASSERT_EQ(mkfifo(file.c_str(), 0644), 0); }});
 #endif
-                      UnreadCase{"a_folder", [](const fs::path& file) { fs::create_directory(file); }}),
-    [](const auto& param) { return std::string(param.param.name); });
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnreadSettings, ::testing::ValuesIn(UnreadCases()),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // The unread file is the one that would be written over: one read from elsewhere
 // (the shipped file of an installed program) stops nothing.
@@ -196,6 +202,7 @@ TEST(Settings, ARootThatCannotBeListedIsToldWhy) {
         EXPECT_FALSE(problem->cause.empty());
     }
     EXPECT_EQ(CheckGdbRoot(temp / "gone" / "GDB")->code, ErrorCode::NotFound);
+    EXPECT_EQ(CheckGdbRoot(temp / "file-GDB" / "")->code, ErrorCode::NotRegularFile) << "a file is no folder";
 #ifndef _WIN32
     if (geteuid() != 0) {
         fs::permissions(temp / "GDB", fs::perms::owner_exec);

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "FolderTree.h"
 #include "Form1Harness.h"
@@ -118,8 +119,7 @@ TEST(SettingsAtStart, ARootNamedInBytesThatAreNotUtf8OpensByItsBytes) {
     Form1Harness h(/*withGdb=*/false);
     const fs::path root = ToPath(h.fixture.Root()) / "Kits \xE9" / "GDB";
     fs::create_directories(root / "Team A");
-    WriteBytes(QFile::decodeName(QByteArray::fromStdString((root / "Team A" / "config.txt").native())),
-               SampleConfig());
+    std::ofstream(root / "Team A" / "config.txt", std::ios::binary) << SampleConfig();
     // The lossy name of the same folder: not what the settings file names.
     ASSERT_FALSE(fs::exists(ToPath(h.fixture.Root()) / "Kits \xEF\xBF\xBD"));
     WriteBytes(h.fixture.TempFolder() + "/Setting.ini", "dir.input = '" + root.native() + "/'\r\n");
@@ -138,6 +138,7 @@ TEST(SettingsAtStart, ARootNamedInBytesThatAreNotUtf8OpensByItsBytes) {
     ASSERT_TRUE(w.LoadedFolderPath().has_value());
     EXPECT_EQ(*w.LoadedFolderPath(), root / "Team A");
     EXPECT_TRUE(w.saveAction()->isEnabled());
+    fs::remove_all(root.parent_path());  // a name the fixture's clean-up cannot spell
 }
 #endif
 
