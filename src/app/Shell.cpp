@@ -117,8 +117,9 @@ void Shell::Shutdown() {
 
 int RunEditor(int argc, char** argv, const std::function<void(Shell&)>& afterStart) {
     QApplication application(argc, argv);
-    // The name gives the per-user settings folder (~/.config/vardolin on Linux) and
-    // ties the window to the installed desktop entry, vardolin.desktop.
+    // The name gives the per-user settings folder on Windows (%LOCALAPPDATA%\vardolin;
+    // elsewhere SetUpUserConfig names it) and ties the window to the installed
+    // desktop entry, vardolin.desktop.
     QApplication::setApplicationName(QStringLiteral("vardolin"));
     QGuiApplication::setDesktopFileName(QStringLiteral("vardolin"));
     UserConfig userConfig = SetUpUserConfig();
