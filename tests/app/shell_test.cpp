@@ -274,7 +274,8 @@ TEST(UserConfig, ARelativeXdgConfigHomeCountsAsUnset) {
 // folder, and nothing is made beside it under a name with replacement characters.
 TEST(UserConfig, AHomeNamedInBytesThatAreNotUtf8KeepsTheSettingsInIt) {
     InstalledRig rig;
-    const std::filesystem::path homes = std::filesystem::path(QFile::encodeName(rig.dir.path()).toStdString()) / "homes";
+    const std::filesystem::path homes =
+        std::filesystem::path(QFile::encodeName(rig.dir.path()).toStdString()) / "homes";
     const std::filesystem::path home = homes / "ren\xE9";
     std::filesystem::create_directories(home);
     ScopedEnvironment environment{{"HOME", home.native()}, {"XDG_CONFIG_HOME", std::nullopt}};

@@ -65,7 +65,8 @@ TEST(SettingsAtStart, AFirstRunWithoutASettingsFileStillCreatesIt) {
     Form1Harness::ReadAgain(*h.window);
     OpenGdb(h, h.fixture.Gdb());
     EXPECT_TRUE(h.notices.empty()) << h.notices[0].text.toStdString();
-    EXPECT_THAT(ReadBytes(file), ::testing::HasSubstr("dir.input = '" + QDir::toNativeSeparators(h.fixture.Gdb()).toStdString()));
+    const std::string gdb = QDir::toNativeSeparators(h.fixture.Gdb()).toStdString();
+    EXPECT_THAT(ReadBytes(file), ::testing::HasSubstr("dir.input = '" + gdb));
 }
 
 // A remembered root the tree cannot show is told, as a settings file that
@@ -106,7 +107,11 @@ TEST_P(RememberedRoots, AreShownOrToldWhyNot) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RememberedRoots,
     ::testing::Values(RootCase{"missing", "gone/GDB", nullptr, true},
-                      RootCase{"a_file", "file-GDB", [](const fs::path& root) { WriteBytes(QString::fromStdU16String(root.u16string()), "x"); }, true},
+                      RootCase{"a_file", "file-GDB",
+                               [](const fs::path& root) {
+                                   WriteBytes(QString::fromStdU16String(root.u16string()), "x");
+                               },
+                               true},
                       RootCase{"empty", "Empty GDB", [](const fs::path& root) { fs::create_directories(root); }, false},
                       RootCase{"with_teams", "Full GDB",
                                [](const fs::path& root) { fs::create_directories(root / "Team A" / "Home"); }, false}),
