@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian package into a fresh minimal Debian 12 root and checks that
-# both programs start there:
+# Checks the Debian package with lintian (any error fails), then installs it into
+# a fresh minimal Debian 12 root and checks that both programs start there:
 #   - apt-get installs it with its Depends alone (no recommended packages);
 #   - vardolin-kit --help, show and set on a copy of the sample GDB, with the
 #     template taken from /usr/share/vardolin, whose files stay as shipped;
@@ -19,6 +19,15 @@ cd "$(dirname "$0")/.."
 
 deb=${1:-$(ls -t dist/vardolin_*_amd64.deb 2>/dev/null | head -n1)}
 [ -f "$deb" ] || { echo "check-deb: no package; run ./scripts/package-deb.sh first" >&2; exit 1; }
+
+echo "== lintian $(basename "$deb")"
+if ! command -v lintian >/dev/null; then
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends lintian
+fi
+# Warnings and notes are shown; an error (a missing copyright file, say) fails the check.
+lintian --fail-on error "$deb" || { echo "check-deb: FAIL: lintian reports errors" >&2; exit 1; }
+echo "lintian: no errors"
+
 cache=${VARDOLIN_BOOKWORM_ROOT:-/var/cache/vardolin/bookworm-min}
 mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
 

@@ -13,7 +13,10 @@
 # - the Qt plug-ins: platforms\qwindows.dll and styles\qwindowsvistastyle.dll
 #   (PNG, the only picture format used, is built into Qt Gui);
 # - Temp\ with the shipped files (Setting.ini with no GDB chosen yet);
-# - README.txt.
+# - README.txt;
+# - the licences: LICENSE.txt (Vardolin's, MIT), THIRD-PARTY-NOTICES.txt (Qt,
+#   the MinGW runtime and what Qt carries), and the LGPL-3.0.txt and
+#   GPL-3.0.txt that those notices refer to.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -30,6 +33,20 @@ if ! grep -q "^VARDOLIN_QT_WINDOWS:.*=$qt_prefix\$" "$build/CMakeCache.txt" 2>/d
 fi
 cmake --build "$build" -j2 --target vardolin vardolin-kit
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+
+# The notices name the exact Debian versions of Qt and the MinGW runtime whose
+# source answers for the DLLs shipped: a newer one needs the notices updated first.
+notices_name() {  # package, dpkg-query format of its version
+  local shipped
+  shipped=$(dpkg-query -W -f="$2" "$1")
+  grep -qF "$shipped" THIRD-PARTY-NOTICES.txt || {
+    echo "package-windows: THIRD-PARTY-NOTICES.txt does not name $1 $shipped, which the zip would ship" >&2
+    exit 1
+  }
+}
+notices_name qt6-base-dev '${source:Version}'
+notices_name gcc-mingw-w64-x86-64-posix-runtime '${Version}'
+notices_name mingw-w64-common '${Version}'
 
 stage="$build/package/Vardolin"
 rm -rf "$build/package"
@@ -86,7 +103,17 @@ What is in this folder
   vardolin.exe, vardolin-kit.exe   the editor and its command-line companion
   *.dll, platforms\, styles\       Qt 6 and the C++ runtime the programs need
   Temp\                            Setting.ini, the template config.txt, two pictures
+  LICENSE.txt                      Vardolin's licence (MIT)
+  THIRD-PARTY-NOTICES.txt          the licences of Qt and the C++ runtime, and where
+  LGPL-3.0.txt, GPL-3.0.txt        to get their source
 README
+
+# The licences, with Windows line ends like README.txt.
+crlf() { sed 's/\r$//; s/$/\r/' "$1" >"$2"; }
+crlf LICENSE "$stage/LICENSE.txt"
+crlf THIRD-PARTY-NOTICES.txt "$stage/THIRD-PARTY-NOTICES.txt"
+crlf /usr/share/common-licenses/LGPL-3 "$stage/LGPL-3.0.txt"
+crlf /usr/share/common-licenses/GPL-3 "$stage/GPL-3.0.txt"
 
 mkdir -p dist
 rm -f dist/vardolin-windows-x64.zip

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QMessageBox>
+#include <QSettings>
 #include <QStandardPaths>
 
 #include <system_error>
@@ -13,7 +15,44 @@ namespace vardolin::app {
 
 namespace {
 std::filesystem::path ToPath(const QString& text) { return std::filesystem::path(text.toStdU16String()); }
+
+// The program's folder and the working directory as the system names them: on
+// POSIX their bytes, which Qt's texts would turn into replacement characters
+// where they are not UTF-8.
+std::filesystem::path ProgramFolderPath() {
+#ifndef _WIN32
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error && self.is_absolute()) return self.parent_path();
+#endif
+    return ToPath(QCoreApplication::applicationDirPath());
+}
+
+std::filesystem::path WorkingFolderPath() {
+    std::error_code error;
+    std::filesystem::path here = std::filesystem::current_path(error);
+    return error ? ToPath(QDir::currentPath()) : here;
+}
 }  // namespace
+
+UserConfig SetUpUserConfig() {
+#ifdef _WIN32
+    return UserConfig{ToPath(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)), std::nullopt};
+#else
+    // Qt would take an unset HOME for "/" and a relative XDG_CONFIG_HOME as below
+    // the home, and read a name that is not UTF-8 into replacement characters.
+    const ConfigHome home = FindConfigHome(SystemUserEnvironment());
+    const QByteArray bytes = QByteArray::fromStdString(home.folder.native());
+    const QString text = QFile::decodeName(bytes);
+    // Below a file, so nothing can be made there, by root neither.
+    const QString qtFolder = !bytes.isEmpty() && QFile::encodeName(text) == bytes ? text : QStringLiteral("/dev/null");
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        QSettings::setPath(format, QSettings::UserScope, qtFolder);
+    }
+    if (home.folder.empty()) return UserConfig{{}, home.problem};
+    return UserConfig{home.folder / "vardolin", std::nullopt};
+#endif
+}
 
 ProcessHooks SystemProcessHooks() {
     return ProcessHooks{
@@ -56,6 +95,10 @@ void Shell::Start() {
         window_->Notify(QMessageBox::Warning, QStringLiteral("Vardolin"),
                         QString::fromStdString(places_.problem->Message()));
     }
+    if (places_.perUser && userConfigProblem_) {
+        window_->Notify(QMessageBox::Warning, QStringLiteral("Settings"),
+                        QString::fromStdString(userConfigProblem_->Message()));
+    }
     window_->ReadSettings();
     window_->FillValueLists();
     window_->show();
@@ -74,13 +117,15 @@ void Shell::Shutdown() {
 
 int RunEditor(int argc, char** argv, const std::function<void(Shell&)>& afterStart) {
     QApplication application(argc, argv);
-    // The name gives the per-user settings folder (~/.config/vardolin on Linux) and
-    // ties the window to the installed desktop entry, vardolin.desktop.
+    // The name gives the per-user settings folder on Windows (%LOCALAPPDATA%\vardolin;
+    // elsewhere SetUpUserConfig names it) and ties the window to the installed
+    // desktop entry, vardolin.desktop.
     QApplication::setApplicationName(QStringLiteral("vardolin"));
     QGuiApplication::setDesktopFileName(QStringLiteral("vardolin"));
-    Shell shell(ToPath(QCoreApplication::applicationDirPath()),
-                ToPath(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)), ToPath(QDir::currentPath()),
-                SystemProcessHooks(), [] { QCoreApplication::quit(); });
+    UserConfig userConfig = SetUpUserConfig();
+    Shell shell(ProgramFolderPath(), userConfig.settingsFolder, WorkingFolderPath(), SystemProcessHooks(),
+                [] { QCoreApplication::quit(); });
+    shell.SetUserConfigProblem(std::move(userConfig.problem));
     shell.Start();
     if (afterStart) {
         afterStart(shell);

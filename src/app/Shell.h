@@ -41,6 +41,17 @@ struct ProcessHooks {
 };
 ProcessHooks SystemProcessHooks();
 
+// The user's own folder for this program's settings (~/.config/vardolin, on
+// Windows %LOCALAPPDATA%\vardolin), as the system names it: bytes on POSIX, so a
+// home whose name is not UTF-8 is this very folder.
+struct UserConfig {
+    std::filesystem::path settingsFolder;  // empty: none known
+    std::optional<Error> problem;          // why none is known
+};
+// Finds it, and keeps Qt's own settings (the folder dialog's history) beside it:
+// where no home is known, or none Qt can name, those are not written at all.
+UserConfig SetUpUserConfig();
+
 class Shell {
 public:
     // Decides where the data files and Setting.ini are, runs the registration
@@ -54,6 +65,9 @@ public:
     Shell(const Shell&) = delete;
     Shell& operator=(const Shell&) = delete;
 
+    // Why the user's own settings folder is unknown; told at start when the
+    // settings would be kept there.
+    void SetUserConfigProblem(std::optional<Error> problem) { userConfigProblem_ = std::move(problem); }
     // Folders, settings, value lists, then the window is shown.
     void Start();
     // Ends the registration processes this program started, then quits.
@@ -70,6 +84,7 @@ public:
 private:
     std::filesystem::path programFolder_;
     Locations places_;
+    std::optional<Error> userConfigProblem_;
     ProcessHooks hooks_;
     std::function<void()> quit_;
     std::set<proc::ProcessId> started_;

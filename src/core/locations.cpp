@@ -10,7 +10,11 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
 #endif
 
 // The build passes the data folder as installed, relative to the folder of the programs.
@@ -64,6 +68,41 @@ bool IsWritableFolder(const fs::path& folder) {
     // Effective ids, as a file would be created with them; a read-only mount says no even to root.
     return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 #endif
+}
+
+UserEnvironment SystemUserEnvironment() {
+    UserEnvironment environment;
+#ifndef _WIN32
+    auto variable = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+    };
+    environment.xdgConfigHome = variable("XDG_CONFIG_HOME");
+    environment.home = variable("HOME");
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr) {
+        environment.accountHome = std::string(found->pw_dir);
+    }
+#endif
+    return environment;
+}
+
+ConfigHome FindConfigHome(const UserEnvironment& environment) {
+    // Bytes straight into the path: on POSIX a path is its bytes, UTF-8 or not.
+    auto absolute = [](const std::optional<std::string>& value) -> std::optional<fs::path> {
+        if (!value || value->empty() || value->front() != '/') return std::nullopt;
+        return fs::path(*value);
+    };
+    if (auto xdg = absolute(environment.xdgConfigHome)) return ConfigHome{*xdg, std::nullopt};
+    if (auto home = absolute(environment.home)) return ConfigHome{*home / ".config", std::nullopt};
+    if (auto account = absolute(environment.accountHome)) return ConfigHome{*account / ".config", std::nullopt};
+    return ConfigHome{{},
+                      Error{"", "HOME is not set and your account has no home folder, so the chosen GDB folder "
+                                "cannot be remembered. Set HOME to your home folder and start the editor again."}};
 }
 
 Locations FindLocations(const fs::path& programFolder, const fs::path& userConfigFolder,

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "result.h"
 
@@ -35,6 +36,26 @@ struct Locations {
 // Asks the system whether the caller may create files in FOLDER.
 using WritableProbe = std::function<bool(const std::filesystem::path& folder)>;
 bool IsWritableFolder(const std::filesystem::path& folder);
+
+// What a POSIX system says about where a user's configuration goes. Each is the
+// variable's bytes as given, or none when it is unset.
+struct UserEnvironment {
+    std::optional<std::string> xdgConfigHome;  // XDG_CONFIG_HOME
+    std::optional<std::string> home;           // HOME
+    std::optional<std::string> accountHome;    // the account's home in the password database
+};
+UserEnvironment SystemUserEnvironment();
+
+struct ConfigHome {
+    std::filesystem::path folder;  // absolute, as bytes; empty when no home is known
+    std::optional<Error> problem;  // why it is empty
+};
+
+// The base folder of a user's configuration files (~/.config): XDG_CONFIG_HOME
+// when it is an absolute path (a relative one counts as unset), else .config in
+// the home folder: HOME, or when that is unset, empty or relative, the account's
+// home. Names are kept as bytes, whatever their encoding.
+ConfigHome FindConfigHome(const UserEnvironment& environment);
 
 // Decides the locations for a program in programFolder. userConfigFolder is the
 // user's configuration folder for this program (it need not exist yet; empty or

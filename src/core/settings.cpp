@@ -37,6 +37,13 @@ fs::path SettingsFile(const fs::path& tempDir) {
     return proper;
 }
 
+bool SameFile(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    const bool same = fs::equivalent(a, b, ec);
+    if (!ec) return same;
+    return fs::absolute(a, ec).lexically_normal() == fs::absolute(b, ec).lexically_normal();
+}
+
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
     std::string out;
     std::size_t pos = 0;
@@ -75,7 +82,8 @@ Settings ParseSettings(std::string_view fileBytes) {
     }
     if (settings.root && settings.root->find('\0') != std::string::npos)  // a UTF-16 file, for one
         return Settings{settings.text, std::nullopt,
-                        Error{std::string(kSettingsFileName), "the GDB folder between the quotes is not plain text"}};
+                        Error{std::string(kSettingsFileName), "the GDB folder between the quotes is not plain text"},
+                        {}};
     return settings;
 }
 
@@ -87,6 +95,8 @@ Settings ReadSettings(const fs::path& tempDir) {
     if (!bytes) {
         Settings settings;
         settings.problem = bytes.error();
+        // A broken link holds nothing to lose; anything that is there is kept.
+        if (fs::exists(fs::status(file, ec))) settings.unreadFile = file;
         return settings;
     }
     return ParseSettings(*bytes);
@@ -142,8 +152,37 @@ RootChoice ChooseGdbRoot(Settings& settings, const fs::path& tempDir, std::strin
             return choice;
         }
     }
-    if (auto status = ReplaceFileAtomically(SettingsFile(tempDir), bytes); !status) choice.writeError = status.error();
+    const fs::path file = SettingsFile(tempDir);
+    if (!settings.unreadFile.empty() && SameFile(file, settings.unreadFile)) {
+        // Its text was never read, so the rewrite would put a line in place of whatever it holds.
+        const std::string why = settings.problem ? " (" + settings.problem->cause + ")" : std::string();
+        choice.writeError = Error{PathToUtf8(settings.unreadFile),
+                                  "the file could not be read at start" + why + ", so it is kept as it is"};
+        return choice;
+    }
+    if (auto status = ReplaceFileAtomically(file, bytes); !status) choice.writeError = status.error();
     return choice;
+}
+
+std::optional<Error> CheckGdbRoot(const fs::path& given) {
+    // The settings file gives the root with a separator after it; "file/" would read as missing.
+    fs::path root = given.lexically_normal();
+    if (!root.has_filename() && root.has_relative_path()) root = root.parent_path();
+    std::error_code ec;
+    const fs::file_status status = fs::status(root, ec);
+    const bool answered = !ec || ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
+    if (!root.empty() && !answered)
+        return Error{PathToUtf8(root), "the GDB folder cannot be looked at: " + ec.message(), ErrorCode::AccessDenied};
+    if (root.empty() || !fs::exists(status))
+        return Error{PathToUtf8(root), "the GDB folder does not exist", ErrorCode::NotFound};
+    if (!fs::is_directory(status)) return Error{PathToUtf8(root), "this is not a folder", ErrorCode::NotRegularFile};
+    // Listing needs the right to read the folder, which its existence does not show.
+    fs::directory_iterator listing(root, ec);
+    if (ec) {
+        const ErrorCode code = ec == std::errc::permission_denied ? ErrorCode::AccessDenied : ErrorCode::Other;
+        return Error{PathToUtf8(root), "the folders in it cannot be listed: " + ec.message(), code};
+    }
+    return std::nullopt;
 }
 
 }  // namespace vardolin

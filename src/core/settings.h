@@ -24,6 +24,9 @@ struct Settings {
     std::string text;                 // the settings text, CR LF before each line read
     std::optional<std::string> root;  // the tree's root, or none: the tree is hidden
     std::optional<Error> problem;     // the file could not be read or holds no root; start-up goes on
+    // A settings file that is there but could not be read (too large, no permission,
+    // no regular file): what it holds is unknown, so it is never written over.
+    std::filesystem::path unreadFile;
 };
 
 // Builds the settings text and root from the file's bytes.
@@ -32,7 +35,8 @@ Settings ParseSettings(std::string_view fileBytes);
 std::filesystem::path SettingsFileIn(const std::filesystem::path& folder);
 
 // Reads tempDir/Setting.ini. A missing file is a first run: the no-root state, quietly.
-// An unreadable file also gives the no-root state, with the problem noted.
+// An unreadable file also gives the no-root state, with the problem noted and the
+// file named in unreadFile.
 Settings ReadSettings(const std::filesystem::path& tempDir);
 
 // True when the chosen path ends in exactly "GDB" or "gdb".
@@ -46,6 +50,12 @@ struct RootChoice {
 
 // "Open GDB" after the user chose chosenPath: updates settings and rewrites tempDir/Setting.ini,
 // creating tempDir first when it does not exist (a user's own settings folder before the first choice).
+// A settings file that could not be read at start is kept: the root is used, and writeError says why
+// it is not remembered.
 RootChoice ChooseGdbRoot(Settings& settings, const std::filesystem::path& tempDir, std::string_view chosenPath);
+
+// Whether the tree can show ROOT's folders: nothing when it can be listed, else
+// why not (it does not exist, is no folder, or may not be read).
+std::optional<Error> CheckGdbRoot(const std::filesystem::path& root);
 
 }  // namespace vardolin

@@ -1,6 +1,7 @@
 #include "FolderModel.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPersistentModelIndex>
 #include <QScopedValueRollback>
 #include <QStyle>
@@ -278,10 +279,15 @@ FolderModel::FolderModel(QObject* parent) : QAbstractItemModel(parent), root_(st
 FolderModel::~FolderModel() = default;
 
 void FolderModel::setRootPath(const QString& folder) {
+    setRootFolder(TextPath(folder));
+    root_->shown = folder;
+}
+
+void FolderModel::setRootFolder(const fs::path& folder) {
     beginResetModel();
     root_ = std::make_unique<Node>();
-    root_->shown = folder;
-    rootFolder_ = TextPath(folder);
+    root_->shown = QDir::fromNativeSeparators(PathText(folder));
+    rootFolder_ = folder;
     endResetModel();
 }
 

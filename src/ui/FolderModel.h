@@ -27,6 +27,8 @@ public:
 
     // Roots the model at FOLDER; nothing is read yet. The root is the invalid index.
     void setRootPath(const QString& folder);
+    // The same for the folder as the disk names it (bytes, on POSIX, UTF-8 or not).
+    void setRootFolder(const std::filesystem::path& folder);
     QString rootPath() const;
     const std::filesystem::path& rootFolder() const { return rootFolder_; }
 

@@ -1,7 +1,6 @@
 #include "FolderTree.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -130,15 +129,23 @@ QModelIndex FolderTree::HighlightedRow() const {
 }
 
 void FolderTree::setRootFolder(const QString& folder) {
+    setRootFolder(folder.isEmpty() ? std::filesystem::path() : TextPath(ModelPath(folder)));
     root_ = folder;
-    const QString path = ModelPath(folder);
+}
+
+void FolderTree::setRootFolder(const std::filesystem::path& folder) {
+    root_ = PathText(folder);
+    // Without a trailing separator, so that the rows' paths are the root's and a name.
+    std::filesystem::path clean = folder.lexically_normal();
+    if (!clean.has_filename() && clean.has_relative_path()) clean = clean.parent_path();
+    std::error_code error;
     // A root that is no folder shows an empty tree, never the whole file system.
-    if (folder.isEmpty() || !QFileInfo(path).isDir()) {
+    if (folder.empty() || !std::filesystem::is_directory(clean, error)) {
         UseModel(empty_);
         return;
     }
     collapsed_.clear();
-    model_->setRootPath(path);
+    model_->setRootFolder(clean);
     UseModel(model_);
     setRootIndex(QModelIndex());
     // The root's folders are what the tree shows: read them now, once.
@@ -219,6 +226,19 @@ void FolderTree::RefreshExpanded(const QModelIndex& parent) {
             RefreshExpanded(child);
         }
     }
+}
+
+void FolderTree::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
+    QTreeView::dataChanged(topLeft, bottomRight, roles);
+    // The view repaints the items' own rectangles only, but a folder found to hold
+    // folders (or none) changes its expand arrow, drawn left of the item: the rows
+    // are repainted whole.
+    const QRect first = visualRect(topLeft);
+    const QRect last = visualRect(bottomRight);
+    if (first.isEmpty() && last.isEmpty()) return;
+    const int top = first.isEmpty() ? 0 : first.top();
+    const int bottom = last.isEmpty() ? viewport()->height() : last.bottom();
+    viewport()->update(QRect(0, top, viewport()->width(), bottom - top + 1));
 }
 
 void FolderTree::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {

@@ -29,8 +29,13 @@ class FolderTree : public QTreeView {
 public:
     explicit FolderTree(QWidget* parent = nullptr);
 
-    // Roots the tree at FOLDER (shown as the folder's children). Nothing is highlighted.
+    // Roots the tree at FOLDER (shown as the folder's children), the folder exactly
+    // as the disk names it. Nothing is highlighted. A FOLDER that is no folder gives
+    // an empty tree.
+    void setRootFolder(const std::filesystem::path& folder);
+    // The same for a folder named by a text (a chosen folder, a test's folder).
     void setRootFolder(const QString& folder);
+    // The root as shown.
     QString rootFolder() const { return root_; }
     // The highlighted folder, built from its names as the disk holds them.
     std::optional<std::filesystem::path> selectedFolderPath() const;
@@ -60,6 +65,8 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
 
 private:

@@ -41,6 +41,16 @@ QString FromFileText(const std::string& text) {
 }
 std::string ToFileText(const QString& text) { return text.toLocal8Bit().toStdString(); }
 
+// The GDB root as the settings file holds it. A POSIX path is its bytes, so a root
+// that is not UTF-8 names its own folder; on Windows the code page's characters do.
+std::filesystem::path RootFolderPath(const std::string& root) {
+#ifdef _WIN32
+    return TextPath(FromFileText(root));
+#else
+    return std::filesystem::path(root);
+#endif
+}
+
 QString ArrayName(const char* base, int index) { return QStringLiteral("%1(%2)").arg(QLatin1String(base)).arg(index); }
 
 // Font sizes are designed in points at 96 dots per inch, like the twip layout;
@@ -508,18 +518,29 @@ void Form1::ShowTreeRoot(const std::optional<std::string>& root) {
         tree_->hide();
         return;
     }
-    tree_->setRootFolder(FromFileText(*root));
+    const std::filesystem::path folder = RootFolderPath(*root);
+    tree_->setRootFolder(folder);
     tree_->show();
+    if (const std::optional<Error> problem = CheckGdbRoot(folder)) {
+        Notify(QMessageBox::Warning, QStringLiteral("GDB folder"),
+               QStringLiteral("The GDB folder cannot be shown, so the folder tree is empty. "
+                              "Choose the GDB folder with \"Open GDB\".\n\n%1")
+                   .arg(QString::fromStdString(problem->Message())));
+    }
 }
 
 void Form1::ReadSettings() {
     settings_ = vardolin::ReadSettings(settingsReadFolder_);
     ShowTreeRoot(settings_.root);
     if (settings_.problem) {
+        const QString what =
+            settings_.unreadFile.empty()
+                ? QStringLiteral("The remembered GDB folder could not be read, so no folder tree is shown. "
+                                 "Choose the GDB folder with \"Open GDB\".")
+                : QStringLiteral("The settings file could not be read, so no folder tree is shown. It is kept as "
+                                 "it is: a GDB folder chosen with \"Open GDB\" is shown, but not remembered.");
         Notify(QMessageBox::Warning, QStringLiteral("Settings"),
-               QStringLiteral("The remembered GDB folder could not be read, so no folder tree is shown. "
-                              "Choose the GDB folder with \"Open GDB\".\n\n%1")
-                   .arg(FromFileText(settings_.problem->Message())));
+               QStringLiteral("%1\n\n%2").arg(what, FromFileText(settings_.problem->Message())));
     }
 }
 

@@ -2,10 +2,19 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gmock/gmock.h>
+
+#include <cstdlib>
+#include <map>
+
+#ifndef _WIN32
+#include <pwd.h>
+#include <unistd.h>
+#endif
 
 #include "FolderTree.h"
 #include "Form1.h"
@@ -141,8 +150,8 @@ struct InstalledRig {
     }
 
     std::unique_ptr<app::Shell> Start() {
-        auto shell = std::make_unique<app::Shell>(ToPath(Bin()), ToPath(UserConfig()), ToPath(dir.path()),
-                                                  app::ProcessHooks{}, [] {});
+        auto shell = std::make_unique<app::Shell>(ToPath(Bin()), userConfig.value_or(ToPath(UserConfig())),
+                                                  ToPath(dir.path()), app::ProcessHooks{}, [] {});
         ui::Form1& w = shell->Window();
         w.SetNotifier([this](QWidget*, QMessageBox::Icon, const QString& title, const QString&) { notices << title; });
         w.SetFolderChooser([this](QWidget*, const QString&, const QString&) {
@@ -159,6 +168,7 @@ struct InstalledRig {
     QString Gdb() const { return dir.path() + "/games/GDB"; }
 
     static constexpr const char* kShipped = "dir.input = '  '\r\n";
+    std::optional<std::filesystem::path> userConfig;  // in place of UserConfig()
     QTemporaryDir dir;
     QStringList notices;
     int chooserCalls = 0;
@@ -208,6 +218,89 @@ TEST(Shell, NoDataFolderIsToldAtStartAndTheEditorStillStarts) {
     EXPECT_TRUE(shell->Window().folderTree()->isHidden());
     EXPECT_EQ(rig.notices.size(), 1);
 }
+
+#ifndef _WIN32
+// Sets and unsets environment variables for one test, and puts them back after it.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(std::initializer_list<std::pair<const char*, std::optional<std::string>>> values) {
+        for (const auto& [name, value] : values) {
+            const char* old = std::getenv(name);
+            saved_[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+            Put(name, value);
+        }
+    }
+    ~ScopedEnvironment() {
+        for (const auto& [name, value] : saved_) Put(name.c_str(), value);
+    }
+
+private:
+    static void Put(const char* name, const std::optional<std::string>& value) {
+        if (value) {
+            setenv(name, value->c_str(), 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// Where Qt's own settings (the folder dialog's history) would be written, as bytes.
+std::string QtSettingsFile() {
+    return QFile::encodeName(QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName()).toStdString();
+}
+
+TEST(UserConfig, AnUnsetHomeIsTheAccountsHomeForOurSettingsAndQts) {
+    const passwd* account = getpwuid(getuid());
+    ASSERT_NE(account, nullptr);
+    const std::filesystem::path home(account->pw_dir);
+    ScopedEnvironment environment{{"HOME", std::nullopt}, {"XDG_CONFIG_HOME", std::nullopt}};
+    const app::UserConfig config = app::SetUpUserConfig();
+    EXPECT_EQ(config.settingsFolder, home / ".config" / "vardolin");
+    EXPECT_FALSE(config.problem);
+    EXPECT_EQ(QtSettingsFile(), (home / ".config" / "QtProject.conf").native());
+}
+
+TEST(UserConfig, ARelativeXdgConfigHomeCountsAsUnset) {
+    QTemporaryDir home;
+    const std::filesystem::path homePath(QFile::encodeName(home.path()).toStdString());
+    ScopedEnvironment environment{{"HOME", homePath.native()}, {"XDG_CONFIG_HOME", "relative/config"}};
+    const app::UserConfig config = app::SetUpUserConfig();
+    EXPECT_EQ(config.settingsFolder, homePath / ".config" / "vardolin");
+    EXPECT_EQ(QtSettingsFile(), (homePath / ".config" / "QtProject.conf").native());
+}
+
+// A home whose name is not UTF-8: the chosen GDB is remembered in that very
+// folder, and nothing is made beside it under a name with replacement characters.
+TEST(UserConfig, AHomeNamedInBytesThatAreNotUtf8KeepsTheSettingsInIt) {
+    InstalledRig rig;
+    const std::filesystem::path homes =
+        std::filesystem::path(QFile::encodeName(rig.dir.path()).toStdString()) / "homes";
+    const std::filesystem::path home = homes / "ren\xE9";
+    std::filesystem::create_directories(home);
+    ScopedEnvironment environment{{"HOME", home.native()}, {"XDG_CONFIG_HOME", std::nullopt}};
+    const app::UserConfig config = app::SetUpUserConfig();
+    EXPECT_EQ(config.settingsFolder.native(), home.native() + "/.config/vardolin");
+    // Qt can name that folder only lossily: its own settings are kept nowhere rather than beside it.
+    EXPECT_NE(QtSettingsFile().rfind(home.native(), 0), 0u);
+    EXPECT_EQ(QtSettingsFile().find("\xEF\xBF\xBD"), std::string::npos) << QtSettingsFile();
+
+    rig.userConfig = config.settingsFolder;
+    auto shell = rig.Start();
+    ui::Form1& w = shell->Window();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(rig.chooserCalls, 1);
+    EXPECT_TRUE(rig.notices.isEmpty()) << rig.notices.join(", ").toStdString();
+    EXPECT_TRUE(std::filesystem::is_regular_file(home / ".config" / "vardolin" / "Setting.ini"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(homes)) names.push_back(entry.path().filename());
+    EXPECT_THAT(names, ElementsAre("ren\xE9"));
+    shell.reset();
+    std::filesystem::remove_all(homes);  // a name Qt's clean-up cannot spell
+}
+#endif
 
 }  // namespace
 }  // namespace vardolin::testing

@@ -174,6 +174,46 @@ TEST(Locations, TheUserFolderCannotBeMadeIsReported) {
     EXPECT_EQ(test::ReadBytes(layout.installed / "Setting.ini"), kShipped);
 }
 
+#ifndef _WIN32
+struct ConfigHomeCase {
+    const char* name;
+    UserEnvironment environment;
+    std::string folder;  // the expected bytes; empty: none, with a problem
+};
+
+inline void PrintTo(const ConfigHomeCase& c, std::ostream* os) { *os << c.name; }
+
+class ConfigHomeCases : public ::testing::TestWithParam<ConfigHomeCase> {};
+
+TEST_P(ConfigHomeCases, FollowTheXdgRuleAsBytes) {
+    const ConfigHomeCase& c = GetParam();
+    const ConfigHome home = FindConfigHome(c.environment);
+    EXPECT_EQ(home.folder.native(), c.folder);
+    EXPECT_EQ(home.problem.has_value(), c.folder.empty());
+    if (home.problem) {
+        EXPECT_NE(home.problem->Message().find("HOME"), std::string::npos) << home.problem->Message();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, ConfigHomeCases,
+    ::testing::Values(
+        ConfigHomeCase{"xdg_config_home", {"/xdg", "/home/ann", "/home/ann"}, "/xdg"},
+        ConfigHomeCase{"relative_xdg_config_home_counts_as_unset", {"conf", "/home/ann", "/home/ann"},
+                       "/home/ann/.config"},
+        ConfigHomeCase{"empty_xdg_config_home", {"", "/home/ann", "/home/ann"}, "/home/ann/.config"},
+        ConfigHomeCase{"home_unset_takes_the_accounts_home", {std::nullopt, std::nullopt, "/root"}, "/root/.config"},
+        ConfigHomeCase{"empty_home_takes_the_accounts_home", {std::nullopt, "", "/home/ann"}, "/home/ann/.config"},
+        ConfigHomeCase{"relative_home_takes_the_accounts_home", {std::nullopt, "ann", "/home/ann"},
+                       "/home/ann/.config"},
+        ConfigHomeCase{"home_wins_over_the_account", {std::nullopt, "/srv/ann", "/home/ann"}, "/srv/ann/.config"},
+        ConfigHomeCase{"home_not_utf8_keeps_its_bytes", {std::nullopt, "/home/ren\xE9", "/home/x"},
+                       "/home/ren\xE9/.config"},
+        ConfigHomeCase{"no_home_known", {std::nullopt, std::nullopt, std::nullopt}, ""},
+        ConfigHomeCase{"account_home_relative", {std::nullopt, std::nullopt, ""}, ""}),
+    [](const auto& param) { return std::string(param.param.name); });
+#endif
+
 TEST(Locations, InstalledDataIsFoundRelativeToTheProgramFolder) {
     const fs::path program = fs::path("/opt") / "moved" / "bin";
     EXPECT_EQ(InstalledDataFolder(program), (fs::path("/opt") / "moved" / "share" / "vardolin").lexically_normal());

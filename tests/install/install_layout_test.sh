@@ -2,8 +2,9 @@
 # Installs the build into a scratch prefix and checks what a user of the package
 # gets: every file in its place and nothing else, a valid desktop entry, icons
 # of the sizes their folders name, a man page naming every key, the shipped
-# settings file, and a vardolin-kit that finds its template after the whole
-# prefix has been moved.
+# settings file, the licence in Debian's machine-readable copyright file with a
+# changelog of this version, and a vardolin-kit that finds its template after
+# the whole prefix has been moved.
 #   install_layout_test.sh BUILD_DIR SOURCE_DIR gui|nogui
 set -euo pipefail
 build=$1 source=$2 gui=$3
@@ -18,6 +19,8 @@ cmake --install "$build" --prefix "$scratch/usr" >/dev/null
 expected=(
   usr/bin/vardolin-kit
   usr/share/bash-completion/completions/vardolin-kit
+  usr/share/doc/vardolin/changelog.gz
+  usr/share/doc/vardolin/copyright
   usr/share/man/man1/vardolin-kit.1.gz
   "usr/share/vardolin/Login.dle"
   "usr/share/vardolin/No Kit.dle"
@@ -54,6 +57,20 @@ if [ "$gui" = gui ]; then
       fail "$png is not ${size}x${size}"
   done
 fi
+
+# Debian's machine-readable copyright format, the project's MIT licence word for word.
+copyright="$scratch/usr/share/doc/vardolin/copyright"
+head -n1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file is not in Debian's machine-readable format"
+grep -qx 'Copyright: 2026 Ostrevik' "$copyright" || fail "the copyright file does not name 2026 Ostrevik"
+grep -qx 'License: Expat' "$copyright" || fail "the copyright file does not give the MIT (Expat) licence"
+# The text: the indented lines that follow the stand-alone "License: Expat".
+licence_text=$(awk 'previous == "License: Expat" && /^ / { on = 1 } on { print } { previous = $0 }' "$copyright" |
+  sed 's/^ //; s/^\.$//')
+[ "$licence_text" = "$(tail -n +5 "$source/LICENSE")" ] || fail "the copyright file's licence text differs from LICENSE"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+gzip -dc "$scratch/usr/share/doc/vardolin/changelog.gz" | head -n1 | grep -q "^vardolin ($version) " ||
+  fail "the changelog's first entry is not version $version"
 
 man_text=$(gzip -dc "$scratch/usr/share/man/man1/vardolin-kit.1.gz")
 [[ $man_text != *@* ]] || fail "the man page holds an unfilled placeholder"

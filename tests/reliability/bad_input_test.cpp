@@ -575,7 +575,7 @@ void PrintTo(const SettingsCase& c, std::ostream* out) { *out << c.name; }
 class ReadBadSettings : public SettingsFixture, public ::testing::WithParamInterface<SettingsCase> {};
 
 // Start-up goes on without a root and says why; choosing a GDB folder then
-// works and is found by the next start.
+// works and is found by the next start, unless the file could not even be read.
 TEST_P(ReadBadSettings, StartsWithoutARootSaysWhyAndChoosingARootRepairsIt) {
     GetParam().make(file);
     if (IsSkipped()) return;
@@ -587,8 +587,16 @@ TEST_P(ReadBadSettings, StartsWithoutARootSaysWhyAndChoosingARootRepairsIt) {
     // The writing cases below cover what cannot be written over.
     if (fs::is_directory(file) || fs::is_symlink(file) || !fs::is_regular_file(file)) return;
     Settings settings = read;
+    const auto sizeBefore = fs::file_size(file);
     const RootChoice choice = ChooseGdbRoot(settings, tempDir, "/games/GDB");
     ASSERT_TRUE(choice.accepted);
+    if (!read.unreadFile.empty()) {
+        // Never read, so never written over: the choice is used, and not remembered.
+        ASSERT_TRUE(choice.writeError.has_value()) << "a settings file nobody read was replaced";
+        ExpectClearError(*choice.writeError, "Setting.ini");
+        EXPECT_EQ(fs::file_size(file), sizeBefore);
+        return;
+    }
     ASSERT_FALSE(choice.writeError.has_value()) << choice.writeError->Message();
     const Settings next = ReadSettings(tempDir);
     EXPECT_EQ(next.root, std::optional<std::string>("/games/GDB/")) << "the chosen root is not remembered";

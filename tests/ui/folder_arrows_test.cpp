@@ -1,12 +1,14 @@
 // The folder tree draws an expand arrow only beside folders that hold folders:
 // kit folders and folders of notes show none, a team folder with its kits does.
 #include <QDir>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "FolderTree.h"
+#include "Form1Harness.h"
 #include "KitFixture.h"
 
 namespace vardolin::testing {
@@ -85,6 +87,52 @@ TEST_F(FolderArrows, F5ShowsTheArrowOfAFolderThatGainedOne) {
     tree_.setFocus();
     QTest::keyClick(&tree_, Qt::Key_F5);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ArrowInk("Kit B") > 0; }));
+}
+
+// What a user sees on a fresh start, without touching anything: the window as
+// the platform shows it, not drawn afresh for the test. Every team of the sample
+// GDB gets its arrow by itself, beside its row; the notes folder gets none.
+TEST(FolderArrowsAtStart, EveryTeamShowsItsArrowWithoutAnyInput) {
+    Form1Harness h(/*withGdb=*/false);
+    ui::Form1& w = *h.window;
+    ASSERT_TRUE(CopyShippedTree(QStringLiteral(VARDOLIN_SOURCE_DIR) + "/samples/GDB", h.fixture.Gdb()));
+    h.fixture.PointSettingsAtGdb();
+    Form1Harness::ReadAgain(w);  // the start reads the settings before the window shows
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ui::FolderTree* tree = w.folderTree();
+    const QColor background = tree->viewport()->palette().color(QPalette::Base);
+
+    // The pixels other than the background in the branch area left of the row's name.
+    auto arrowInk = [&](const QImage& shown, const QString& name) {
+        const QModelIndex row = tree->folderModel()->index(h.fixture.Gdb() + "/" + name);
+        if (!row.isValid()) return -1;
+        const QRect item = tree->visualRect(row);
+        const QRect branch(item.left() - tree->indentation(), item.top(), tree->indentation(), item.height());
+        const QRect onWindow(tree->viewport()->mapTo(&w, branch.topLeft()), branch.size());
+        int ink = 0;
+        for (int y = onWindow.top(); y <= onWindow.bottom(); ++y) {
+            for (int x = std::max(0, onWindow.left()); x <= onWindow.right(); ++x) {
+                ink += shown.pixelColor(x, y) != background ? 1 : 0;
+            }
+        }
+        return ink;
+    };
+    const QStringList teams{"Eastvale Rovers", "Harbour City", "Northbridge FC"};
+    QImage shown;
+    auto everyTeamHasItsArrow = [&] {
+        shown = w.screen()->grabWindow(w.winId()).toImage();
+        for (const QString& team : teams) {
+            if (arrowInk(shown, team) <= 0) return false;
+        }
+        return true;
+    };
+    const bool arrows = QTest::qWaitFor(everyTeamHasItsArrow, 10'000);
+    for (const QString& team : teams) {
+        EXPECT_GT(arrowInk(shown, team), 0) << team.toStdString() << " shows no expand arrow";
+    }
+    EXPECT_TRUE(arrows);
+    EXPECT_EQ(arrowInk(shown, "Notes"), 0) << "a folder of notes shows an arrow";
 }
 
 }  // namespace
