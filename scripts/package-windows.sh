@@ -3,6 +3,8 @@
 # Windows, ready to unpack and run.
 #
 #   ./scripts/package-windows.sh
+#   VARDOLIN_RELEASE=1 ./scripts/package-windows.sh   # for a release: stop unless the
+#                                                     notices name the versions shipped
 #
 # Builds what is missing first: Qt for Windows (scripts/build-qt-windows.sh,
 # cached), then vardolin.exe and vardolin-kit.exe in build-win/ (or
@@ -36,12 +38,15 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 
 # The notices name the exact Debian versions of Qt and the MinGW runtime whose
 # source answers for the DLLs shipped: a newer one needs the notices updated first.
+# A release (VARDOLIN_RELEASE=1) stops on a mismatch; the test builds only warn, so
+# that a Debian point release does not stop every CI run until the notices follow.
 notices_name() {  # package, dpkg-query format of its version
   local shipped
   shipped=$(dpkg-query -W -f="$2" "$1")
   grep -qF "$shipped" THIRD-PARTY-NOTICES.txt || {
     echo "package-windows: THIRD-PARTY-NOTICES.txt does not name $1 $shipped, which the zip would ship" >&2
-    exit 1
+    [ "${VARDOLIN_RELEASE:-0}" = 1 ] && exit 1
+    echo "package-windows: update the notices before releasing this zip" >&2
   }
 }
 notices_name qt6-base-dev '${source:Version}'
