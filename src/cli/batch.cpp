@@ -139,8 +139,8 @@ BatchTally RunOverGdb(const fs::path& root, const BatchWords& words, const Comma
 
 std::string ClosingScope(const BatchTally& tally, bool dryRun) {
     return " (" + Count(tally.kitFolders, "kit folder") + " in " + Count(tally.folders, "folder") +
-           (tally.stopped ? " reached before the run was stopped" : "") + ")" + (dryRun ? "; nothing was written" : "") +
-           ".\n";
+           (tally.stopped ? "; stopped by a signal before the others" : "") + ")" +
+           (dryRun ? "; nothing was written" : "") + ".\n";
 }
 
 ExitCode BatchExit(const BatchTally& tally) {

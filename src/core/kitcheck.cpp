@@ -282,10 +282,8 @@ std::vector<Finding> CheckConfigText(std::string_view bytes) {
     }
     bool anyKey = false;
     for (std::size_t row = 0; row < kKeyTable.size() && !anyKey; ++row) anyKey = KeyOccurs(kitText, row);
-    if (!anyKey) {
-        findings.push_back(MakeFinding(FindingKind::NoSettings, 0, {}, NoSettingsCause(bytes)));
-        return findings;
-    }
+    // No key at all: one finding stands for the 33 missing keys; the lines are still told.
+    if (!anyKey) findings.push_back(MakeFinding(FindingKind::NoSettings, 0, {}, NoSettingsCause(bytes)));
     // A record with no value anywhere tells "kept as it was" apart from any value read.
     KitConfig loaded;
     ApplyKitText(kitText, loaded);
@@ -311,7 +309,7 @@ std::vector<Finding> CheckConfigText(std::string_view bytes) {
         lineFindings.push_back(std::move(dropped));
     }
 
-    for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
+    for (std::size_t row = 0; row < kKeyTable.size() && anyKey; ++row) {
         if (!KeyOccurs(kitText, row))
             findings.push_back(MakeFinding(FindingKind::MissingKey, 0, std::string(kKeyTable[row].key)));
     }

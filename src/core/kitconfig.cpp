@@ -138,7 +138,17 @@ bool ApplyKitKey(std::string_view kitText, std::size_t row, KitConfig& config) {
 }
 
 bool KeyOccurs(std::string_view kitText, std::size_t row) {
-    return kitText.find(kKeyTable[row].key) != std::string_view::npos;
+    const std::string_view key = kKeyTable[row].key;
+    for (std::size_t at = kitText.find(key); at != std::string_view::npos; at = kitText.find(key, at + 1)) {
+        // "tight" inside "tightness" is the other key, not an occurrence of this one.
+        const bool insideLonger = std::any_of(kKeyTable.begin(), kKeyTable.end(), [&](const KeySpec& other) {
+            const std::size_t offset = other.key.find(key);
+            return other.key.size() > key.size() && offset != std::string_view::npos && at >= offset &&
+                   kitText.substr(at - offset, other.key.size()) == other.key;
+        });
+        if (!insideLonger) return true;
+    }
+    return false;
 }
 
 std::string NoSettingsCause(std::string_view text) {

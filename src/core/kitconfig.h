@@ -61,8 +61,9 @@ Result<KitText> ReadKitText(const std::filesystem::path& folder);
 // false, changing nothing, when the key does not occur at all.
 bool ApplyKitKey(std::string_view kitText, std::size_t row, KitConfig& config);
 
-// True when the key of ROW occurs anywhere in the kit text, which is all the
-// reading rule asks: a key that occurs is never missing, whatever its line looks like.
+// True when the key of ROW occurs anywhere in the kit text other than as part
+// of a longer key (tight inside tightness). The reading rule asks no more: a key
+// that occurs is never missing, whatever its line looks like.
 bool KeyOccurs(std::string_view kitText, std::size_t row);
 
 // Why a file in which the reading rule finds none of the keys is no kit file

@@ -205,13 +205,57 @@ TEST_F(Fix, ATemplateThatCannotGiveACleanFileFixesNothing) {
     EXPECT_EQ(FilesBelow(scratch.path()), before);
 }
 
+// Lines the editor reads a value from, though a save does not write them again:
+// fix writes the value read, so show prints every value it printed before, and
+// check calls no key of them missing.
+TEST_F(Fix, KeepsEveryValueTheEditorReadsFromLinesOfAnotherForm) {
+    struct Case {
+        const char* name;
+        std::string file;
+    };
+    const std::string rest = "shirt.model = 12\r\nteam.color1 = C0FFEE\r\n";
+    const std::vector<Case> cases = {
+        {"a byte-order mark before the first key", "\xEF\xBB\xBF" "collar = 7\r\n" + rest},
+        {"a colon for the equals sign", "collar : 7\r\n" + rest},
+        {"tabs around the equals sign", "collar\t=\t7\r\n" + rest},
+        {"the only collar line a comment", "# collar = 7\r\n" + rest},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path kit = dir / "GDB" / "kit";
+        WriteBytes(kit / "config.txt", c.file);
+        WriteBytes(kit / "kit.png", "png");
+        const auto shownBefore = RunTool({"show", kit.string()}, program.path());
+        ASSERT_NE(shownBefore.out.find("\ncollar = 7\n"), std::string::npos) << shownBefore.out;
+        const auto checked = RunTool({"check", (dir / "GDB").string()}, program.path());
+        EXPECT_EQ(checked.out.find("missing key collar"), std::string::npos) << checked.out;
+        EXPECT_EQ(checked.out.find("missing key shirt.model"), std::string::npos) << checked.out;
+
+        const auto run = RunTool({"fix", (dir / "GDB").string()}, program.path());
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(test::LinesStartingWith(run.out, "fixed kit: ").size(), 1u) << run.out;
+        EXPECT_NE(test::ReadBytes(kit / "config.txt").find("\r\ncollar = 7\r\n"), std::string::npos);
+        // Every line of show with a value is printed unchanged.
+        const auto shownAfter = RunTool({"show", kit.string()}, program.path());
+        for (const auto& line : test::LinesStartingWith(shownBefore.out, "")) {
+            if (line.back() == ' ') continue;  // no value: a save writes 0 for it
+            EXPECT_NE(shownAfter.out.find(line + "\n"), std::string::npos) << line << "\n" << shownAfter.out;
+        }
+    }
+}
+
 TEST_F(Fix, BadUsage) {
     const std::vector<std::pair<std::vector<std::string>, int>> cases = {
         {{"fix"}, 2},
         {{"fix", root.string(), root.string()}, 2},
         {{"fix", "--fill", root.string()}, 2},
         {{"fix", (scratch / "nothing").string()}, 2},
+        {{"fix", (scratch / "Kits").string()}, 2},
+        {{"fix", (scratch / "GDB.old").string()}, 2},
     };
+    fs::create_directories(scratch / "Kits");
+    fs::create_directories(scratch / "GDB.old");
     for (const auto& [args, code] : cases) {
         const auto run = RunTool(args, program.path());
         EXPECT_EQ(run.code, code) << run.err;
