@@ -1007,10 +1007,12 @@ std::string FullKitFile() {
     return text;
 }
 
-// Who owns each file below FOLDER and how, beside its bytes.
+// Who owns each file below FOLDER and how, beside its bytes. A kit folder's lock
+// file is left out, as in Snapshot: a save inside the GDB may leave it behind.
 std::map<std::string, std::string> Owners(const fs::path& folder) {
     std::map<std::string, std::string> owners;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.path().filename() == kLockFileName) continue;
         struct stat info {};
         if (lstat(entry.path().c_str(), &info) != 0) continue;
         owners[entry.path().string()] = std::to_string(info.st_uid) + ":" + std::to_string(info.st_gid) + " " +
@@ -1051,6 +1053,8 @@ TEST_P(BulkLeavesAlone, FixAndSetUnderWriteNothingThere) {
         }
         EXPECT_EQ(Snapshot(dir / "area"), before);
         EXPECT_EQ(Owners(dir / "area"), owners) << "a file was made, or one changed its owner or mode";
+        for (const auto& entry : fs::recursive_directory_iterator(outside))
+            EXPECT_NE(entry.path().filename(), kLockFileName) << "a lock file was made outside the GDB";
     }
 }
 
