@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +16,7 @@
 #include "keytable.h"
 #include "kitcheck.h"
 #include "kitfolder.h"
+#include "other_user.h"
 #include "tempdir.h"
 
 namespace fs = std::filesystem;
@@ -244,6 +249,38 @@ TEST_F(Fix, KeepsEveryValueTheEditorReadsFromLinesOfAnotherForm) {
         }
     }
 }
+
+#ifndef _WIN32
+// A config.txt fix cannot read is a kit not fixed: it is named with its cause,
+// the others are still fixed, and the exit status says so.
+TEST_F(Fix, AConfigItCannotReadIsReportedWithExitOne) {
+    WriteBytes(root / "open" / "config.txt", KitFile({{"collar", "99"}}));
+    WriteBytes(root / "closed" / "config.txt", KitFile({{"collar", "99"}}));
+    WriteBytes(root / "closed" / "kit.png", "png");
+    fs::permissions(root / "closed" / "config.txt", fs::perms::none);
+    // The kit that can be fixed is the other user's own.
+    for (const fs::path& mine : {root / "open", root / "open" / "config.txt"})
+        if (chown(mine.c_str(), test::kOtherUser, test::kOtherUser) != 0) GTEST_SKIP() << "not root: cannot hand a kit over";
+    const auto child = test::RunAsOtherUser([&](test::ChildOutcome& outcome) {
+        if (FILE* readable = std::fopen((root / "closed" / "config.txt").c_str(), "rb")) {
+            std::fclose(readable);
+            return;
+        }
+        const auto run = RunTool({"fix", root.string()}, program.path());
+        outcome.code = run.code;
+        outcome.out = run.out;
+        outcome.err = run.err;
+    });
+    ASSERT_TRUE(child.ran) << child.why;
+    if (child.code == -1) GTEST_SKIP() << "not root, and a mode-000 file is still readable to this user";
+    EXPECT_EQ(child.code, 1) << child.out << child.err;
+    EXPECT_NE(child.err.find((root / "closed" / "config.txt").string() + ": cannot open the file: Permission denied"),
+              std::string::npos)
+        << child.err;
+    EXPECT_NE(child.out.find("fixed open: collar 99 -> 9\n"), std::string::npos) << child.out;
+    EXPECT_NE(child.out.find("Fixed 1 kit folder, 1 could not be fixed ("), std::string::npos) << child.out;
+}
+#endif
 
 TEST_F(Fix, BadUsage) {
     const std::vector<std::pair<std::vector<std::string>, int>> cases = {
