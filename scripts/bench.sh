@@ -90,12 +90,12 @@ if wanted set; then
     echo '#!/bin/sh'
     echo "if [ -e '$WORK/set_under.state' ]; then rm '$WORK/set_under.state'; value=3;" \
          "else : > '$WORK/set_under.state'; value=4; fi"
-    echo "exec '$BIN/vardolin-kit' set --under '$SETGDB' collar=\$value"
+    echo "exec '$BIN/vardolin-kit' set --under '$SETGDB' --any-root collar=\$value"
   } > "$WORK/set_under.sh"
   SETCOMMANDS=$WORK/set-commands.txt
   {
     printf 'set_under_10000_kits\t/bin/sh\t%s\n' "$WORK/set_under.sh"
-    printf 'set_under_dry_run_10000_kits\t%s\tset\t--under\t%s\t--dry-run\tcollar=5\n' "$BIN/vardolin-kit" "$SETGDB"
+    printf 'set_under_dry_run_10000_kits\t%s\tset\t--under\t%s\t--any-root\t--dry-run\tcollar=5\n' "$BIN/vardolin-kit" "$SETGDB"
     printf 'check_same_10000_kits\t%s\tcheck\t%s\n' "$BIN/vardolin-kit" "$SETGDB"
   } > "$SETCOMMANDS"
   "$BIN/command_bench" "${COMMON[@]}" --benchmark_out="$WORK/set.json" "$SETCOMMANDS"

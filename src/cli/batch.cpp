@@ -1,10 +1,13 @@
 #include "batch.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "keytable.h"
 #include "output.h"
 #include "printable.h"
+#include "settings.h"
+#include "stop.h"
 
 namespace fs = std::filesystem;
 
@@ -50,10 +53,40 @@ std::string DescribeRewrite(const std::optional<std::string>& oldBytes, std::str
     return text;
 }
 
+namespace {
+
+// True when FOLDER, links resolved, lies in ROOTTARGET (itself canonical).
+bool ResolvesWithin(const fs::path& folder, const fs::path& rootTarget) {
+    std::error_code ec;
+    const fs::path target = fs::canonical(folder, ec);
+    if (ec) return false;
+    auto [rootEnd, folderEnd] = std::mismatch(rootTarget.begin(), rootTarget.end(), target.begin(), target.end());
+    (void)folderEnd;
+    return rootEnd == rootTarget.end();
+}
+
+// Why a kit folder is never written by these commands, if it is not.
+std::optional<Error> LeftAloneBecause(const WalkedFolder& folder, const fs::path& root, const fs::path& rootTarget) {
+    if (folder.outsideRoot || !ResolvesWithin(folder.path, rootTarget))
+        return Error{PathToUtf8(folder.path), "this folder is reached through a link that leads out of " +
+                                                  PathToUtf8(root) + ", so it was left alone"};
+    std::error_code ec;
+    const fs::path config = folder.path / kConfigFileName;
+    if (fs::is_symlink(fs::symlink_status(config, ec)))
+        return Error{PathToUtf8(config), "the file is a link; set --under and fix do not write through links, "
+                                         "so it was left as it is"};
+    return std::nullopt;
+}
+
+}  // namespace
+
 BatchTally RunOverGdb(const fs::path& root, const BatchWords& words, const CommandOptions& options, std::ostream& out,
                       std::ostream& err, const std::function<KitDone(const WalkedFolder& folder)>& work) {
+    StopOnSignal stop;
     ProgressBar progress(err, options.progress);
     FolderWalk walk = WalkFolders(root, [&](std::size_t found) { progress.Walking(found); });
+    std::error_code ec;
+    const fs::path rootTarget = fs::canonical(root, ec);
     BatchTally tally;
     tally.folders = walk.folders.size();
     tally.unreadableFolders = walk.errors.size();
@@ -62,23 +95,32 @@ BatchTally RunOverGdb(const fs::path& root, const BatchWords& words, const Comma
         Complain(err, "cannot read " + error.Message());
     }
     for (std::size_t i = 0; i < walk.folders.size(); ++i) {
+        if (stop.Requested()) {
+            tally.stopped = true;
+            break;
+        }
         progress.Working(words.progress, i, walk.folders.size());
         const WalkedFolder& folder = walk.folders[i];
-        std::string listing;
-        for (const auto& name : folder.files) listing += name;
-        // The editor disables saving in a folder that is no kit folder.
-        if (!IsKitListing(listing)) continue;
+        // The editor disables saving in a folder that is no kit folder; here only exact names count.
+        if (!IsKitFolder(folder.files, KitNameRule::Exact)) continue;
         ++tally.kitFolders;
-        KitDone done = work(folder);
+        const auto leftAlone = LeftAloneBecause(folder, root, rootTarget);
+        KitDone done = leftAlone ? KitDone{KitDone::State::LeftAlone, {}, *leftAlone, {}} : work(folder);
         switch (done.state) {
             case KitDone::State::Changed:
                 ++tally.changed;
                 progress.Clear();
+                // On record as soon as the file is replaced, even if the run is killed next.
                 out << words.changed << " " << Printable(RelativeText(folder.path, root)) << ": " << done.changes
-                    << "\n";
+                    << "\n" << std::flush;
                 break;
             case KitDone::State::Unchanged: ++tally.unchanged; break;
             case KitDone::State::Skipped: break;
+            case KitDone::State::LeftAlone:
+                ++tally.leftAlone;
+                progress.Clear();
+                Complain(err, done.error.Message());
+                break;
             case KitDone::State::Failed:
                 ++tally.failed;
                 progress.Clear();
@@ -91,17 +133,38 @@ BatchTally RunOverGdb(const fs::path& root, const BatchWords& words, const Comma
         if (!done.left.empty()) ++tally.kitsLeft;
     }
     progress.Clear();
+    if (tally.stopped) Complain(err, "stopped by a signal; every kit listed was saved whole, the others were not touched");
     return tally;
 }
 
 std::string ClosingScope(const BatchTally& tally, bool dryRun) {
-    return " (" + Count(tally.kitFolders, "kit folder") + " in " + Count(tally.folders, "folder") + ")" +
+    return " (" + Count(tally.kitFolders, "kit folder") + " in " + Count(tally.folders, "folder") +
+           (tally.stopped ? "; stopped by a signal before the others" : "") + ")" +
            (dryRun ? "; nothing was written" : "") + ".\n";
+}
+
+ExitCode BatchExit(const BatchTally& tally) {
+    return tally.failed == 0 && tally.leftAlone == 0 && tally.unreadableFolders == 0 && !tally.stopped ? kSuccess
+                                                                                                      : kFailed;
+}
+
+std::optional<std::string> RefuseRoot(const fs::path& root, std::string_view argument, bool anyRoot) {
+    if (anyRoot) return std::nullopt;
+    std::error_code ec;
+    fs::path whole = fs::absolute(root, ec).lexically_normal();
+    if (ec) whole = root.lexically_normal();
+    // "GDB/" normalises to "GDB/" with an empty last part.
+    if (!whole.has_filename() && whole.has_parent_path() && whole != whole.root_path()) whole = whole.parent_path();
+    if (IsGdbFolderName(PathToUtf8(whole.filename()))) return std::nullopt;
+    return std::string(argument) +
+           ": the folder's name does not end in GDB or gdb, so it is not taken for a GDB and nothing was written; "
+           "give --any-root to work on it all the same";
 }
 
 std::string FailureSummary(const BatchTally& tally, std::string_view failedWords) {
     std::string text;
     if (tally.failed > 0) text += ", " + std::to_string(tally.failed) + " " + std::string(failedWords);
+    if (tally.leftAlone > 0) text += ", " + std::to_string(tally.leftAlone) + " left alone (links)";
     if (tally.unreadableFolders > 0) text += ", " + Count(tally.unreadableFolders, "folder") + " could not be read";
     return text;
 }

@@ -24,7 +24,9 @@ std::string DescribeRewrite(const std::optional<std::string>& oldBytes, std::str
 
 // What became of one kit folder.
 struct KitDone {
-    enum class State { Changed, Unchanged, Skipped, Failed };
+    // LeftAlone: a kit these commands never write (reached through a link out of
+    // the GDB, or a config.txt that is a link), told on err with error's message.
+    enum class State { Changed, Unchanged, Skipped, Failed, LeftAlone };
     State state = State::Skipped;
     std::string changes;  // Changed: DescribeRewrite's line
     Error error;          // Failed
@@ -40,7 +42,9 @@ struct BatchTally {
     std::size_t changed = 0;
     std::size_t unchanged = 0;
     std::size_t failed = 0;
+    std::size_t leftAlone = 0;
     std::size_t unreadableFolders = 0;
+    bool stopped = false;      // INT or TERM arrived: the kits after the one under way were not done
     KindCounts left{};         // kit folders per kind of finding left to the user
     std::size_t kitsLeft = 0;  // kit folders with any finding left
 };
@@ -51,7 +55,11 @@ struct BatchWords {
 };
 
 // Walks ROOT as check does and hands each kit folder (and its listing) to DO,
-// printing the listing line of each kit changed and the error of each that failed.
+// printing the listing line of each kit changed, flushed as soon as it is done so
+// that what a killed run did is on record, and the error of each that failed.
+// A kit folder reached through a link out of ROOT, or whose config.txt is a link,
+// is left alone and told. INT and TERM end the run between two kits, never in
+// the middle of a save.
 BatchTally RunOverGdb(const std::filesystem::path& root, const BatchWords& words, const CommandOptions& options,
                       std::ostream& out, std::ostream& err,
                       const std::function<KitDone(const WalkedFolder& folder)>& work);
@@ -59,7 +67,17 @@ BatchTally RunOverGdb(const std::filesystem::path& root, const BatchWords& words
 // " (N kit folders in M folders)." and, for a dry run, that nothing was written; ends the closing line.
 std::string ClosingScope(const BatchTally& tally, bool dryRun);
 
-// ", 3 could not be read" style parts of the closing line: the failed kits and unreadable folders.
+// ", 3 could not be read" style parts of the closing line: the failed kits,
+// the kits left alone and unreadable folders.
 std::string FailureSummary(const BatchTally& tally, std::string_view failedWords);
+
+// The exit status of a run with this tally.
+ExitCode BatchExit(const BatchTally& tally);
+
+// Nothing when ROOT may be worked on by fix and set --under: its own name (after
+// dropping trailing separators and resolving "." and "..") ends in "GDB" or
+// "gdb", as the editor asks of the folder it opens, or ANYROOT is given.
+// Otherwise the message for the user.
+std::optional<std::string> RefuseRoot(const std::filesystem::path& root, std::string_view argument, bool anyRoot);
 
 }  // namespace vardolin::cli

@@ -21,7 +21,11 @@ const std::string_view kCheckUsage =
     "      list what to fix: missing keys, values the editor reads differently,\n"
     "      a tightness line before the tight line, colours that are not six\n"
     "      hexadecimal digits, lines a save would drop, a missing kit.png, and\n"
-    "      folders or files that cannot be read.\n"
+    "      folders or files that cannot be read, temporary files a save cut\n"
+    "      short left behind, and lock files no save can use. Kit folders are\n"
+    "      those with a file named exactly config.txt, kit.png, kit.dds or\n"
+    "      back.png; those reached through a link out of GDBROOT are marked,\n"
+    "      as fix and set --under leave them alone.\n"
     "      --json prints one machine-readable report instead of text.\n";
 
 namespace {
@@ -32,6 +36,7 @@ constexpr std::size_t kOutputChunk = 1u << 16;
 struct KitReport {
     fs::path folder;
     std::vector<Finding> findings;
+    bool outside = false;  // reached through a link out of the root: the writers leave it alone
 };
 
 struct Report {
@@ -39,8 +44,10 @@ struct Report {
     std::size_t folders = 0;
     std::size_t kitFolders = 0;
     std::size_t findings = 0;
+    std::size_t kitsToFix = 0;
+    std::size_t outside = 0;
     KindCounts counts{};
-    std::vector<KitReport> kits;  // only kit folders with findings
+    std::vector<KitReport> kits;  // only kit folders with findings or outside the root
     std::vector<Error> errors;
 };
 
@@ -56,6 +63,7 @@ void PrintText(const Report& report, const fs::path& root, std::ostream& out) {
     std::string text;
     for (const auto& kit : report.kits) {
         text += Printable(RelativeText(kit.folder, root));
+        if (kit.outside) text += " (outside the GDB, reached through a link: fix and set --under leave it alone)";
         text += '\n';
         for (const auto& finding : kit.findings) {
             text += "  ";
@@ -71,7 +79,7 @@ void PrintText(const Report& report, const fs::path& root, std::ostream& out) {
         text += "nothing to fix.\n";
     } else {
         if (report.findings > 0) {
-            text += std::to_string(report.kits.size()) + " to fix, " + Count(report.findings, "finding");
+            text += std::to_string(report.kitsToFix) + " to fix, " + Count(report.findings, "finding");
             text += " (" + CountsByKind(report.counts) + ")";
         }
         if (!report.errors.empty()) {
@@ -80,13 +88,17 @@ void PrintText(const Report& report, const fs::path& root, std::ostream& out) {
         }
         text += ".\n";
     }
+    if (report.outside > 0)
+        text += Count(report.outside, "kit folder") + " outside the GDB, which fix and set --under leave alone.\n";
     WritePiece(out, text, true);
 }
 
 void PrintJson(const Report& report, const fs::path& root, std::ostream& out) {
-    std::string json = "{\n  \"root\": " + Json(report.root) + ",\n  \"folders\": " + std::to_string(report.folders) +
+    std::string json = "{\n  ";
+    AppendJsonName(json, "root", report.root);
+    json += ",\n  \"folders\": " + std::to_string(report.folders) +
                        ",\n  \"kitFolders\": " + std::to_string(report.kitFolders) +
-                       ",\n  \"kitFoldersToFix\": " + std::to_string(report.kits.size()) +
+                       ",\n  \"kitFoldersToFix\": " + std::to_string(report.kitsToFix) +
                        ",\n  \"findings\": " + std::to_string(report.findings) + ",\n  \"counts\": {";
     for (std::size_t k = 0; k < kFindingKinds.size(); ++k) {
         json += k == 0 ? "" : ", ";
@@ -96,8 +108,12 @@ void PrintJson(const Report& report, const fs::path& root, std::ostream& out) {
     for (std::size_t i = 0; i < report.kits.size(); ++i) {
         const auto& kit = report.kits[i];
         json += i == 0 ? "\n" : ",\n";
-        json += "    {\"folder\": " + Json(RelativeText(kit.folder, root)) + ", \"path\": " + Json(PathToUtf8(kit.folder)) +
-                ", \"findings\": [";
+        json += "    {";
+        AppendJsonName(json, "folder", RelativeText(kit.folder, root));
+        json += ", ";
+        AppendJsonName(json, "path", PathToUtf8(kit.folder));
+        if (kit.outside) json += ", \"outside\": true";
+        json += ", \"findings\": [";
         for (std::size_t f = 0; f < kit.findings.size(); ++f) {
             const Finding& finding = kit.findings[f];
             json += f == 0 ? "\n" : ",\n";
@@ -119,7 +135,9 @@ void PrintJson(const Report& report, const fs::path& root, std::ostream& out) {
     json += "  \"errors\": [";
     for (std::size_t i = 0; i < report.errors.size(); ++i) {
         json += i == 0 ? "\n" : ",\n";
-        json += "    {\"file\": " + Json(report.errors[i].file) + ", \"cause\": " + Json(report.errors[i].cause) + "}";
+        json += "    {";
+        AppendJsonName(json, "file", report.errors[i].file);
+        json += ", \"cause\": " + Json(report.errors[i].cause) + "}";
     }
     json += report.errors.empty() ? "]\n}\n" : "\n  ]\n}\n";
     WritePiece(out, json, true);
@@ -144,17 +162,22 @@ ExitCode RunCheck(const std::vector<std::string>& args, std::ostream& out, std::
     report.errors = std::move(walk.errors);
     for (std::size_t i = 0; i < walk.folders.size(); ++i) {
         progress.Working("Checking", i, walk.folders.size());
-        KitFolderCheck checked = CheckKitFiles(walk.folders[i].path, walk.folders[i].files);
+        WalkedFolder& folder = walk.folders[i];
+        KitFolderCheck checked = CheckKitFiles(folder.path, folder.files);
         if (checked.error) {
             report.errors.push_back(std::move(*checked.error));
             continue;
         }
-        if (!checked.isKit) continue;
-        ++report.kitFolders;
-        if (checked.findings.empty()) continue;
+        // What saves left behind is told wherever it lies.
+        for (auto& finding : CheckSaveFiles(folder.path, folder.saveFiles)) checked.findings.push_back(std::move(finding));
+        if (checked.isKit) ++report.kitFolders;
+        const bool outside = checked.isKit && folder.outsideRoot;
+        if (checked.findings.empty() && !outside) continue;
         report.findings += checked.findings.size();
         for (const auto& finding : checked.findings) ++report.counts[static_cast<std::size_t>(finding.kind)];
-        report.kits.push_back({std::move(walk.folders[i].path), std::move(checked.findings)});
+        if (!checked.findings.empty()) ++report.kitsToFix;
+        if (outside) ++report.outside;
+        report.kits.push_back({std::move(folder.path), std::move(checked.findings), outside});
     }
     progress.Clear();
 

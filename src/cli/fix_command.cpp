@@ -10,6 +10,8 @@
 #include "fileio.h"
 #include "kitcheck.h"
 #include "kitfolder.h"
+#include "keytable.h"
+#include "kitconfig.h"
 #include "kitlock.h"
 #include "printable.h"
 
@@ -18,7 +20,7 @@ namespace fs = std::filesystem;
 namespace vardolin::cli {
 
 const std::string_view kFixUsage =
-    "  vardolin-kit fix GDBROOT [--dry-run] [--fill-missing] [--template FILE]\n"
+    "  vardolin-kit fix GDBROOT [--dry-run] [--fill-missing] [--any-root] [--template FILE]\n"
     "      Save every kit below GDBROOT that check flags for a value the editor\n"
     "      loads differently, a tightness line before the tight line, or lines a\n"
     "      save would drop, through the template with the values the editor\n"
@@ -26,7 +28,10 @@ const std::string_view kFixUsage =
     "      editor never reads keep the file's values. A key the file lacks stays\n"
     "      out of it unless --fill-missing is given: then it gets the editor's\n"
     "      default (0, or 000000 for a colour), and kits lacking keys are fixed\n"
-    "      too. Lists each kit and what changed; --dry-run writes nothing.\n";
+    "      too. Lists each kit and what changed; --dry-run writes nothing.\n"
+    "      GDBROOT's name must end in GDB or gdb unless --any-root is given;\n"
+    "      a config.txt that is a link, and kit folders reached through a link\n"
+    "      out of GDBROOT, are named and left alone.\n";
 
 namespace {
 
@@ -57,9 +62,29 @@ std::vector<FindingKind> NotHandled(const std::vector<Finding>& findings, const 
     return left;
 }
 
+// A config.txt that cannot be read, or holds no setting at all, is told and kept:
+// rewriting it from the template would empty it of whatever it holds.
+std::optional<Error> Unfixable(const fs::path& folder, const std::vector<Finding>& findings) {
+    for (const auto& finding : findings) {
+        if (finding.kind == FindingKind::UnreadableConfig)
+            return Error{PathToUtf8(folder / kConfigFileName), finding.text + ", so it was not fixed"};
+        if (finding.kind == FindingKind::NoSettings)
+            return Error{PathToUtf8(folder / kConfigFileName), finding.text + "; it was left as it is"};
+    }
+    return std::nullopt;
+}
+
+// What show prints for each key of a kit file, from a fresh start.
+KitConfig Shown(std::string_view bytes) {
+    KitConfig config = KitConfig::Initial();
+    ApplyKitText(BuildKitText(bytes), config);
+    return config;
+}
+
 KitDone FixOneKit(const WalkedFolder& folder, const KitTemplate& kitTemplate, const FixChoice& choice) {
     // A first look without the lock: most kits need nothing.
     const KitFolderCheck first = CheckKitFiles(folder.path, folder.files);
+    if (auto unfixable = Unfixable(folder.path, first.findings)) return KitDone::Fail(*unfixable);
     if (!AnyHandled(first.findings, choice)) return KitDone::Skip(NotHandled(first.findings, choice));
 
     std::optional<KitFolderLock> lock;
@@ -72,6 +97,7 @@ KitDone FixOneKit(const WalkedFolder& folder, const KitTemplate& kitTemplate, co
     if (!read) return KitDone::Fail(read.error());
     const std::string& oldBytes = read->bytes;
     const auto findings = CheckConfigText(oldBytes);
+    if (auto unfixable = Unfixable(folder.path, findings)) return KitDone::Fail(*unfixable);
     if (!AnyHandled(findings, choice)) return KitDone::Skip(NotHandled(findings, choice));
 
     KitRepair repair = PlanKitRepair(oldBytes);
@@ -88,6 +114,17 @@ KitDone FixOneKit(const WalkedFolder& folder, const KitTemplate& kitTemplate, co
                                                          after.front().Message() + "\" in " +
                                                          PathToUtf8(folder.path / kConfigFileName) +
                                                          ", so it was not fixed"});
+    // Every value the editor showed before the fix, it shows after it.
+    const KitConfig shownBefore = Shown(oldBytes);
+    const KitConfig shownAfter = Shown(newBytes);
+    for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
+        const bool hadValue = kKeyTable[row].kind == KeyKind::Colour || !shownBefore[row].empty();
+        if (kKeyTable[row].read && hadValue && shownAfter[row] != shownBefore[row])
+            return KitDone::Fail({PathToUtf8(folder.path / kConfigFileName),
+                                  "a fix with this template would change what the editor shows for " +
+                                      std::string(kKeyTable[row].key) + " (" + shownBefore[row] + " -> " +
+                                      shownAfter[row] + "), so it was not fixed"});
+    }
     std::vector<FindingKind> left = NotHandled(after, choice);
     for (const auto& finding : first.findings) {
         // Findings about the folder's files, not about config.txt's text.
@@ -96,7 +133,8 @@ KitDone FixOneKit(const WalkedFolder& folder, const KitTemplate& kitTemplate, co
 
     KitDone done{KitDone::State::Changed, DescribeRewrite(oldBytes, newBytes), {}, std::move(left)};
     if (choice.dryRun) return done;
-    const SaveOptions options{.expected = &read->stamp, .held = &*lock, .checkedTemplate = &used};
+    const SaveOptions options{
+        .expected = &read->stamp, .held = &*lock, .checkedTemplate = &used, .links = LinkRule::Refuse};
     auto saved = SaveKitConfigFromTemplate(folder.path, used.file, repair.values, options);
     if (!saved) return KitDone::Fail(saved.error());
     return done;
@@ -107,11 +145,15 @@ KitDone FixOneKit(const WalkedFolder& folder, const KitTemplate& kitTemplate, co
 ExitCode RunFix(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const fs::path& dataDir,
                 const CommandOptions& options) {
     ExitCode exit = kSuccess;
-    const auto parsed =
-        ParseArguments(args, "fix", {"--dry-run", "--fill-missing"}, {"--template"}, kFixUsage, out, err, exit);
+    const auto parsed = ParseArguments(args, "fix", {"--dry-run", "--fill-missing", "--any-root"}, {"--template"},
+                                       kFixUsage, out, err, exit);
     if (!parsed) return exit;
     const auto root = OnlyFolder(*parsed, "fix", "GDBROOT", kFixUsage, err, exit);
     if (!root) return exit;
+    if (auto refused = RefuseRoot(*root, parsed->operands.front(), parsed->Has("--any-root"))) {
+        Complain(err, *refused);
+        return kBadUsage;
+    }
     const auto kitTemplate = TemplateOf(*parsed, dataDir, err);
     if (!kitTemplate) return kFailed;
 
@@ -129,7 +171,7 @@ ExitCode RunFix(const std::vector<std::string>& args, std::ostream& out, std::os
             << CountsByKind(tally.left)
             << "); vardolin-kit check lists them.\n";
     }
-    return tally.failed == 0 && tally.unreadableFolders == 0 ? kSuccess : kFailed;
+    return BatchExit(tally);
 }
 
 }  // namespace vardolin::cli

@@ -5,6 +5,7 @@
 
 #include "cli.h"
 #include "printable.h"
+#include "stop.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -61,6 +62,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> args = Utf8Arguments();
 #else
     HoldClosedStandardStreams();
+    // A reader that goes away (| head) must not kill the tool between two saves:
+    // the write then fails, is reported, and the exit status is 1.
+    vardolin::cli::IgnoreBrokenPipes();
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
 #endif
     try {

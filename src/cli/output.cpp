@@ -88,6 +88,24 @@ std::string Json(std::string_view text) {
     return out;
 }
 
+void AppendJsonName(std::string& out, std::string_view name, std::string_view text) {
+    AppendJsonString(out, name);
+    out += ": ";
+    AppendJsonString(out, text);
+    bool utf8 = true;
+    for (std::size_t i = 0; i < text.size() && utf8; i += NextUtf8(text, i).length) utf8 = NextUtf8(text, i).valid;
+    if (utf8) return;
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += ", ";
+    AppendJsonString(out, std::string(name) + "_bytes");
+    out += ": \"";
+    for (unsigned char c : text) {
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+    }
+    out += '"';
+}
+
 std::string Count(std::size_t count, std::string_view what) {
     return std::to_string(count) + " " + std::string(what) + (count == 1 ? "" : "s");
 }

@@ -42,6 +42,12 @@ private:
 void AppendJsonString(std::string& out, std::string_view text);
 std::string Json(std::string_view text);
 
+// "NAME": TEXT for a path or file name. A name whose bytes are not UTF-8 cannot
+// be told apart from another one once escaped (the byte E9 and the letter é
+// give the same string), so it gets NAME_bytes beside it as well: its bytes in
+// lowercase hexadecimal, two digits each, which name the folder unambiguously.
+void AppendJsonName(std::string& out, std::string_view name, std::string_view text);
+
 // "1 kit folder", "2 kit folders".
 std::string Count(std::size_t count, std::string_view what);
 

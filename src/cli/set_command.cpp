@@ -26,11 +26,15 @@ const std::string_view kSetUsage =
     "      the program's own config.txt (Temp/ beside it, or share/vardolin when\n"
     "      installed) unless --template names one.\n"
     "      A file that would not change is not written again.\n"
-    "  vardolin-kit set --under GDBROOT [--dry-run] [--template FILE] KEY=VALUE...\n"
+    "  vardolin-kit set --under GDBROOT [--dry-run] [--any-root] [--template FILE] KEY=VALUE...\n"
     "      The same in every folder below GDBROOT that the editor lets you save\n"
     "      (the folders check looks at): one line per kit saved, saying what\n"
     "      changed. A kit that fails is reported and the others are still saved.\n"
-    "      --dry-run lists what would change and writes nothing.\n";
+    "      --dry-run lists what would change and writes nothing. GDBROOT's\n"
+    "      name must end in GDB or gdb unless --any-root is given; only files\n"
+    "      named exactly config.txt, kit.png, kit.dds or back.png make a kit\n"
+    "      folder here. A config.txt that is a link, and kit folders reached\n"
+    "      through a link out of GDBROOT, are named and left alone.\n";
 
 namespace {
 
@@ -88,7 +92,7 @@ struct KitSet {
 // between and have its change dropped; loaded as right after start-up; changed;
 // and written only if the file changes and is still what was loaded.
 KitSet SetOneKit(const fs::path& folder, const std::vector<Assignment>& assignments, const KitTemplate& kitTemplate,
-                 const fs::path& dataDir, bool dryRun) {
+                 const fs::path& dataDir, bool dryRun, LinkRule links) {
     std::optional<KitFolderLock> lock;
     if (!dryRun) {
         auto locked = LockKitFolder(folder);
@@ -113,7 +117,8 @@ KitSet SetOneKit(const fs::path& folder, const std::vector<Assignment>& assignme
     }
     KitDone done{KitDone::State::Changed, DescribeRewrite(oldBytes, newBytes), {}, {}};
     if (dryRun) return {done};
-    const SaveOptions options{.expected = &loaded.configStamp, .held = &*lock, .checkedTemplate = &kitTemplate};
+    const SaveOptions options{
+        .expected = &loaded.configStamp, .held = &*lock, .checkedTemplate = &kitTemplate, .links = links};
     auto saved = SaveKitConfig(folder, dataDir, config, options);
     if (!saved) return {KitDone::Fail(saved.error())};
     return {done};
@@ -130,7 +135,7 @@ ExitCode SetOneFolder(const fs::path& folder, const std::string& argument, const
     }
     std::string listing;
     for (const auto& name : *names) listing += name;
-    const KitSet set = IsKitListing(listing) ? SetOneKit(folder, assignments, kitTemplate, dataDir, dryRun)
+    const KitSet set = IsKitListing(listing) ? SetOneKit(folder, assignments, kitTemplate, dataDir, dryRun, LinkRule::Follow)
                                              : KitSet{KitDone::Skip(), true};
     const std::string file = Printable(PathToUtf8(folder / kConfigFileName));
     if (set.notAKit) {
@@ -139,7 +144,8 @@ ExitCode SetOneFolder(const fs::path& folder, const std::string& argument, const
         return kBadUsage;
     }
     switch (set.done.state) {
-        case KitDone::State::Failed: Complain(err, set.done.error.Message()); return kFailed;
+        case KitDone::State::Failed:
+        case KitDone::State::LeftAlone: Complain(err, set.done.error.Message()); return kFailed;
         case KitDone::State::Unchanged: out << file << " already holds these settings; nothing was written\n"; break;
         case KitDone::State::Changed:
             if (dryRun) out << "would save " << file << ": " << set.done.changes << "\n";
@@ -155,12 +161,12 @@ ExitCode SetUnder(const fs::path& root, const std::vector<Assignment>& assignmen
                   std::ostream& err) {
     const BatchWords words{"Saving", dryRun ? "would save" : "saved"};
     const BatchTally tally = RunOverGdb(root, words, options, out, err, [&](const WalkedFolder& folder) {
-        return SetOneKit(folder.path, assignments, kitTemplate, dataDir, dryRun).done;
+        return SetOneKit(folder.path, assignments, kitTemplate, dataDir, dryRun, LinkRule::Refuse).done;
     });
     out << (dryRun ? "Would save " : "Saved ") << Count(tally.changed, "kit folder") << ", " << tally.unchanged
         << " unchanged" << FailureSummary(tally, dryRun ? "could not be read" : "could not be saved")
         << ClosingScope(tally, dryRun);
-    return tally.failed == 0 && tally.unreadableFolders == 0 ? kSuccess : kFailed;
+    return BatchExit(tally);
 }
 
 }  // namespace
@@ -169,7 +175,7 @@ ExitCode RunSet(const std::vector<std::string>& args, std::ostream& out, std::os
                 const CommandOptions& options) {
     ExitCode exit = kSuccess;
     const auto parsed =
-        ParseArguments(args, "set", {"--dry-run"}, {"--template", "--under"}, kSetUsage, out, err, exit);
+        ParseArguments(args, "set", {"--dry-run", "--any-root"}, {"--template", "--under"}, kSetUsage, out, err, exit);
     if (!parsed) return exit;
     const auto under = parsed->Value("--under");
     const std::vector<std::string>& operands = parsed->operands;
@@ -187,6 +193,14 @@ ExitCode RunSet(const std::vector<std::string>& args, std::ostream& out, std::os
     ExitCode failure = kBadUsage;
     const auto folder = ExistingFolder(target, err, failure);
     if (!folder) return failure;
+    if (under) {
+        if (auto refused = RefuseRoot(*folder, target, parsed->Has("--any-root"))) {
+            Complain(err, *refused);
+            return kBadUsage;
+        }
+    } else if (parsed->Has("--any-root")) {
+        return Misused(err, "set: --any-root goes with --under", kSetUsage);
+    }
     const auto kitTemplate = TemplateOf(*parsed, dataDir, err);
     if (!kitTemplate) return kFailed;
     const bool dryRun = parsed->Has("--dry-run");

@@ -26,6 +26,11 @@ namespace vardolin {
 
 std::string DescribeError(int errorNumber) { return std::generic_category().message(errorNumber); }
 
+bool IsSaveTemporaryName(std::string_view name) {
+    return name.size() > kSaveTemporaryPrefix.size() + kSaveTemporarySuffix.size() &&
+           name.starts_with(kSaveTemporaryPrefix) && name.ends_with(kSaveTemporarySuffix);
+}
+
 std::string PathToUtf8(const fs::path& path) {
     auto text = path.u8string();
     return std::string(text.begin(), text.end());
@@ -97,9 +102,9 @@ std::string TemporaryName() {
                                        std::chrono::steady_clock::now().time_since_epoch().count()) ^
                         counter.fetch_add(1));
     static constexpr char kHex[] = "0123456789abcdef";
-    std::string name = ".vardolin-save-";
+    std::string name(kSaveTemporaryPrefix);
     for (int i = 0; i < 12; ++i) name += kHex[rng() % 16];
-    return name + ".tmp";
+    return name + std::string(kSaveTemporarySuffix);
 }
 
 // What the opened file is, asked of the open handle so that it is the file read.
@@ -587,8 +592,7 @@ void RemoveStaleTemporaryFiles(const fs::path& folder) {
     std::error_code ec;
     const auto cutoff = fs::file_time_type::clock::now() - std::chrono::hours(1);
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.rfind(".vardolin-save-", 0) != 0 || !name.ends_with(".tmp")) continue;
+        if (!IsSaveTemporaryName(it->path().filename().string())) continue;
         std::error_code old;
         if (it->is_regular_file(old) && !old && it->last_write_time(old) < cutoff && !old) fs::remove(it->path(), old);
     }
@@ -596,9 +600,12 @@ void RemoveStaleTemporaryFiles(const fs::path& folder) {
 
 }  // namespace
 
-Result<FileStamp> ReplaceFileAtomically(const fs::path& file, std::string_view bytes) {
-    if (auto problem = CheckReplaceable(file)) return *problem;
+Result<FileStamp> ReplaceFileAtomically(const fs::path& file, std::string_view bytes, LinkRule links) {
     std::error_code ec;
+    if (links == LinkRule::Refuse && fs::is_symlink(fs::symlink_status(file, ec)))
+        return FileError(file, "the file is a link, which is not written through here, so it was left as it is",
+                         ErrorCode::NotRegularFile);
+    if (auto problem = CheckReplaceable(file)) return *problem;
     fs::path target = file;
     if (fs::is_symlink(fs::symlink_status(file, ec))) {
         // Write through the link, as the user pointed it at the real file on purpose.

@@ -64,8 +64,21 @@ Result<FileStamp> StampFile(const std::filesystem::path& file);
 // file the caller's own rights do not let them write are refused. The new file
 // keeps the old one's owner, group, permissions, extended attributes and access
 // rights; where they cannot be kept, FILE is left as it was and that is reported.
+//
+// A FILE that is a link is written through (its target is replaced) under
+// LinkRule::Follow, as a user who made the link expects of a save; under
+// LinkRule::Refuse it is refused and left as it is, for the commands that
+// write every kit below a folder and must never reach out of it.
 // Returns the stamp of the file as written.
-Result<FileStamp> ReplaceFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+enum class LinkRule { Follow, Refuse };
+Result<FileStamp> ReplaceFileAtomically(const std::filesystem::path& file, std::string_view bytes,
+                                        LinkRule links = LinkRule::Follow);
+
+// The temporary files ReplaceFileAtomically writes beside the file it replaces
+// are named kSaveTemporaryPrefix, twelve hexadecimal digits, kSaveTemporarySuffix.
+inline constexpr std::string_view kSaveTemporaryPrefix = ".vardolin-save-";
+inline constexpr std::string_view kSaveTemporarySuffix = ".tmp";
+bool IsSaveTemporaryName(std::string_view name);
 
 // The path as UTF-8 text, for messages and listings.
 std::string PathToUtf8(const std::filesystem::path& path);

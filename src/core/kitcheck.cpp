@@ -13,6 +13,7 @@
 #include "keytable.h"
 #include "kitconfig.h"
 #include "kitfolder.h"
+#include "kitlock.h"
 #include "printable.h"
 
 #ifdef _WIN32
@@ -93,6 +94,27 @@ std::optional<std::size_t> RowIgnoringCase(std::string_view text) {
     return best;
 }
 
+// The row of a key that LINE holds and that has no setting line of its own but
+// occurs in the kit text: the editor reads it from a line such as "collar : 7",
+// "# collar = 7" or one behind a byte-order mark, which a save does not write again.
+std::optional<std::size_t> KeyReadOnlyFrom(std::string_view line, const SettingLines& settings,
+                                           std::string_view kitText) {
+    std::optional<std::size_t> best;
+    for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
+        const std::string_view key = kKeyTable[row].key;
+        if (settings.line[row] != 0 || line.find(key) == std::string_view::npos || !KeyOccurs(kitText, row)) continue;
+        // "tightness" must win over "tight" on a tightness line.
+        if (!best || kKeyTable[*best].key.size() < key.size()) best = row;
+    }
+    return best;
+}
+
+bool ReadFromDroppedLine(std::size_t row, const std::vector<Finding>& lineFindings) {
+    return std::any_of(lineFindings.begin(), lineFindings.end(), [&](const Finding& f) {
+        return f.kind == FindingKind::DroppedLine && f.key == kKeyTable[row].key && !f.loaded.empty();
+    });
+}
+
 // Lines as the item rule ends them: CR LF, CR or LF.
 std::vector<std::string_view> SplitLines(std::string_view bytes) {
     std::vector<std::string_view> lines;
@@ -158,12 +180,15 @@ std::string_view FindingKindName(FindingKind kind) {
         case FindingKind::NoConfigFile: return "no-config";
         case FindingKind::UnreadableConfig: return "unreadable-config";
         case FindingKind::EmptyConfig: return "empty-config";
+        case FindingKind::NoSettings: return "no-settings";
         case FindingKind::MissingKey: return "missing-key";
         case FindingKind::ValueLoadsDifferently: return "value-loads-differently";
         case FindingKind::TightnessBeforeTight: return "tightness-before-tight";
         case FindingKind::BadColour: return "bad-colour";
         case FindingKind::DroppedLine: return "dropped-line";
         case FindingKind::NoKitPng: return "no-kit-png";
+        case FindingKind::LeftoverTemporary: return "leftover-temporary";
+        case FindingKind::BadLockFile: return "bad-lock-file";
     }
     return "unknown";
 }
@@ -177,6 +202,8 @@ std::string Finding::Message() const {
             return "config.txt cannot be read (" + Shown(text) + "): the editor shows the values of the kit it loaded before";
         case FindingKind::EmptyConfig:
             return "config.txt is empty: the editor shows the values of the kit it loaded before";
+        case FindingKind::NoSettings:
+            return "config.txt: " + Shown(text) + "; the editor shows the values of the kit it loaded before";
         case FindingKind::MissingKey: {
             auto row = FindKeyIndex(key);
             const bool read = row && kKeyTable[*row].read;
@@ -188,6 +215,9 @@ std::string Finding::Message() const {
             std::string range;
             if (row && kKeyTable[*row].kind == KeyKind::List && !IsListEntry(kKeyTable[*row], text))
                 range = " (" + NoEntryReason(kKeyTable[*row], text) + ")";
+            if (line == 0)
+                return key + " occurs only inside another line and is not read there: the editor keeps the value it "
+                             "showed before";
             if (kept) return at + key + " = " + Shown(text) + " is not read" + range + ": the editor keeps the value it showed before";
             return at + key + " = " + Shown(text) + " loads as " + Shown(loaded) + range;
         }
@@ -200,21 +230,24 @@ std::string Finding::Message() const {
             if (otherLine > 0)
                 return at + "a save drops this repeated " + key + " line (first on line " + std::to_string(otherLine) +
                        "): " + Shown(text);
+            if (!key.empty() && !loaded.empty())
+                return at + "a save drops this line, from which the editor reads " + key + " = " + Shown(loaded) +
+                       " (fix writes that as a setting line of its own): " + Shown(text);
             if (!key.empty())
                 return at + "a save drops this line (the key is spelled \"" + key +
                        "\" in lower case followed by \" = \"): " + Shown(text);
             return at + "a save drops this line: " + Shown(text);
         case FindingKind::NoKitPng:
             return "no kit.png: the preview shows the placeholder picture";
+        case FindingKind::LeftoverTemporary:
+            return Shown(text) + " is left behind by a save that was cut short; the kit's config.txt is whole. "
+                                 "Delete it when no save runs (a later save here removes it once it is an hour old)";
+        case FindingKind::BadLockFile:
+            return std::string(kLockFileName) + " " + Shown(text) +
+                   ", so no save can lock this kit and every save here fails. Delete it when no save runs; the next "
+                   "save makes a new, empty one";
     }
     return at + Shown(text);
-}
-
-bool IsKitListing(std::string_view listing) {
-    for (std::string_view name : {kKitPng, kConfigFileName, std::string_view("kit.dds"), std::string_view("back.png")}) {
-        if (listing.find(name) != std::string_view::npos) return true;
-    }
-    return false;
 }
 
 bool SettingLines::TightnessFirst() const {
@@ -247,6 +280,10 @@ std::vector<Finding> CheckConfigText(std::string_view bytes) {
         findings.push_back(MakeFinding(FindingKind::EmptyConfig));
         return findings;
     }
+    bool anyKey = false;
+    for (std::size_t row = 0; row < kKeyTable.size() && !anyKey; ++row) anyKey = KeyOccurs(kitText, row);
+    // No key at all: one finding stands for the 33 missing keys; the lines are still told.
+    if (!anyKey) findings.push_back(MakeFinding(FindingKind::NoSettings, 0, {}, NoSettingsCause(bytes)));
     // A record with no value anywhere tells "kept as it was" apart from any value read.
     KitConfig loaded;
     ApplyKitText(kitText, loaded);
@@ -260,14 +297,20 @@ std::vector<Finding> CheckConfigText(std::string_view bytes) {
         if (auto row = SettingRow(text)) {
             dropped.key = std::string(kKeyTable[*row].key);
             dropped.otherLine = settings.line[*row];
+        } else if (auto read = KeyReadOnlyFrom(line, settings, kitText)) {
+            // The editor takes this key from here; a save writes no such line again.
+            dropped.key = std::string(kKeyTable[*read].key);
+            KitConfig alone = KitConfig::Initial();
+            ApplyKitKey(kitText, *read, alone);
+            dropped.loaded = alone[*read];
         } else if (auto similar = RowIgnoringCase(text)) {
             dropped.key = std::string(kKeyTable[*similar].key);
         }
         lineFindings.push_back(std::move(dropped));
     }
 
-    for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
-        if (settings.line[row] == 0)
+    for (std::size_t row = 0; row < kKeyTable.size() && anyKey; ++row) {
+        if (!KeyOccurs(kitText, row))
             findings.push_back(MakeFinding(FindingKind::MissingKey, 0, std::string(kKeyTable[row].key)));
     }
 
@@ -281,7 +324,17 @@ std::vector<Finding> CheckConfigText(std::string_view bytes) {
     for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
         const KeySpec& keyInfo = kKeyTable[row];
         // Unread keys are written from the editor's state whatever the file says.
-        if (!keyInfo.read || settings.line[row] == 0) continue;
+        if (!keyInfo.read) continue;
+        if (settings.line[row] == 0) {
+            // Found, but only inside another line (tight inside tightness): nothing is read.
+            if (KeyOccurs(kitText, row) && keyInfo.kind == KeyKind::List && loaded[row].empty() &&
+                !ReadFromDroppedLine(row, lineFindings)) {
+                Finding unread = MakeFinding(FindingKind::ValueLoadsDifferently, 0, std::string(keyInfo.key));
+                unread.kept = true;
+                findings.push_back(std::move(unread));
+            }
+            continue;
+        }
         if (row == kTightRow && tightnessFirst) continue;
         const std::string_view said = settings.value[row];
         Finding finding = MakeFinding(FindingKind::ValueLoadsDifferently, settings.line[row], std::string(keyInfo.key),
@@ -307,7 +360,8 @@ std::vector<Finding> CheckConfigText(std::string_view bytes) {
 
 KitRepair PlanKitRepair(std::string_view bytes) {
     KitRepair repair;
-    ApplyKitText(BuildKitText(bytes), repair.values);
+    const std::string kitText = BuildKitText(bytes);
+    ApplyKitText(kitText, repair.values);
     const SettingLines settings = ScanSettingLines(bytes);
     if (settings.TightnessFirst()) {
         // Read tight from its own line, as the editor will once the save has put that line first.
@@ -318,11 +372,17 @@ KitRepair PlanKitRepair(std::string_view bytes) {
         repair.values[kTightRow] = alone[kTightRow];
     }
     for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
-        if (settings.line[row] == 0) {
+        // Only a key the reading rule cannot find is missing; one it finds in a line
+        // of another form is written with the value read from there.
+        if (!KeyOccurs(kitText, row)) {
             repair.absent.push_back(row);
         } else if (!kKeyTable[row].read) {
             // The game reads these even though the editor does not: keep what the file says.
-            repair.values[row] = std::string(settings.value[row]);
+            if (settings.line[row] != 0) {
+                repair.values[row] = std::string(settings.value[row]);
+            } else {
+                ApplyKitKey(kitText, row, repair.values);
+            }
         }
     }
     return repair;
@@ -359,15 +419,13 @@ KitFolderCheck CheckKitFolder(const fs::path& folder) {
 
 KitFolderCheck CheckKitFiles(const fs::path& folder, const std::vector<std::string>& files) {
     KitFolderCheck result;
-    std::string listing;
     bool hasConfig = false;
     bool hasKitPng = false;
     for (const auto& name : files) {
-        listing += name;
         hasConfig = hasConfig || name == kConfigFileName;
         hasKitPng = hasKitPng || name == kKitPng;
     }
-    if (!IsKitListing(listing)) return result;
+    if (!IsKitFolder(files, KitNameRule::Exact)) return result;
     result.isKit = true;
 
     // A longer name such as "config.txt.bak" makes the editor try config.txt and find nothing.
@@ -387,6 +445,19 @@ KitFolderCheck CheckKitFiles(const fs::path& folder, const std::vector<std::stri
     return result;
 }
 
+std::vector<Finding> CheckSaveFiles(const fs::path& folder, const std::vector<std::string>& saveFiles) {
+    std::vector<Finding> findings;
+    for (const auto& name : saveFiles) {
+        if (name == kLockFileName) {
+            if (auto problem = LockFileProblem(folder))
+                findings.push_back(MakeFinding(FindingKind::BadLockFile, 0, {}, *problem));
+        } else {
+            findings.push_back(MakeFinding(FindingKind::LeftoverTemporary, 0, {}, name));
+        }
+    }
+    return findings;
+}
+
 FolderWalk WalkFolders(const fs::path& root, const std::function<void(std::size_t)>& onFolder) {
     FolderWalk walk;
     std::error_code ec;
@@ -404,11 +475,15 @@ FolderWalk WalkFolders(const fs::path& root, const std::function<void(std::size_
     }
     std::set<FolderId> walked{*rootId};
 
-    std::vector<fs::path> pending{root};
-    std::vector<fs::path> subFolders;
+    struct Pending {
+        fs::path path;
+        bool outside;
+    };
+    std::vector<Pending> pending{{root, false}};
+    std::vector<Pending> subFolders;
     bool first = true;
     while (!pending.empty()) {
-        WalkedFolder folder{std::move(pending.back()), {}};
+        WalkedFolder folder{std::move(pending.back().path), {}, {}, pending.back().outside};
         pending.pop_back();
         subFolders.clear();
         if (!first) {
@@ -427,18 +502,26 @@ FolderWalk WalkFolders(const fs::path& root, const std::function<void(std::size_
         }
         for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
             std::error_code typeError;
+            const std::string name = PathToUtf8(it->path().filename());
+            if (IsSaveFileName(name)) {
+                // Whatever it has become (a folder, a link), check wants to tell the user.
+                folder.saveFiles.push_back(name);
+                continue;
+            }
             // The entry's type comes with the listing; only links cost a look at their target.
             if (it->is_regular_file(typeError)) {
-                if (!IsHiddenOrSystem(it->path())) folder.files.push_back(PathToUtf8(it->path().filename()));
+                if (!IsHiddenOrSystem(it->path())) folder.files.push_back(name);
                 continue;
             }
             if (!it->is_directory(typeError) || IsHiddenOrSystem(it->path())) continue;
+            bool outside = folder.outsideRoot;
             if (it->is_symlink(typeError)) {
                 // A folder of the GDB is walked under its own name, not under a link's.
                 const fs::path target = fs::canonical(it->path(), typeError);
                 if (typeError || IsWithin(target, rootTarget)) continue;
+                outside = true;
             }
-            subFolders.push_back(it->path());
+            subFolders.push_back({it->path(), outside});
         }
         if (ec) {
             walk.errors.push_back({PathToUtf8(folder.path), "cannot list the folder: " + ec.message()});
@@ -448,7 +531,7 @@ FolderWalk WalkFolders(const fs::path& root, const std::function<void(std::size_
         if (onFolder) onFolder(walk.folders.size());
 
         std::sort(subFolders.begin(), subFolders.end(),
-                  [](const fs::path& a, const fs::path& b) { return a.filename() > b.filename(); });
+                  [](const Pending& a, const Pending& b) { return a.path.filename() > b.path.filename(); });
         for (auto& sub : subFolders) pending.push_back(std::move(sub));
     }
     return walk;

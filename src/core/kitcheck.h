@@ -13,6 +13,7 @@
 
 #include "keytable.h"
 #include "kitconfig.h"
+#include "kitfolder.h"
 #include "result.h"
 
 namespace vardolin {
@@ -21,25 +22,29 @@ enum class FindingKind {
     NoConfigFile,          // the folder is a kit folder but holds no config.txt of that exact name
     UnreadableConfig,      // config.txt exists but cannot be read
     EmptyConfig,           // config.txt yields no item: the editor keeps the previous kit's values
-    MissingKey,            // no setting line "key = value" for one of the 33 keys
+    NoSettings,            // the reading rule finds none of the keys (a Unicode file, another program's file)
+    MissingKey,            // the reading rule finds no occurrence of one of the 33 keys
     ValueLoadsDifferently, // the editor shows another value than the line says, or keeps its old one
     TightnessBeforeTight,  // the tightness line comes first, so tight is never read
     BadColour,             // a colour value that is not six hexadecimal digits
     DroppedLine,           // a line a save would not write again
     NoKitPng,              // no kit.png: the preview shows the placeholder
+    LeftoverTemporary,     // a save's temporary file left behind by a save cut short
+    BadLockFile,           // .vardolin-lock is no empty regular file, or cannot be opened for locking
 };
 
 // Every kind, in the order reports count them.
 inline constexpr std::array kFindingKinds{
-    FindingKind::NoConfigFile,   FindingKind::UnreadableConfig,      FindingKind::EmptyConfig,
-    FindingKind::MissingKey,     FindingKind::ValueLoadsDifferently, FindingKind::TightnessBeforeTight,
-    FindingKind::BadColour,      FindingKind::DroppedLine,           FindingKind::NoKitPng,
+    FindingKind::NoConfigFile,      FindingKind::UnreadableConfig,      FindingKind::EmptyConfig,
+    FindingKind::NoSettings,        FindingKind::MissingKey,            FindingKind::ValueLoadsDifferently,
+    FindingKind::TightnessBeforeTight, FindingKind::BadColour,          FindingKind::DroppedLine,
+    FindingKind::NoKitPng,          FindingKind::LeftoverTemporary,     FindingKind::BadLockFile,
 };
 constexpr bool EveryFindingKindOnceInOrder() {
     for (std::size_t i = 0; i < kFindingKinds.size(); ++i) {
         if (static_cast<std::size_t>(kFindingKinds[i]) != i) return false;
     }
-    return kFindingKinds.size() == static_cast<std::size_t>(FindingKind::NoKitPng) + 1;
+    return kFindingKinds.size() == static_cast<std::size_t>(FindingKind::BadLockFile) + 1;
 }
 static_assert(EveryFindingKindOnceInOrder(), "kFindingKinds lists every FindingKind once, in declaration order");
 
@@ -52,17 +57,13 @@ struct Finding {
     std::size_t otherLine = 0; // the earlier line a duplicate repeats, or the tight line after tightness
     std::string key;           // the key concerned, empty when none
     std::string text;          // the line or the value as the file has it
-    std::string loaded;        // ValueLoadsDifferently: what the editor shows
+    std::string loaded;        // ValueLoadsDifferently: what the editor shows; DroppedLine: the value the
+                               // editor reads from the dropped line for key
     bool kept = false;         // ValueLoadsDifferently: the editor keeps the value it showed before
 
     // One line for a modder, without the folder.
     std::string Message() const;
 };
-
-// True when a folder listing (names joined without separator) makes the editor
-// treat the folder as a kit folder: it names kit.png, config.txt, kit.dds or
-// back.png anywhere, as substrings, case-sensitively.
-bool IsKitListing(std::string_view listing);
 
 // Everything wrong with one config.txt's bytes, in line order per kind:
 // missing keys, values the editor loads differently, colours, dropped lines.
@@ -98,12 +99,12 @@ KitRepair PlanKitRepair(std::string_view bytes);
 std::string SaveTextWithout(std::string_view saveText, const std::vector<std::size_t>& rows);
 
 struct KitFolderCheck {
-    bool isKit = false;               // the editor loads the folder as a kit folder
+    bool isKit = false;               // a kit folder by exact file names (KitNameRule::Exact)
     std::vector<Finding> findings;    // empty for a clean kit folder or a folder that is no kit
     std::optional<Error> error;       // the folder could not be listed
 };
 
-// Lists FOLDER as the editor does and, for a kit folder, checks its files.
+// Lists FOLDER as the editor does and, for a kit folder (by exact file names), checks its files.
 KitFolderCheck CheckKitFolder(const std::filesystem::path& folder);
 // The same for a folder already listed: files are its normal files in enumeration order.
 KitFolderCheck CheckKitFiles(const std::filesystem::path& folder, const std::vector<std::string>& files);
@@ -111,7 +112,13 @@ KitFolderCheck CheckKitFiles(const std::filesystem::path& folder, const std::vec
 struct WalkedFolder {
     std::filesystem::path path;
     std::vector<std::string> files;  // its normal files, as ListNormalFiles names them
+    std::vector<std::string> saveFiles;  // the hidden files saves make here: temporaries and the lock file
+    bool outsideRoot = false;        // reached through a link that leads out of ROOT
 };
+
+// What is wrong with the files saves leave in FOLDER (SAVEFILES as the walk found
+// them): temporary files of a save cut short, and a lock file no save can use.
+std::vector<Finding> CheckSaveFiles(const std::filesystem::path& folder, const std::vector<std::string>& saveFiles);
 
 struct FolderWalk {
     std::vector<WalkedFolder> folders;  // ROOT first, then every folder below it
@@ -126,7 +133,9 @@ struct FolderWalk {
 // however many links, junctions or mounts lead to it, and none of ROOT and the
 // folders above it is walked again through a link; a link into ROOT is left for
 // the walk to reach the folder under its own name. A folder that cannot be
-// opened or listed is an error, never an empty folder. onFolder, when set, is
+// opened or listed is an error, never an empty folder. A folder reached through
+// a link that leads out of ROOT is walked too, marked outsideRoot, and so is
+// everything below it. onFolder, when set, is
 // called once per folder found (for a progress display).
 FolderWalk WalkFolders(const std::filesystem::path& root,
                        const std::function<void(std::size_t foldersSoFar)>& onFolder = {});

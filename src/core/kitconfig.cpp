@@ -1,6 +1,8 @@
 #include "kitconfig.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <stdexcept>
 
 #include "fileio.h"
@@ -108,33 +110,58 @@ std::string_view Slice(std::string_view text, std::size_t start, std::size_t len
 
 }  // namespace
 
+bool ApplyKitKey(std::string_view kitText, std::size_t row, KitConfig& config) {
+    const KeySpec& keyInfo = kKeyTable[row];
+    std::size_t p = kitText.find(keyInfo.key);
+    if (p == std::string_view::npos) return false;
+    // The three characters after the key are taken to be " = " whatever they are.
+    const std::size_t start = p + keyInfo.key.size() + 3;
+    if (keyInfo.kind == KeyKind::Colour) {
+        // Up to six characters, but never past the line end: a short value must not
+        // pull the next line into the field, or a later save would break the file.
+        std::string_view value = Slice(kitText, start, 6);
+        std::size_t lineEnd = value.find_first_of("\r\n");
+        if (lineEnd != std::string_view::npos) value = value.substr(0, lineEnd);
+        config[row] = std::string(value);
+        return true;
+    }
+    // The longest prefix of the value text that is a list entry wins; a
+    // prefix that is no entry changes nothing.
+    std::string value = config[row];
+    for (int length = 1; length <= keyInfo.candidates; ++length) {
+        std::string_view candidate = Slice(kitText, start, static_cast<std::size_t>(length));
+        if (length > 1 && value == candidate) continue;
+        if (IsListEntry(keyInfo, candidate)) value = std::string(candidate);
+    }
+    config[row] = std::move(value);
+    return true;
+}
+
+bool KeyOccurs(std::string_view kitText, std::size_t row) {
+    const std::string_view key = kKeyTable[row].key;
+    for (std::size_t at = kitText.find(key); at != std::string_view::npos; at = kitText.find(key, at + 1)) {
+        // "tight" inside "tightness" is the other key, not an occurrence of this one.
+        const bool insideLonger = std::any_of(kKeyTable.begin(), kKeyTable.end(), [&](const KeySpec& other) {
+            const std::size_t offset = other.key.find(key);
+            return other.key.size() > key.size() && offset != std::string_view::npos && at >= offset &&
+                   kitText.substr(at - offset, other.key.size()) == other.key;
+        });
+        if (!insideLonger) return true;
+    }
+    return false;
+}
+
+std::string NoSettingsCause(std::string_view text) {
+    // UTF-16 and UTF-32 put a NUL byte beside every ASCII letter of a key.
+    if (text.find('\0') != std::string_view::npos)
+        return "none of the kit settings could be read (is it saved as Unicode text?)";
+    return "none of the kit settings could be read: it holds no setting of a kit at all";
+}
+
 std::size_t ApplyKitText(std::string_view kitText, KitConfig& config) {
     std::size_t found = 0;
     for (std::size_t row : kReadOrder) {
-        const KeySpec& keyInfo = kKeyTable[row];
-        std::size_t p = kitText.find(keyInfo.key);
-        if (p == std::string_view::npos) continue;
-        ++found;
-        // The three characters after the key are taken to be " = " whatever they are.
-        const std::size_t start = p + keyInfo.key.size() + 3;
-        if (keyInfo.kind == KeyKind::Colour) {
-            // Up to six characters, but never past the line end: a short value must not
-            // pull the next line into the field, or a later save would break the file.
-            std::string_view value = Slice(kitText, start, 6);
-            std::size_t lineEnd = value.find_first_of("\r\n");
-            if (lineEnd != std::string_view::npos) value = value.substr(0, lineEnd);
-            config[row] = std::string(value);
-            continue;
-        }
-        // The longest prefix of the value text that is a list entry wins; a
-        // prefix that is no entry changes nothing.
-        std::string value = config[row];
-        for (int length = 1; length <= keyInfo.candidates; ++length) {
-            std::string_view candidate = Slice(kitText, start, static_cast<std::size_t>(length));
-            if (length > 1 && value == candidate) continue;
-            if (IsListEntry(keyInfo, candidate)) value = std::string(candidate);
-        }
-        config[row] = std::move(value);
+        if (ApplyKitKey(kitText, row, config)) ++found;
     }
     return found;
 }
@@ -190,9 +217,14 @@ std::string FillKitTemplate(std::string_view saveText, KitConfig& config) {
 
 namespace {
 
-// The tokens that no line of saveText holds alone; blanks around a token are allowed.
-std::vector<std::string_view> TokensNotAlone(std::string_view saveText) {
-    std::vector<bool> alone(kKeyTable.size(), false);
+struct TokenCount {
+    std::size_t alone = 0;  // lines that hold the token alone (blanks around it allowed)
+    std::size_t total = 0;  // occurrences anywhere, those lines included
+};
+
+// How often saveText holds each row's token, alone on a line and anywhere.
+std::array<TokenCount, kKeyCount> CountTokens(std::string_view saveText) {
+    std::array<TokenCount, kKeyCount> counts{};
     std::size_t pos = 0;
     while (pos <= saveText.size()) {
         std::size_t end = saveText.find_first_of("\r\n", pos);
@@ -201,18 +233,58 @@ std::vector<std::string_view> TokensNotAlone(std::string_view saveText) {
         const std::size_t first = line.find_first_not_of(" \t");
         line = first == std::string_view::npos ? std::string_view{} : line.substr(first, line.find_last_not_of(" \t") - first + 1);
         for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
-            if (line == kKeyTable[row].token) alone[row] = true;
+            if (line == kKeyTable[row].token) ++counts[row].alone;
         }
         pos = end + 1;
     }
-    std::vector<std::string_view> missing;
     for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
-        if (!alone[row]) missing.push_back(kKeyTable[row].token);
+        const std::string_view token = kKeyTable[row].token;
+        for (std::size_t at = saveText.find(token); at != std::string_view::npos;
+             at = saveText.find(token, at + token.size()))
+            ++counts[row].total;
     }
-    return missing;
+    return counts;
+}
+
+std::string JoinTokens(const std::vector<std::string_view>& tokens) {
+    std::string text;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (i > 0) text += ", ";
+        text += tokens[i];
+    }
+    return text;
 }
 
 }  // namespace
+
+std::optional<std::string> TemplateTextProblem(std::string_view saveText) {
+    const auto counts = CountTokens(saveText);
+    std::vector<std::string_view> missing, repeated, elsewhere;
+    for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
+        if (counts[row].alone == 0) missing.push_back(kKeyTable[row].token);
+        else if (counts[row].alone > 1) repeated.push_back(kKeyTable[row].token);
+        else if (counts[row].total > 1) elsewhere.push_back(kKeyTable[row].token);
+    }
+    if (missing.size() == kKeyTable.size() &&
+        std::all_of(counts.begin(), counts.end(), [](const TokenCount& count) { return count.total == 0; }))
+        return std::string("the template holds none of the settings, so nothing was saved");
+    if (!missing.empty()) {
+        return "the template does not hold " + JoinTokens(missing) +
+               " alone on a line of its own, so a save would drop " +
+               (missing.size() == 1 ? "that setting" : "those settings") + "; nothing was saved";
+    }
+    if (!repeated.empty()) {
+        return "the template holds " + JoinTokens(repeated) + " alone on more than one line, so a save would write " +
+               (repeated.size() == 1 ? "that setting" : "those settings") +
+               " twice; each must stand exactly once, alone on its line, and nothing was saved";
+    }
+    if (!elsewhere.empty()) {
+        return "the template holds " + JoinTokens(elsewhere) +
+               " also inside another line, where a save would put a setting line in the middle of that text; "
+               "each setting must stand exactly once, alone on its line, and nowhere else, so nothing was saved";
+    }
+    return std::nullopt;
+}
 
 Result<KitTemplate> ReadKitTemplate(const std::filesystem::path& templateFile) {
     auto bytes = ReadFileBytes(templateFile);
@@ -224,30 +296,15 @@ Result<KitTemplate> ReadKitTemplate(const std::filesystem::path& templateFile) {
     const auto items = SplitItems(*bytes);
     if (items.empty()) return Error{file, "the template is empty, so nothing was saved", ErrorCode::TemplateIncomplete};
     KitTemplate checked{templateFile, BuildSaveText(items)};
-    const auto missing = TokensNotAlone(checked.saveText);
-    if (missing.size() == kKeyTable.size() &&
-        std::none_of(kKeyTable.begin(), kKeyTable.end(),
-                     [&](const KeySpec& keyInfo) { return checked.saveText.find(keyInfo.token) != std::string::npos; }))
-        return Error{file, "the template holds none of the settings, so nothing was saved",
-                     ErrorCode::TemplateIncomplete};
-    if (!missing.empty()) {
-        std::string cause = "the template does not hold ";
-        for (std::size_t i = 0; i < missing.size(); ++i) {
-            if (i > 0) cause += ", ";
-            cause += missing[i];
-        }
-        cause += " alone on a line of its own, so a save would drop ";
-        cause += missing.size() == 1 ? "that setting" : "those settings";
-        cause += "; nothing was saved";
-        return Error{file, std::move(cause), ErrorCode::TemplateIncomplete};
-    }
+    if (auto problem = TemplateTextProblem(checked.saveText))
+        return Error{file, std::move(*problem), ErrorCode::TemplateIncomplete};
     return checked;
 }
 
-Result<FileStamp> WriteKitFile(const std::filesystem::path& folder, std::string_view saveText) {
+Result<FileStamp> WriteKitFile(const std::filesystem::path& folder, std::string_view saveText, LinkRule links) {
     std::string bytes(saveText);
     bytes += kCrLf;
-    return ReplaceFileAtomically(folder / kConfigFileName, bytes);
+    return ReplaceFileAtomically(folder / kConfigFileName, bytes, links);
 }
 
 }  // namespace vardolin

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,20 @@ struct KitText {
 // Reads FOLDER/config.txt by the item rule.
 Result<KitText> ReadKitText(const std::filesystem::path& folder);
 
+// The reading rule for one row, the keys the editor never reads included: its
+// value is taken from the first occurrence of the key in the kit text. Returns
+// false, changing nothing, when the key does not occur at all.
+bool ApplyKitKey(std::string_view kitText, std::size_t row, KitConfig& config);
+
+// True when the key of ROW occurs anywhere in the kit text other than as part
+// of a longer key (tight inside tightness). The reading rule asks no more: a key
+// that occurs is never missing, whatever its line looks like.
+bool KeyOccurs(std::string_view kitText, std::size_t row);
+
+// Why a file in which the reading rule finds none of the keys is no kit file
+// to read or rewrite, in the words the editor and vardolin-kit both use.
+std::string NoSettingsCause(std::string_view text);
+
 // Applies the kit text: every read key found in it updates config;
 // anything not found or not readable leaves the value as it was. Returns how
 // many of the read keys the text holds at all.
@@ -72,15 +87,21 @@ struct KitTemplate {
     std::string saveText;  // CR LF before each of the template's items
 };
 
-// Reads a template and accepts it only if a save with it keeps every setting:
-// each of the 33 tokens must stand alone on a line of its own (blanks around it
-// aside). Anything else (an empty file, a kit's own config.txt, a template that
-// lacks a line) is refused with the tokens it lacks named.
+// What keeps a template's save text from giving a kit file that holds every
+// setting once: each of the 33 tokens must stand exactly once alone on a line of
+// its own (blanks around it aside) and nowhere else. The text names the tokens
+// concerned; nothing when the template is sound.
+std::optional<std::string> TemplateTextProblem(std::string_view saveText);
+
+// Reads a template and accepts it only if TemplateTextProblem finds nothing.
+// Anything else (an empty file, a kit's own config.txt, a template that lacks a
+// line or holds one twice) is refused with the tokens concerned named.
 Result<KitTemplate> ReadKitTemplate(const std::filesystem::path& templateFile);
 
 // FOLDER/config.txt becomes saveText + CR LF, replaced whole and
 // atomically. On failure the old file is untouched and no temporary file remains.
 // Returns the stamp of the file as written.
-Result<FileStamp> WriteKitFile(const std::filesystem::path& folder, std::string_view saveText);
+Result<FileStamp> WriteKitFile(const std::filesystem::path& folder, std::string_view saveText,
+                               LinkRule links = LinkRule::Follow);
 
 }  // namespace vardolin

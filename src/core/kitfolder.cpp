@@ -17,6 +17,22 @@ bool Contains(const std::string& text, std::string_view part) { return text.find
 
 }  // namespace
 
+bool IsKitListing(std::string_view listing) {
+    return std::any_of(kKitFileNames.begin(), kKitFileNames.end(),
+                       [&](std::string_view name) { return listing.find(name) != std::string_view::npos; });
+}
+
+bool IsKitFolder(const std::vector<std::string>& files, KitNameRule rule) {
+    if (rule == KitNameRule::Contained) {
+        std::string listing;
+        for (const auto& name : files) listing += name;
+        return IsKitListing(listing);
+    }
+    return std::any_of(files.begin(), files.end(), [](const std::string& name) {
+        return std::find(kKitFileNames.begin(), kKitFileNames.end(), name) != kKitFileNames.end();
+    });
+}
+
 Result<std::vector<std::string>> ListNormalFiles(const fs::path& folder) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
@@ -78,12 +94,10 @@ LoadResult LoadKitFolder(const fs::path& folder, const fs::path& tempDir, std::s
 
     const std::size_t keysFound = ApplyKitText(kitText, config);
     if (result.kitTextReplaced && keysFound == 0)
-        result.problems.push_back({PathToUtf8(folder / kConfigFileName),
-                                   "none of the kit settings could be read (is it saved as Unicode text?)"});
+        result.problems.push_back({PathToUtf8(folder / kConfigFileName), NoSettingsCause(kitText)});
 
     const bool hasTexture = Contains(result.listing, "kit.png");
-    if (hasTexture || Contains(result.listing, kConfigFileName) || Contains(result.listing, "kit.dds") ||
-        Contains(result.listing, "back.png")) {
+    if (IsKitListing(result.listing)) {
         result.editable = true;
         if (hasTexture) {
             result.outcome = LoadOutcome::KitWithTexture;
@@ -164,7 +178,7 @@ Result<FileStamp> SaveKitConfigFromTemplate(const fs::path& folder, const fs::pa
     // The editor shows the "0" defaults only once they are really on disk.
     KitConfig written = config;
     const std::string saveText = FillKitTemplate(kitTemplate.saveText, written);
-    auto stamp = WriteKitFile(folder, saveText);
+    auto stamp = WriteKitFile(folder, saveText, options.links);
     if (!stamp) return stamp.error();
     config = std::move(written);
     return *stamp;

@@ -1,10 +1,12 @@
 #pragma once
 // Loading a kit folder into the editor's values, and saving them back.
 
+#include <array>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fileio.h"
@@ -40,6 +42,21 @@ struct LoadResult {
     FileStamp configStamp;                    // FOLDER/config.txt as this load found it (exists == false: none)
 };
 
+// The names that make a folder a kit folder.
+inline constexpr std::array<std::string_view, 4> kKitFileNames{"config.txt", "kit.png", "kit.dds", "back.png"};
+
+// How a folder's file names are matched against kKitFileNames. The editor takes
+// a name that merely contains one of them (a backup "config.txt.bak" or a
+// "feedback.png" counts); the commands that write every kit below a GDB take
+// only a file of exactly that name, so that no stray picture turns a folder
+// into a kit whose config.txt they would write.
+enum class KitNameRule { Contained, Exact };
+
+// True when a folder with these normal files is a kit folder under RULE.
+bool IsKitFolder(const std::vector<std::string>& files, KitNameRule rule);
+// The editor's test on a folder listing (names joined without separator).
+bool IsKitListing(std::string_view listing);
+
 // The names of FOLDER's normal files (not hidden, not system, no folders), in enumeration order.
 // A folder that cannot be read is an error with its cause, never an empty listing.
 Result<std::vector<std::string>> ListNormalFiles(const std::filesystem::path& folder);
@@ -57,6 +74,9 @@ struct SaveOptions {
     const KitFolderLock* held = nullptr;
     // A template read by ReadKitTemplate, used in place of reading one.
     const KitTemplate* checkedTemplate = nullptr;
+    // Whether a config.txt that is a link is written through: the editor's save and
+    // set on one kit do, the commands that write every kit below a GDB do not.
+    LinkRule links = LinkRule::Follow;
 };
 
 // The "Save Changed" sequence: fills tempDir/config.txt with config (list keys

@@ -47,9 +47,36 @@ Error CannotLock(const fs::path& folder, const std::string& why, ErrorCode code 
                  code};
 }
 
+std::string Holds(std::uintmax_t bytes) {
+    return "holds " + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes") + " where it should be empty";
+}
+
 }  // namespace
 
+bool IsSaveFileName(std::string_view name) { return name == kLockFileName || IsSaveTemporaryName(name); }
+
 #ifdef _WIN32
+
+std::optional<std::string> LockFileProblem(const fs::path& folder) {
+    const fs::path file = folder / kLockFileName;
+    const DWORD attributes = GetFileAttributesW(file.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
+        return "cannot be looked at: " + std::system_category().message(static_cast<int>(error));
+    }
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return std::string("is a link");
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return std::string("is a folder");
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return "cannot be opened for locking: " + std::system_category().message(static_cast<int>(GetLastError()));
+    LARGE_INTEGER size{};
+    const bool sized = GetFileSizeEx(h, &size) != 0;
+    CloseHandle(h);
+    if (sized && size.QuadPart > 0) return Holds(static_cast<std::uintmax_t>(size.QuadPart));
+    return std::nullopt;
+}
 
 void KitFolderLock::Release() {
     if (handle_ == -1) return;
@@ -105,6 +132,24 @@ Result<KitFolderLock> LockKitFolder(const fs::path& folder, std::chrono::millise
 }
 
 #else
+
+std::optional<std::string> LockFileProblem(const fs::path& folder) {
+    const fs::path file = folder / kLockFileName;
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0) {
+        if (errno == ENOENT) return std::nullopt;
+        return "cannot be looked at: " + DescribeError(errno);
+    }
+    if (S_ISLNK(info.st_mode)) return std::string("is a link");
+    if (S_ISDIR(info.st_mode)) return std::string("is a folder");
+    if (!S_ISREG(info.st_mode)) return std::string("is not a regular file (a pipe or a device, say)");
+    // Opened as a save opens it: read-only, never through a link, never blocking.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return "cannot be opened for locking: " + DescribeError(errno);
+    ::close(fd);
+    if (info.st_size > 0) return Holds(static_cast<std::uintmax_t>(info.st_size));
+    return std::nullopt;
+}
 
 void KitFolderLock::Release() {
     if (handle_ == -1) return;

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "result.h"
@@ -44,6 +46,15 @@ private:
     std::filesystem::path folder_;
     std::intptr_t handle_;  // the open lock file: a descriptor, or a Windows handle; -1 once moved from
 };
+
+// True for the names of the hidden files saves make in a kit folder: the lock
+// file and the temporary files of ReplaceFileAtomically.
+bool IsSaveFileName(std::string_view name);
+
+// What keeps FOLDER's lock file from working, in words that say what it is
+// ("is a link", "holds 12 bytes", "cannot be opened for locking: ..."); nothing
+// when it is an empty regular file that can be opened, or when there is none.
+std::optional<std::string> LockFileProblem(const std::filesystem::path& folder);
 
 // Locks FOLDER for a save, waiting up to WAIT for a save under way elsewhere.
 // Loading takes no lock, so a caller may lock, load, change and save.

@@ -46,9 +46,10 @@ std::size_t JsonCount(const std::string& json, const std::string& name) {
     return std::stoul(json.substr(at + label.size()));
 }
 
-const char* const kKinds[] = {"no-config",      "unreadable-config",      "empty-config",
-                              "missing-key",    "value-loads-differently", "tightness-before-tight",
-                              "bad-colour",     "dropped-line",           "no-kit-png"};
+const char* const kKinds[] = {"no-config",        "unreadable-config",      "empty-config",
+                              "no-settings",      "missing-key",            "value-loads-differently",
+                              "tightness-before-tight", "bad-colour",       "dropped-line",
+                              "no-kit-png",       "leftover-temporary",     "bad-lock-file"};
 
 }  // namespace
 
@@ -215,6 +216,87 @@ TEST(CheckCommand, WhatCannotBeReadIsReportedWithItsCause) {
                 << child.out;
         }
     }
+}
+#endif
+
+#ifndef _WIN32
+// Two folders whose names differ only in being Latin-1 or UTF-8 get the same
+// escaped "path"; their bytes tell them apart.
+TEST(CheckCommand, JsonNamesAFolderThatIsNotUtf8ByItsBytes) {
+    TempDir dir;
+    WriteBytes(dir / "GDB" / "latin\xe9" / "kit.png", "png");
+    WriteBytes(dir / "GDB" / "latin\xc3\xa9" / "kit.png", "png");
+    const auto result = Check({(dir / "GDB").string(), "--json"});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_NE(result.out.find("\"folder\": \"latin\\u00e9\", \"folder_bytes\": \"6c6174696ee9\""), std::string::npos)
+        << result.out;
+    std::string hex;
+    for (unsigned char c : (dir / "GDB" / "latin\xe9").string()) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        hex += kHex[c >> 4];
+        hex += kHex[c & 0xF];
+    }
+    EXPECT_NE(result.out.find("\"path_bytes\": \"" + hex + "\""), std::string::npos) << result.out;
+    // The UTF-8 name is its own text: no bytes beside it.
+    EXPECT_NE(result.out.find("\"folder\": \"latin\xc3\xa9\", \"path\": "), std::string::npos) << result.out;
+    EXPECT_EQ(JsonCount(result.out, "kitFolders"), 2u);
+}
+
+// What a save cut short leaves behind, and lock files no save can use, are told
+// with what to do about them.
+TEST(CheckCommand, ReportsLeftoversOfCutSavesAndLockFilesNoSaveCanUse) {
+    TempDir dir;
+    const fs::path root = dir / "GDB";
+    for (const char* kit : {"cut", "full lock", "lock folder", "lock link", "fine"}) {
+        WriteBytes(root / kit / "config.txt", vardolin::gdbgen::CleanConfigText(1));
+        WriteBytes(root / kit / "kit.png", "png");
+    }
+    WriteBytes(root / "cut" / ".vardolin-save-0123456789ab.tmp", "half a file");
+    WriteBytes(root / "full lock" / ".vardolin-lock", "pid 42");
+    fs::create_directories(root / "lock folder" / ".vardolin-lock");
+    fs::create_symlink(dir / "elsewhere", root / "lock link" / ".vardolin-lock");
+    WriteBytes(root / "fine" / ".vardolin-lock", "");
+
+    const auto result = Check({root.string()});
+    EXPECT_EQ(result.code, 1);
+    const std::string& out = result.out;
+    EXPECT_NE(out.find("cut\n  .vardolin-save-0123456789ab.tmp is left behind by a save that was cut short; "
+                       "the kit's config.txt is whole. Delete it when no save runs"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("full lock\n  .vardolin-lock holds 6 bytes where it should be empty, so no save can lock this "
+                       "kit and every save here fails. Delete it when no save runs"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("lock folder\n  .vardolin-lock is a folder, so no save"), std::string::npos) << out;
+    EXPECT_NE(out.find("lock link\n  .vardolin-lock is a link, so no save"), std::string::npos) << out;
+    EXPECT_EQ(out.find("fine\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("(leftover-temporary 1, bad-lock-file 3)"), std::string::npos) << out;
+}
+
+// Only a file of exactly a kit file's name makes a kit folder here; a kit
+// reached through a link out of the GDB is listed, marked as left alone.
+TEST(CheckCommand, KitFoldersByExactNamesAndLinkedOnesMarked) {
+    TempDir dir;
+    const fs::path root = dir / "GDB";
+    WriteBytes(root / "docs" / "feedback.png", "png");
+    WriteBytes(root / "notes" / "config.txt.bak", "collar = 1\r\n");
+    WriteBytes(root / "kit" / "config.txt", vardolin::gdbgen::CleanConfigText(1));
+    WriteBytes(root / "kit" / "kit.png", "png");
+    WriteBytes(dir / "shared" / "config.txt", vardolin::gdbgen::CleanConfigText(2));
+    WriteBytes(dir / "shared" / "kit.png", "png");
+    fs::create_directory_symlink(dir / "shared", root / "linked");
+    const auto text = Check({root.string()});
+    EXPECT_EQ(text.code, 0) << text.out;
+    EXPECT_EQ(text.out,
+              "linked (outside the GDB, reached through a link: fix and set --under leave it alone)\n"
+              "Checked 2 kit folders in 5 folders: nothing to fix.\n"
+              "1 kit folder outside the GDB, which fix and set --under leave alone.\n");
+    const auto json = Check({root.string(), "--json"});
+    EXPECT_NE(json.out.find("\"folder\": \"linked\", \"path\": " + vardolin::cli::Json((root / "linked").string()) +
+                            ", \"outside\": true"),
+              std::string::npos)
+        << json.out;
 }
 #endif
 

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +16,7 @@
 #include "keytable.h"
 #include "kitcheck.h"
 #include "kitfolder.h"
+#include "other_user.h"
 #include "tempdir.h"
 
 namespace fs = std::filesystem;
@@ -205,13 +210,89 @@ TEST_F(Fix, ATemplateThatCannotGiveACleanFileFixesNothing) {
     EXPECT_EQ(FilesBelow(scratch.path()), before);
 }
 
+// Lines the editor reads a value from, though a save does not write them again:
+// fix writes the value read, so show prints every value it printed before, and
+// check calls no key of them missing.
+TEST_F(Fix, KeepsEveryValueTheEditorReadsFromLinesOfAnotherForm) {
+    struct Case {
+        const char* name;
+        std::string file;
+    };
+    const std::string rest = "shirt.model = 12\r\nteam.color1 = C0FFEE\r\n";
+    const std::vector<Case> cases = {
+        {"a byte-order mark before the first key", "\xEF\xBB\xBF" "collar = 7\r\n" + rest},
+        {"a colon for the equals sign", "collar : 7\r\n" + rest},
+        {"tabs around the equals sign", "collar\t=\t7\r\n" + rest},
+        {"the only collar line a comment", "# collar = 7\r\n" + rest},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path kit = dir / "GDB" / "kit";
+        WriteBytes(kit / "config.txt", c.file);
+        WriteBytes(kit / "kit.png", "png");
+        const auto shownBefore = RunTool({"show", kit.string()}, program.path());
+        ASSERT_NE(shownBefore.out.find("\ncollar = 7\n"), std::string::npos) << shownBefore.out;
+        const auto checked = RunTool({"check", (dir / "GDB").string()}, program.path());
+        EXPECT_EQ(checked.out.find("missing key collar"), std::string::npos) << checked.out;
+        EXPECT_EQ(checked.out.find("missing key shirt.model"), std::string::npos) << checked.out;
+
+        const auto run = RunTool({"fix", (dir / "GDB").string()}, program.path());
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(test::LinesStartingWith(run.out, "fixed kit: ").size(), 1u) << run.out;
+        EXPECT_NE(test::ReadBytes(kit / "config.txt").find("\r\ncollar = 7\r\n"), std::string::npos);
+        // Every line of show with a value is printed unchanged.
+        const auto shownAfter = RunTool({"show", kit.string()}, program.path());
+        for (const auto& line : test::LinesStartingWith(shownBefore.out, "")) {
+            if (line.back() == ' ') continue;  // no value: a save writes 0 for it
+            EXPECT_NE(shownAfter.out.find(line + "\n"), std::string::npos) << line << "\n" << shownAfter.out;
+        }
+    }
+}
+
+#ifndef _WIN32
+// A config.txt fix cannot read is a kit not fixed: it is named with its cause,
+// the others are still fixed, and the exit status says so.
+TEST_F(Fix, AConfigItCannotReadIsReportedWithExitOne) {
+    WriteBytes(root / "open" / "config.txt", KitFile({{"collar", "99"}}));
+    WriteBytes(root / "closed" / "config.txt", KitFile({{"collar", "99"}}));
+    WriteBytes(root / "closed" / "kit.png", "png");
+    fs::permissions(root / "closed" / "config.txt", fs::perms::none);
+    // The kit that can be fixed is the other user's own.
+    for (const fs::path& mine : {root / "open", root / "open" / "config.txt"})
+        if (chown(mine.c_str(), test::kOtherUser, test::kOtherUser) != 0) GTEST_SKIP() << "not root: cannot hand a kit over";
+    const auto child = test::RunAsOtherUser([&](test::ChildOutcome& outcome) {
+        if (FILE* readable = std::fopen((root / "closed" / "config.txt").c_str(), "rb")) {
+            std::fclose(readable);
+            return;
+        }
+        const auto run = RunTool({"fix", root.string()}, program.path());
+        outcome.code = run.code;
+        outcome.out = run.out;
+        outcome.err = run.err;
+    });
+    ASSERT_TRUE(child.ran) << child.why;
+    if (child.code == -1) GTEST_SKIP() << "not root, and a mode-000 file is still readable to this user";
+    EXPECT_EQ(child.code, 1) << child.out << child.err;
+    EXPECT_NE(child.err.find((root / "closed" / "config.txt").string() + ": cannot open the file: Permission denied"),
+              std::string::npos)
+        << child.err;
+    EXPECT_NE(child.out.find("fixed open: collar 99 -> 9\n"), std::string::npos) << child.out;
+    EXPECT_NE(child.out.find("Fixed 1 kit folder, 1 could not be fixed ("), std::string::npos) << child.out;
+}
+#endif
+
 TEST_F(Fix, BadUsage) {
     const std::vector<std::pair<std::vector<std::string>, int>> cases = {
         {{"fix"}, 2},
         {{"fix", root.string(), root.string()}, 2},
         {{"fix", "--fill", root.string()}, 2},
         {{"fix", (scratch / "nothing").string()}, 2},
+        {{"fix", (scratch / "Kits").string()}, 2},
+        {{"fix", (scratch / "GDB.old").string()}, 2},
     };
+    fs::create_directories(scratch / "Kits");
+    fs::create_directories(scratch / "GDB.old");
     for (const auto& [args, code] : cases) {
         const auto run = RunTool(args, program.path());
         EXPECT_EQ(run.code, code) << run.err;

@@ -180,8 +180,13 @@ TEST(CheckConfigText, MissingKeysAndDroppedLines) {
 
 TEST(CheckConfigText, EmptyFileIsOneFinding) {
     EXPECT_EQ(Kinds(CheckConfigText("")), std::vector{FindingKind::EmptyConfig});
-    // One empty line is one empty item: every key is missing instead.
-    EXPECT_EQ(CheckConfigText("\r\n").size(), kKeyTable.size());
+    // One empty line is one empty item, and no key anywhere: one finding, not 33 missing keys.
+    EXPECT_EQ(Kinds(CheckConfigText("\r\n")), std::vector{FindingKind::NoSettings});
+    // A Unicode file gets the words the editor's load and set give it; its lines are still told.
+    const auto unicode = CheckConfigText(std::string("\xff\xfe" "c\0o\0l\0\r\0\n\0", 12));
+    ASSERT_FALSE(unicode.empty());
+    EXPECT_EQ(unicode[0].kind, FindingKind::NoSettings);
+    EXPECT_NE(unicode[0].Message().find("is it saved as Unicode text?"), std::string::npos) << unicode[0].Message();
 }
 
 TEST(CheckConfigText, MessagesNameTheLineAndWhatTheEditorDoes) {
@@ -200,7 +205,9 @@ TEST(CheckConfigText, MessagesNameTheLineAndWhatTheEditorDoes) {
     EXPECT_EQ(found[0].Message().find('\x1b'), std::string::npos);
 }
 
-TEST(CheckKitFolder, DecidesKitFoldersAsTheEditorDoes) {
+// Only exact names make a kit folder for check, fix and set --under: a stray
+// picture or a backup copy must not turn a folder into a kit they would write.
+TEST(CheckKitFolder, DecidesKitFoldersByExactNames) {
     TempDir dir;
     const std::string clean = Join(CleanLines());
     struct Case {
@@ -214,7 +221,9 @@ TEST(CheckKitFolder, DecidesKitFoldersAsTheEditorDoes) {
         {"no texture", {"config.txt", "back.png"}, true, {FindingKind::NoKitPng}},
         {"dds only", {"kit.dds"}, true, {FindingKind::NoConfigFile, FindingKind::NoKitPng}},
         {"texture only", {"kit.png"}, true, {FindingKind::NoConfigFile}},
-        {"longer names", {"config.txt.bak", "oldkit.png"}, true, {FindingKind::NoConfigFile, FindingKind::NoKitPng}},
+        {"longer names", {"config.txt.bak", "oldkit.png"}, false, {}},
+        {"a picture named like feedback", {"feedback.png"}, false, {}},
+        {"a backup beside a texture", {"config.txt.bak", "kit.png"}, true, {FindingKind::NoConfigFile}},
         {"capitals", {"Config.txt", "KIT.PNG"}, false, {}},
         {"hidden", {".config.txt", ".kit.png"}, false, {}},
         {"no kit", {"readme.txt"}, false, {}},

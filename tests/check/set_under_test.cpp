@@ -2,7 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <chrono>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -187,6 +196,125 @@ TEST_F(SetUnder, AFolderThatCannotBeReadIsReported) {
         << child.err;
     EXPECT_NE(child.out.find("Would save 2 kit folders, 0 unchanged, 1 folder could not be read"), std::string::npos)
         << child.out;
+}
+
+// Runs the real tool with its standard output on a pipe or file; returns its pid.
+pid_t StartTool(const std::vector<std::string>& args, int outFd, int errFd) {
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(outFd, STDOUT_FILENO);
+        dup2(errFd, STDERR_FILENO);
+        std::vector<char*> argv{const_cast<char*>(VARDOLIN_KIT_EXE)};
+        for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(VARDOLIN_KIT_EXE, argv.data());
+        _exit(127);
+    }
+    return child;
+}
+
+// The kits whose config.txt holds LINE, by their folder relative to ROOT.
+std::set<std::string> KitsHolding(const fs::path& root, const std::string& line) {
+    std::set<std::string> kits;
+    for (const auto& kit : KitFolders(root)) {
+        if (test::ReadBytes(kit / "config.txt").find(line) != std::string::npos)
+            kits.insert(kit.lexically_relative(root).string());
+    }
+    return kits;
+}
+
+std::vector<std::string> TemporariesBelow(const fs::path& root) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.path().filename().string().rfind(".vardolin-save-", 0) == 0) found.push_back(entry.path().string());
+    }
+    return found;
+}
+
+// A reader that goes away (| head -2) does not end the run: every kit is saved,
+// the failed write is told, and the exit status is 1.
+TEST_F(SetUnder, AClosedPipeIsReportedAndEveryKitIsStillSaved) {
+    const auto made = Generate(400, 0.0, 31);
+    int out[2];
+    // The reading end must not stay open in the tool, or the pipe would never close.
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    TempDir logs;
+    const int errFd = open((logs / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const pid_t child = StartTool({"set", "--under", root.string(), "team.color2=0A1B2C"}, out[1], errFd);
+    close(out[1]);
+    close(errFd);
+    std::string head;
+    char c = 0;
+    for (int lines = 0; lines < 2 && read(out[0], &c, 1) == 1;) {
+        head += c;
+        if (c == '\n') ++lines;
+    }
+    close(out[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(test::LinesStartingWith(head, "saved ").size(), 2u) << head;
+    EXPECT_NE(test::ReadBytes(logs / "err").find("cannot write to standard output: Broken pipe"), std::string::npos)
+        << test::ReadBytes(logs / "err");
+    EXPECT_EQ(KitsHolding(root, "\r\nteam.color2 = 0A1B2C\r\n").size(), made.kitFolders);
+}
+
+// TERM in the middle of a run: the save under way is finished, no temporary file
+// is left, every kit saved is listed in the output file (block-buffered as it is)
+// and every kit listed is saved; the run closes with its summary and exit status 1.
+TEST_F(SetUnder, ATermEndsTheRunBetweenKitsWithEverySaveOnRecord) {
+    Generate(1000, 0.0, 41);
+    TempDir logs;
+    const int outFd = open((logs / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int errFd = open((logs / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const pid_t child = StartTool({"set", "--under", root.string(), "team.color2=0A1B2C"}, outFd, errFd);
+    close(outFd);
+    close(errFd);
+    // Once a few kits are on record, and again and again during the next saves.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (test::LinesStartingWith(test::ReadBytes(logs / "out"), "saved ").size() < 20 &&
+           std::chrono::steady_clock::now() < deadline)
+        usleep(1000);
+    for (int i = 0; i < 5; ++i) {
+        kill(child, SIGTERM);
+        usleep(200);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(TemporariesBelow(root), std::vector<std::string>{});
+
+    const std::string listed = test::ReadBytes(logs / "out");
+    std::set<std::string> listedKits;
+    for (const auto& line : test::LinesStartingWith(listed, "saved "))
+        listedKits.insert(line.substr(6, line.find(": ") - 6));
+    const auto saved = KitsHolding(root, "\r\nteam.color2 = 0A1B2C\r\n");
+    EXPECT_EQ(listedKits, saved);
+    EXPECT_LT(saved.size(), 1000u) << "the run was not stopped";
+    EXPECT_NE(listed.find("Saved " + std::to_string(saved.size()) + " kit folders"), std::string::npos) << listed;
+    EXPECT_NE(test::ReadBytes(logs / "err").find("stopped by a signal"), std::string::npos);
+}
+
+// The root must be a GDB by its own name, however it is spelled, or --any-root is given.
+TEST_F(SetUnder, TakesAGdbByItsOwnNameOrAnyRootWhenAskedTo) {
+    Generate(3, 0.0);
+    fs::create_directories(root / "sub");
+    for (const fs::path& spelled : {fs::path(root.string() + "/"), root / ".", root / "sub" / ".."}) {
+        const auto run = RunTool({"set", "--under", spelled.string(), "--dry-run", "collar=3"}, program.path());
+        EXPECT_EQ(run.code, 0) << spelled << run.err;
+    }
+    const fs::path kits = scratch / "kits";
+    fs::create_directories(kits / "home");
+    WriteBytes(kits / "home" / "kit.png", "png");
+    const auto refused = RunTool({"set", "--under", kits.string(), "collar=3"}, program.path());
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_NE(refused.err.find("--any-root"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(kits / "home" / "config.txt"));
+    const auto taken = RunTool({"set", "--under", kits.string(), "--any-root", "collar=3"}, program.path());
+    EXPECT_EQ(taken.code, 0) << taken.err;
+    EXPECT_EQ(Loaded(kits / "home", program.path()).Get("collar"), "3");
 }
 
 // Two runs at once, each setting another key, lose neither change in any kit.

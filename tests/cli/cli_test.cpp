@@ -150,14 +150,17 @@ TEST_F(KitTool, FixThenSetUnderGoThroughEveryKitFolder) {
     test::WriteBytes(away / "config.txt", test::CrLfLines({"collar = 99", "name.shape = 3"}));
     test::WriteBytes(gdb / "notes" / "readme.txt", "notes");
 
-    ASSERT_EQ(Run({"fix", gdb.path().string()}), 0) << err.str();
+    // The scratch folder is not named like a GDB.
+    EXPECT_EQ(Run({"fix", gdb.path().string()}), 2);
+    EXPECT_NE(err.str().find("--any-root"), std::string::npos) << err.str();
+    ASSERT_EQ(Run({"fix", "--any-root", gdb.path().string()}), 0) << err.str();
     EXPECT_NE(out.str().find(": shirt.model 256 -> 25\n"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find(": collar 99 -> 9\n"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("Fixed 2 kit folders (2 kit folders in 5 folders)."), std::string::npos) << out.str();
     EXPECT_EQ(test::ReadBytes(away / "config.txt"), "\r\ncollar = 9\r\nname.shape = 3\r\n")
         << "missing keys stay missing, the unread name.shape keeps its value";
 
-    ASSERT_EQ(Run({"set", "--under", gdb.path().string(), "name.y=4"}), 0) << err.str();
+    ASSERT_EQ(Run({"set", "--under", gdb.path().string(), "--any-root", "name.y=4"}), 0) << err.str();
     EXPECT_NE(out.str().find("Saved 2 kit folders, 0 unchanged (2 kit folders in 5 folders)."), std::string::npos)
         << out.str();
     for (const fs::path& folder : {kit, away}) {

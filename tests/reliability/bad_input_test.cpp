@@ -449,7 +449,13 @@ INSTANTIATE_TEST_SUITE_P(
                          for (const KeySpec& keyInfo : kKeyTable) text += "# " + std::string(keyInfo.token) + "\r\n";
                          WriteBytes(p, text);
                      },
-                     "team.color2"}),
+                     "team.color2"},
+        // A save would write these settings twice, or into the middle of other text.
+        TemplateCase{"a_token_doubled", [](const fs::path& p) { WriteBytes(p, WellFormedTemplate() + "collar\r\n"); },
+                     "collar"},
+        TemplateCase{"a_token_also_inside_a_comment",
+                     [](const fs::path& p) { WriteBytes(p, "# socks.color is the third colour\r\n" + WellFormedTemplate()); },
+                     "socks.color"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // Templates that break the rules for the template but still hold every token:
@@ -470,7 +476,6 @@ TEST_P(SaveOddTemplate, WritesEverySetting) {
 INSTANTIATE_TEST_SUITE_P(
     BadInput, SaveOddTemplate,
     ::testing::Values(
-        TemplateCase{"a_token_doubled", [](const fs::path& p) { WriteBytes(p, WellFormedTemplate() + "collar\r\n"); }},
         TemplateCase{"tightness_before_tight1",
                      [](const fs::path& p) { WriteBytes(p, TemplateWithout("tight1") + "tight1\r\n"); }},
         TemplateCase{"lf_only_and_commas",
@@ -742,6 +747,12 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const fs::path&, const fs::path& temp) { WriteBytes(temp / "mine.txt", TemplateWithout("collar")); },
                  {"--template", "TEMPLATE"},
                  "collar"},
+        ToolCase{"template_with_a_token_twice",
+                 [](const fs::path&, const fs::path& temp) {
+                     WriteBytes(temp / "mine.txt", WellFormedTemplate() + "name.y\r\n");
+                 },
+                 {"--template", "TEMPLATE"},
+                 "name.y"},
         ToolCase{"template_a_kits_own_config",
                  [](const fs::path&, const fs::path& temp) { WriteBytes(temp / "mine.txt", SavedKitFile()); },
                  {"--template", "TEMPLATE"},
@@ -970,6 +981,158 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UnreadableCase{"kit_folder_mode_000", [](const fs::path& k) { Own(k, 0, 0, 0); }},
                       UnreadableCase{"config_txt_mode_000",
                                      [](const fs::path& k) { Own(k / "config.txt", 0, 0, 0); }}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// ---- fix and set --under ------------------------------------------------------------
+// The commands that write every kit below a folder decide for themselves which
+// files to write. In each case below they write nothing at all, outside the GDB
+// included, and say so with the exit status given.
+
+struct BulkCase {
+    const char* name;
+    std::function<void(const fs::path& gdb, const fs::path& outside)> make;
+    int exitCode;
+    const char* says;  // what the message on standard error must hold; "" when there is none
+    const char* rootName = "GDB";
+};
+
+void PrintTo(const BulkCase& c, std::ostream* out) { *out << c.name; }
+
+std::string Utf32le(std::string_view ascii) {
+    std::string out("\xFF\xFE\0\0", 4);
+    for (char c : ascii) {
+        out += c;
+        out.append(3, '\0');
+    }
+    return out;
+}
+
+// Every setting, as a save writes them.
+std::string FullKitFile() {
+    std::string text = "\r\n";
+    for (const KeySpec& keyInfo : kKeyTable)
+        text += std::string(keyInfo.key) + " = " + (keyInfo.kind == KeyKind::List ? "1" : "ABCDEF") + "\r\n";
+    return text;
+}
+
+// Who owns each file below FOLDER and how, beside its bytes. A kit folder's lock
+// file is left out, as in Snapshot: a save inside the GDB may leave it behind.
+std::map<std::string, std::string> Owners(const fs::path& folder) {
+    std::map<std::string, std::string> owners;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.path().filename() == kLockFileName) continue;
+        struct stat info {};
+        if (lstat(entry.path().c_str(), &info) != 0) continue;
+        owners[entry.path().string()] = std::to_string(info.st_uid) + ":" + std::to_string(info.st_gid) + " " +
+                                        std::to_string(info.st_mode & 07777);
+    }
+    return owners;
+}
+
+class BulkLeavesAlone : public ::testing::TestWithParam<BulkCase> {};
+
+TEST_P(BulkLeavesAlone, FixAndSetUnderWriteNothingThere) {
+    const BulkCase& c = GetParam();
+    const std::vector<std::vector<std::string>> commands = {{"fix"}, {"set", "--under"}};
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.front());
+        TempDir dir;
+        const fs::path program = dir / "program";
+        const fs::path gdb = dir / "area" / c.rootName;
+        const fs::path outside = dir / "area" / "outside";
+        fs::create_directories(program / "Temp");
+        fs::create_directories(gdb);
+        fs::create_directories(outside);
+        WriteBytes(program / "Temp" / "config.txt", WellFormedTemplate());
+        c.make(gdb, outside);
+        if (IsSkipped() || HasFatalFailure()) return;
+        const auto before = Snapshot(dir / "area");
+        const auto owners = Owners(dir / "area");
+
+        std::vector<std::string> args = command;
+        args.push_back(gdb.string());
+        if (command.front() == "set") args.push_back("collar=5");
+        std::ostringstream out, err;
+        const int code = cli::Run(args, out, err, program);
+
+        EXPECT_EQ(code, c.exitCode) << err.str() << out.str();
+        if (*c.says != '\0') {
+            EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
+        }
+        EXPECT_EQ(Snapshot(dir / "area"), before);
+        EXPECT_EQ(Owners(dir / "area"), owners) << "a file was made, or one changed its owner or mode";
+        for (const auto& entry : fs::recursive_directory_iterator(outside))
+            EXPECT_NE(entry.path().filename(), kLockFileName) << "a lock file was made outside the GDB";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, BulkLeavesAlone,
+    ::testing::Values(
+        BulkCase{"config_txt_a_link_to_a_private_file_outside",
+                 [](const fs::path& gdb, const fs::path& outside) {
+                     WriteBytes(outside / "shadow", "root:secret\r\ncollar = 99\r\n");
+                     if (geteuid() == 0) Own(outside / "shadow", 0, kOtherGroup, 0640);
+                     fs::create_directories(gdb / "Team");
+                     WriteBytes(gdb / "Team" / "kit.png", "png");
+                     fs::create_symlink(outside / "shadow", gdb / "Team" / "config.txt");
+                 },
+                 1, "link"},
+        BulkCase{"kit_folder_a_link_to_a_kit_outside",
+                 [](const fs::path& gdb, const fs::path& outside) {
+                     fs::create_directories(outside / "kit");
+                     WriteBytes(outside / "kit" / "config.txt", "\r\ncollar = 99\r\n");
+                     WriteBytes(outside / "kit" / "kit.png", "png");
+                     fs::create_directory_symlink(outside / "kit", gdb / "Linked");
+                 },
+                 1, "link"},
+        BulkCase{"kit_folder_a_link_to_a_picture_folder_outside",
+                 [](const fs::path& gdb, const fs::path& outside) {
+                     fs::create_directories(outside / "art" / "Away");
+                     WriteBytes(outside / "art" / "Away" / "kit.png", "png");
+                     fs::create_directory_symlink(outside / "art", gdb / "Shared");
+                 },
+                 1, "link"},
+        BulkCase{"root_not_named_gdb",
+                 [](const fs::path& home, const fs::path&) {
+                     fs::create_directories(home / "site");
+                     WriteBytes(home / "site" / "config.txt", "[server]\r\nport = 8080\r\n");
+                 },
+                 2, "--any-root", "public_html"},
+        BulkCase{"a_picture_that_only_contains_back_png",
+                 [](const fs::path& gdb, const fs::path&) {
+                     fs::create_directories(gdb / "docs");
+                     WriteBytes(gdb / "docs" / "feedback.png", "png");
+                     WriteBytes(gdb / "docs" / "config.txt.orig", "collar = 99\r\n");
+                 },
+                 0, ""},
+        BulkCase{"config_txt_in_utf16_with_every_setting",
+                 [](const fs::path& gdb, const fs::path&) {
+                     fs::create_directories(gdb / "Team");
+                     WriteBytes(gdb / "Team" / "kit.png", "png");
+                     WriteBytes(gdb / "Team" / "config.txt", Utf16le(FullKitFile()));
+                 },
+                 1, "Unicode"},
+        BulkCase{"config_txt_in_utf32_with_every_setting",
+                 [](const fs::path& gdb, const fs::path&) {
+                     fs::create_directories(gdb / "Team");
+                     WriteBytes(gdb / "Team" / "kit.png", "png");
+                     WriteBytes(gdb / "Team" / "config.txt", Utf32le(FullKitFile()));
+                 },
+                 1, "Unicode"},
+        BulkCase{"config_txt_of_another_program",
+                 [](const fs::path& gdb, const fs::path&) {
+                     fs::create_directories(gdb / "tools");
+                     WriteBytes(gdb / "tools" / "config.txt", "[server]\r\nport = 8080\r\n");
+                 },
+                 1, "none of the kit settings could be read"},
+        BulkCase{"config_txt_over_the_size_cap",
+                 [](const fs::path& gdb, const fs::path&) {
+                     fs::create_directories(gdb / "Team");
+                     WriteBytes(gdb / "Team" / "kit.png", "png");
+                     MakeSparse(gdb / "Team" / "config.txt", kMaxReadBytes + 1);
+                 },
+                 1, "16 MB"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // ---- A listing that names config.txt only inside a longer name -------------------
