@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -27,6 +29,7 @@
 #include "Pictures.h"
 #include "TextDecoding.h"
 #include "Twips.h"
+#include "ValueList.h"
 #include "keytable.h"
 #include "kitfolder.h"
 #include "settings.h"
@@ -206,6 +209,7 @@ std::optional<std::size_t> ListRow(int array, int index) {
 Form1::Form1(QWidget* parent)
     : QMainWindow(parent), notifier_(DefaultNotifier), chooser_(DefaultFolderChooser), asker_(DefaultAsker) {
     setObjectName(QStringLiteral("Form1"));
+    session_ = new KitSession(this);
     setWindowTitle(QStringLiteral("Vardolin by Ostrevik"));
     setWindowIcon(WindowIcon());
     setFont(WindowFont());
@@ -223,6 +227,15 @@ Form1::Form1(QWidget* parent)
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+
+    session_->SetShowValues([this](const KitConfig& values) {
+        ShowEditorValues(values);
+        return EditorValues();
+    });
+    session_->SetReadValues([this] { return EditorValues(); });
+    session_->SetPlaceSamples([this](const auto& samples) { PlaceSamples(samples); });
+    connect(session_, &KitSession::changed, this, &Form1::ShowKitState);
+    ShowKitState();
 }
 
 Form1::~Form1() = default;
@@ -241,6 +254,15 @@ void Form1::BuildMenus() {
     exit_->setObjectName(QStringLiteral("Exit"));
     exit_->setShortcut(QKeySequence(Qt::Key_F4));
 
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("Edit"));
+    edit->setObjectName(QStringLiteral("Edit"));
+    undo_ = edit->addAction(QStringLiteral("Undo"));
+    undo_->setObjectName(QStringLiteral("Undo"));
+    undo_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    redo_ = edit->addAction(QStringLiteral("Redo"));
+    redo_->setObjectName(QStringLiteral("Redo"));
+    redo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("Help"));
     update_ = help->addAction(QStringLiteral("Check for update"));
@@ -256,6 +278,8 @@ void Form1::BuildMenus() {
             RunShutdown();
         }
     });
+    connect(undo_, &QAction::triggered, this, [this] { session_->Undo(); });
+    connect(redo_, &QAction::triggered, this, [this] { session_->Redo(); });
     connect(update_, &QAction::triggered, this, &Form1::CheckForUpdate);
     connect(about_, &QAction::triggered, this, &Form1::ShowAbout);
 }
@@ -309,6 +333,13 @@ void Form1::BuildLeftColumn(QWidget* client) {
     folderPath_->setObjectName(QStringLiteral("FolderPath"));
     folderPath_->setGeometry(TwipRect(1035, 9720, 7905, 375));
     folderPath_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    // Beside the path while the kit has unsaved edits.
+    unsavedMark_ = new QLabel(QStringLiteral("(unsaved)"), client);
+    unsavedMark_->setObjectName(QStringLiteral("UnsavedMark"));
+    unsavedMark_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    unsavedMark_->setToolTip(QStringLiteral("The kit has changes that are not saved."));
+    unsavedMark_->hide();
 }
 
 void Form1::BuildSettingGroups(QWidget* client) {
@@ -376,26 +407,23 @@ void Form1::BuildSettingGroups(QWidget* client) {
                 picker->setIcon(ColourSwatch(Qt::black));
                 picker->setFocusPolicy(Qt::TabFocus);
                 colorPickers_[i] = picker;
-                connect(picker, &QPushButton::clicked, this, [this, i] { OnColourPicked(i); });
+                connect(picker, &QPushButton::clicked, this, [this, i] { OnColourPickedByUser(i); });
                 connect(edit, &QLineEdit::textChanged, this, [this, i] { OnColourTextChanged(i); });
+                connect(edit, &QLineEdit::textEdited, this,
+                        [this, row] { session_->RecordTyping(StepName(row), row, EditorValues()); });
+                edit->installEventFilter(this);
                 rowWidgets << edit << picker;
             } else {
                 const std::size_t row = *ListRow(g.rowArray, i);
                 label->setText(QLatin1String(kKeyTable[row].caption.data(), static_cast<qsizetype>(kKeyTable[row].caption.size())));
-                auto* combo = new QComboBox(inner);
+                auto* combo = new ValueList(inner);
                 combo->setObjectName(ArrayName(("ComboBox" + std::to_string(g.rowArray)).c_str(), i));
-                combo->setEditable(false);
                 combo->setMaxVisibleItems(16);
                 combo->setGeometry(TwipRect(g.fieldX[column], y, 1575, kRowHeight));
                 combos_[g.rowArray][i] = combo;
                 // activated: the user's picks only, never a value the program sets.
-                if (g.rowArray == 3) {
-                    connect(combo, &QComboBox::activated, this, [this, i](int) { OnShortNumberPicked(i); });
-                } else if (g.rowArray == 4) {
-                    connect(combo, &QComboBox::activated, this, [this, i](int) { OnBackNumberPicked(i); });
-                } else if (g.rowArray == 5) {
-                    connect(combo, &QComboBox::activated, this, [this, i](int) { OnFrontNumberPicked(i); });
-                }
+                connect(combo, &QComboBox::activated, this,
+                        [this, array = g.rowArray, i](int) { OnListPicked(array, i); });
                 rowWidgets << combo;
             }
             if (secondPage) {
@@ -527,7 +555,6 @@ void Form1::SetEditable(bool editable) {
     for (int number : {1, 3, 5, 7, 9, 11}) {
         groupBoxes_[number]->setEnabled(editable);
     }
-    save_->setEnabled(editable);
 }
 
 void Form1::LoadKitFolder(const std::filesystem::path& folder) {
@@ -536,23 +563,7 @@ void Form1::LoadKitFolder(const std::filesystem::path& folder) {
 }
 
 void Form1::LoadFolder(const std::filesystem::path& folder) {
-    config_ = EditorValues();
-    const LoadResult result = vardolin::LoadKitFolder(folder, tempFolder_, kitText_, config_);
-    loadedFolder_ = folder;
-
-    for (std::size_t row : result.clearedRows) {
-        config_[row].clear();
-    }
-    if (result.coloursReset) {
-        for (std::size_t row = 0; row < kKeyCount; ++row) {
-            if (kKeyTable[row].kind == KeyKind::Colour) {
-                config_[row] = std::string(kNoColour);
-            }
-        }
-    }
-    ShowEditorValues(config_);
-    savedValues_ = EditorValues();
-    loadedStamp_ = result.configStamp;
+    const LoadResult result = session_->Load(folder, tempFolder_);
     LayOutNumberSamples();
 
     kitPreview_->loadPicture(result.preview);
@@ -576,10 +587,10 @@ void Form1::LoadFolder(const std::filesystem::path& folder) {
 }
 
 void Form1::UnloadKit() {
-    if (!loadedFolder_) {
+    if (!session_->IsLoaded()) {
         return;
     }
-    loadedFolder_.reset();
+    session_->Unload();
     SetEditable(false);
     kitPreview_->setDrawnPicture(QSize(1024, 1024), [](QSize size) { return TitlePicture(size); });
     backSample_->setOpacity(0);
@@ -588,20 +599,18 @@ void Form1::UnloadKit() {
 }
 
 void Form1::OnLoadedFolderGone() {
-    if (loadedFolder_ && HasUnsavedChanges()) {
+    if (session_->HasUnsavedEdits()) {
         Notify(QMessageBox::Warning, QStringLiteral("Kit folder"),
                QStringLiteral("%1 is no longer on the disk, so the changes made to it could not be saved.")
-                   .arg(FolderText(*loadedFolder_)));
+                   .arg(FolderText(*session_->Folder())));
     }
     UnloadKit();
 }
 
-bool Form1::HasUnsavedChanges() const {
-    return loadedFolder_ && save_->isEnabled() && EditorValues() != savedValues_;
-}
+bool Form1::HasUnsavedChanges() const { return session_->HasUnsavedEdits(); }
 
 QString Form1::LoadedFolder() const {
-    return loadedFolder_ ? QDir::toNativeSeparators(PathText(*loadedFolder_)) : QString();
+    return session_->Folder() ? QDir::toNativeSeparators(PathText(*session_->Folder())) : QString();
 }
 
 QString Form1::FolderText(const std::filesystem::path& folder) const {
@@ -614,10 +623,79 @@ QString Form1::FolderText(const std::filesystem::path& folder) const {
 }
 
 void Form1::ShowFolderPath() {
-    const QString text = loadedFolder_ ? FolderText(*loadedFolder_) : QString();
-    const int room = folderPath_->contentsRect().width() - 2 * folderPath_->margin();
-    folderPath_->setText(folderPath_->fontMetrics().elidedText(text, Qt::ElideMiddle, room));
+    const QString text = session_->Folder() ? FolderText(*session_->Folder()) : QString();
+    // The path gives way to the mark, which always shows whole.
+    const int markRoom = unsavedMark_->sizeHint().width() + TwipsToPixels(120);
+    const int room = folderPath_->contentsRect().width() - 2 * folderPath_->margin() - markRoom;
+    const QString shown = folderPath_->fontMetrics().elidedText(text, Qt::ElideMiddle, room);
+    folderPath_->setText(shown);
     folderPath_->setToolTip(text);
+    const QRect strip = folderPath_->geometry();
+    const int markLeft = strip.left() + folderPath_->margin() + folderPath_->fontMetrics().horizontalAdvance(shown) +
+                         TwipsToPixels(120);
+    unsavedMark_->setGeometry(markLeft, strip.top(), unsavedMark_->sizeHint().width(), strip.height());
+}
+
+void Form1::ShowKitState() {
+    save_->setEnabled(session_->CanSave());
+    undo_->setEnabled(session_->History().canUndo());
+    redo_->setEnabled(session_->History().canRedo());
+    auto named = [](const QString& verb, const QString& step) {
+        return step.isEmpty() ? verb : verb + QLatin1Char(' ') + step;
+    };
+    undo_->setText(named(QStringLiteral("Undo"), session_->History().undoText()));
+    redo_->setText(named(QStringLiteral("Redo"), session_->History().redoText()));
+    unsavedMark_->setVisible(session_->HasUnsavedEdits());
+}
+
+QString Form1::StepName(std::size_t row) {
+    const KeySpec& keyInfo = kKeyTable[row];
+    const auto shared = std::count_if(kKeyTable.begin(), kKeyTable.end(),
+                                      [&](const KeySpec& other) { return other.caption == keyInfo.caption; });
+    const QString caption = QString::fromLatin1(keyInfo.caption.data(), static_cast<qsizetype>(keyInfo.caption.size()));
+    if (shared == 1) {
+        return caption;
+    }
+    return QString::fromLatin1(keyInfo.group.data(), static_cast<qsizetype>(keyInfo.group.size())) +
+           QLatin1Char(' ') + caption;
+}
+
+void Form1::OnListPicked(int array, int index) {
+    const SamplePlacement before = SamplePlaces();
+    switch (array) {
+    case 3:
+        OnShortNumberPicked(index);
+        break;
+    case 4:
+        OnBackNumberPicked(index);
+        break;
+    case 5:
+        OnFrontNumberPicked(index);
+        break;
+    default:
+        break;  // the other lists have no handler
+    }
+    if (const auto row = ListRow(array, index)) {
+        session_->RecordEdit(StepName(*row), EditorValues(), before, SamplePlaces());
+    }
+}
+
+void Form1::OnColourPickedByUser(int index) {
+    const SamplePlacement before = SamplePlaces();
+    OnColourPicked(index);
+    if (const auto row = FindFieldIndex("FlatEdit2", index)) {
+        session_->RecordEdit(StepName(*row), EditorValues(), before, SamplePlaces());
+    }
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    // Typing in a colour field is one step until the field loses the focus; a
+    // menu or a context menu opening over it is no leaving.
+    if (event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        session_->CloseTyping();
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 Answer Form1::Ask(const QString& title, const QString& text, const std::vector<Answer>& answers) {
@@ -625,11 +703,11 @@ Answer Form1::Ask(const QString& title, const QString& text, const std::vector<A
 }
 
 bool Form1::MayLeaveKit() {
-    if (!HasUnsavedChanges()) {
+    if (!session_->HasUnsavedEdits()) {
         return true;
     }
     switch (Ask(QStringLiteral("Unsaved changes"),
-                QStringLiteral("Save changes to %1?").arg(FolderText(*loadedFolder_)),
+                QStringLiteral("Save changes to %1?").arg(FolderText(*session_->Folder())),
                 {Answer::Save, Answer::Discard, Answer::Cancel})) {
     case Answer::Save:
         return SaveLoadedKit();
@@ -643,47 +721,42 @@ bool Form1::MayLeaveKit() {
 void Form1::SaveKitConfig() { SaveLoadedKit(); }
 
 bool Form1::SaveLoadedKit() {
-    if (!save_->isEnabled() || !loadedFolder_) {
+    if (!session_->CanSave()) {
         return false;
     }
     // The highlighted folder is the one the user sees as loaded: never write another.
-    if (const auto highlighted = tree_->selectedFolderPath(); highlighted && *highlighted != *loadedFolder_) {
-        save_->setEnabled(false);
+    if (const auto highlighted = tree_->selectedFolderPath(); highlighted && *highlighted != *session_->Folder()) {
+        session_->StopSaving();
         return false;
     }
-    KitConfig values = EditorValues();
     // The file is replaced only if it is still what was loaded (checked under the
     // kit folder's lock); another program's change is the user's to weigh.
-    auto saved = vardolin::SaveKitConfig(*loadedFolder_, tempFolder_, values, SaveOptions{.expected = &loadedStamp_});
-    if (!saved && saved.error().code == ErrorCode::ChangedOnDisk) {
+    KitSession::SaveOutcome saved = session_->Save(tempFolder_, /*overwrite=*/false);
+    if (saved.status == KitSession::SaveStatus::ChangedOnDisk) {
         switch (Ask(QStringLiteral("Changed on disk"),
                     QStringLiteral("%1\n\nOverwrite: replace it with the values shown here.\n"
                                    "Reload: show what it holds now; the changes made here are dropped.\n"
                                    "Cancel: change nothing.")
-                        .arg(FromFileText(saved.error().Message())),
+                        .arg(FromFileText(saved.error->Message())),
                     {Answer::Cancel, Answer::Overwrite, Answer::Reload})) {
         case Answer::Overwrite:
-            values = EditorValues();
-            saved = vardolin::SaveKitConfig(*loadedFolder_, tempFolder_, values);
+            saved = session_->Save(tempFolder_, /*overwrite=*/true);
             break;
         case Answer::Reload:
-            LoadFolder(*loadedFolder_);
+            LoadFolder(*session_->Folder());
             return true;
         default:
             return false;
         }
     }
-    if (!saved) {
-        Notify(QMessageBox::Warning, QStringLiteral("Not saved"),
-               QStringLiteral("The kit was not saved; its config.txt is as it was.\n\n%1")
-                   .arg(FromFileText(saved.error().Message())));
+    if (saved.status != KitSession::SaveStatus::Saved) {
+        if (saved.error) {
+            Notify(QMessageBox::Warning, QStringLiteral("Not saved"),
+                   QStringLiteral("The kit was not saved; its config.txt is as it was.\n\n%1")
+                       .arg(FromFileText(saved.error->Message())));
+        }
         return false;
     }
-    loadedStamp_ = *saved;
-    // Fields without a value were written as 0 and show 0 from now on.
-    config_ = values;
-    ShowEditorValues(values);
-    savedValues_ = EditorValues();
     Notify(QMessageBox::Information, QStringLiteral("Saved"), QStringLiteral("Save Successfully"));
     return true;
 }
@@ -771,6 +844,15 @@ void Form1::KeepOnScreen() {
     if (topLeft != frame.topLeft()) {
         move(topLeft);
     }
+}
+
+void Form1::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {
+        tree_->refresh();
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

@@ -2,9 +2,9 @@
 // The editor's main window: the folder tree of the GDB, the kit preview with its
 // sample digits, and the six setting groups that show one kit's values.
 //
-// The window's controls hold the kit being edited; there is no document object.
-// Loading, saving and the settings file are the core's business: this class
-// gathers the values from its controls, hands them over and shows the outcome.
+// The kit being edited is a KitSession: this window shows its values, hands the
+// user's edits to it as steps of its history, and asks it whether anything is
+// unsaved. Loading, saving and the settings file are the core's business.
 //
 // Source files: Form1.cpp (layout, start-up state, loading, saving, Open GDB,
 // shutdown), Form1Behaviours.cpp (colour picks, number samples, paging),
@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "fileio.h"
+#include "KitSession.h"
 #include "kitconfig.h"
 #include "settings.h"
 #include "UrlOpener.h"
@@ -106,11 +106,13 @@ public:
     // it was; "" clears the field's selection. Runs no pick handler.
     void ShowEditorValues(const KitConfig& values);
 
-    const std::string& KitText() const { return kitText_; }
+    const std::string& KitText() const { return session_->KitText(); }
     const Settings& CurrentSettings() const { return settings_; }
     // The folder loaded, as shown (native separators), or "" when none is.
     QString LoadedFolder() const;
-    const std::optional<std::filesystem::path>& LoadedFolderPath() const { return loadedFolder_; }
+    const std::optional<std::filesystem::path>& LoadedFolderPath() const { return session_->Folder(); }
+    // The kit being edited.
+    KitSession& Session() const { return *session_; }
 
     // ---- Controls, by the names and indexes the editor's design gives them ----
     // array: 1, 3, 4, 5 or 6 (ComboBox1 ... ComboBox6); nullptr when out of range.
@@ -132,9 +134,12 @@ public:
     QAction* exitAction() const { return exit_; }
     QAction* updateAction() const { return update_; }
     QAction* aboutAction() const { return about_; }
+    QAction* undoAction() const { return undo_; }
+    QAction* redoAction() const { return redo_; }
     QLabel* versionLabel() const { return version_; }
     QLabel* copyrightLabel() const { return copyright_; }
     QLabel* folderPathLabel() const { return folderPath_; }
+    QLabel* unsavedMark() const { return unsavedMark_; }
 
 public slots:
     // ---- Behaviours of the setting rows (Form1Behaviours.cpp) ----
@@ -155,6 +160,9 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // F5 reads the folder tree again wherever the focus is: a key the focused
+    // control does not use comes here.
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -177,17 +185,23 @@ private:
     // The folder as the status strip and the questions name it: below the GDB root when it is there.
     QString FolderText(const std::filesystem::path& folder) const;
     void ShowFolderPath();
+    // Save, Undo, Redo and the unsaved mark, as the kit's state is now.
+    void ShowKitState();
+    // A user's pick in list ComboBox<array>(index) or in ColorPicker2(index),
+    // with its handler, recorded as one step.
+    void OnListPicked(int array, int index);
+    void OnColourPickedByUser(int index);
+    // The step name of a key-table row: its caption, with its group's where the
+    // caption alone names several rows.
+    static QString StepName(std::size_t row);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     Answer Ask(const QString& title, const QString& text, const std::vector<Answer>& answers);
 
     std::filesystem::path tempFolder_;
     std::filesystem::path settingsReadFolder_;
     std::filesystem::path settingsWriteFolder_;
     Settings settings_;
-    std::string kitText_;    // the kit text: the last config.txt read, kept across folders
-    std::optional<std::filesystem::path> loadedFolder_;  // the folder loaded; saving writes there
-    KitConfig config_ = KitConfig::Initial();
-    KitConfig savedValues_ = KitConfig::Initial();  // what the fields showed when the kit was loaded or saved
-    FileStamp loadedStamp_;  // the kit's config.txt as loaded or last saved: a save replaces only that
+    KitSession* session_ = nullptr;
 
     std::function<void()> shutdown_;
     bool shutdownDone_ = false;
@@ -201,6 +215,8 @@ private:
     QAction* exit_ = nullptr;
     QAction* update_ = nullptr;
     QAction* about_ = nullptr;
+    QAction* undo_ = nullptr;
+    QAction* redo_ = nullptr;
 
     FolderTree* tree_ = nullptr;
     ImageView* kitPreview_ = nullptr;
@@ -211,6 +227,7 @@ private:
     QLabel* version_ = nullptr;
     QLabel* copyright_ = nullptr;
     QLabel* folderPath_ = nullptr;
+    QLabel* unsavedMark_ = nullptr;
 
     std::array<QGroupBox*, 13> groupBoxes_{};           // [1..12]
     std::array<QScrollBar*, 7> scrollBars_{};           // [1..6]
@@ -233,6 +250,8 @@ private:
     // Places the number samples for the kit just loaded, from what its lists show;
     // changes no list and no opacity.
     void LayOutNumberSamples();
+    SamplePlacement SamplePlaces() const;
+    void PlaceSamples(const std::vector<std::pair<Sample, SampleView>>& samples);
     ColourChooser colourChooser_;
     std::array<QColor, 7> pickerColours_{};
 

@@ -201,6 +201,30 @@ void Form1::LayOutNumberSamples() {
     place(*leftShortSample_, layout.left);
 }
 
+SamplePlacement Form1::SamplePlaces() const {
+    return {ReadView(*backSample_), ReadView(*frontSample_), ReadView(*rightShortSample_), ReadView(*leftShortSample_)};
+}
+
+void Form1::PlaceSamples(const std::vector<std::pair<Sample, SampleView>>& samples) {
+    for (const auto& [sample, place] : samples) {
+        ImageView* view = backSample_;
+        switch (sample) {
+        case Sample::Back:
+            break;
+        case Sample::Front:
+            view = frontSample_;
+            break;
+        case Sample::RightShort:
+            view = rightShortSample_;
+            break;
+        case Sample::LeftShort:
+            view = leftShortSample_;
+            break;
+        }
+        WriteView(*view, ReadView(*view), place, *kitPreview_);
+    }
+}
+
 void Form1::OnPagingScrollBarChanged(int scrollBarNumber) {
     PagedGroup group{};
     switch (scrollBarNumber) {
