@@ -11,4 +11,22 @@ QFont ArialFont() {
     return font;
 }
 
+namespace {
+constexpr int PointsToPixels(double points) { return static_cast<int>(points * 96.0 / 72.0 + 0.5); }
+}  // namespace
+
+QFont WindowFont() {
+    QFont font = ArialFont();
+    font.setPixelSize(PointsToPixels(11.25));  // 15
+    font.setBold(false);  // explicit, so the bold group captions do not pass down to the rows
+    return font;
+}
+
+QFont GroupCaptionFont() {
+    QFont font = ArialFont();
+    font.setPixelSize(PointsToPixels(9.75));  // 13
+    font.setBold(true);
+    return font;
+}
+
 }  // namespace vardolin::ui

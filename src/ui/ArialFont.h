@@ -10,4 +10,11 @@ namespace vardolin::ui {
 // and a colour field could not show its text at all.
 QFont ArialFont();
 
+// The window's font: Arial 11.25 pt, regular. Sizes are designed in points at 96
+// dots per inch, like the twip layout; given in pixels they keep their size to
+// the controls whatever DPI the desktop reports.
+QFont WindowFont();
+// The captions of the setting groups: Arial 9.75 pt, bold.
+QFont GroupCaptionFont();
+
 }  // namespace vardolin::ui

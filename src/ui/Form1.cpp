@@ -5,28 +5,29 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
-#include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
-#include <QPushButton>
 #include <QScreen>
-#include <QScrollBar>
 #include <QShowEvent>
 
 #include <algorithm>
+#include <cstdint>
 
-#include "FolderTree.h"
 #include "ArialFont.h"
+#include "ClientArea.h"
+#include "FileText.h"
+#include "FolderTree.h"
 #include "ImageView.h"
+#include "NumberSamples.h"
 #include "PathText.h"
 #include "Pictures.h"
-#include "TextDecoding.h"
+#include "SettingGroups.h"
 #include "Twips.h"
+#include "colourtext.h"
 #include "keytable.h"
 #include "kitfolder.h"
 #include "settings.h"
@@ -34,12 +35,6 @@
 namespace vardolin::ui {
 
 namespace {
-
-// Texts of the files (settings, kit files) are single-byte text of the system's code page.
-QString FromFileText(const std::string& text) {
-    return net::DecodeText(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
-}
-std::string ToFileText(const QString& text) { return text.toLocal8Bit().toStdString(); }
 
 // The GDB root as the settings file holds it. A POSIX path is its bytes, so a root
 // that is not UTF-8 names its own folder; on Windows the code page's characters do.
@@ -51,188 +46,61 @@ std::filesystem::path RootFolderPath(const std::string& root) {
 #endif
 }
 
-QString ArrayName(const char* base, int index) { return QStringLiteral("%1(%2)").arg(QLatin1String(base)).arg(index); }
-
-// Font sizes are designed in points at 96 dots per inch, like the twip layout;
-// given in pixels they keep their size to the controls whatever DPI the desktop reports.
-constexpr int PointsToPixels(double points) { return static_cast<int>(points * 96.0 / 72.0 + 0.5); }
-
-QFont WindowFont() {
-    QFont font = ArialFont();
-    font.setPixelSize(PointsToPixels(11.25));  // 15
-    font.setBold(false);  // explicit, so the bold group captions do not pass down to the rows
-    return font;
+// The picker reports a colour as 0x00BBGGRR: red in the lowest byte.
+std::int32_t PickedValue(const QColor& colour) {
+    const QColor rgb = colour.toRgb();
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(rgb.red()) |
+                                     (static_cast<std::uint32_t>(rgb.green()) << 8) |
+                                     (static_cast<std::uint32_t>(rgb.blue()) << 16));
 }
 
-QFont GroupCaptionFont() {
-    QFont font = ArialFont();
-    font.setPixelSize(PointsToPixels(9.75));  // 13
-    font.setBold(true);
-    return font;
+template <std::size_t N>
+std::array<std::string, N> Fixed(const std::vector<std::string>& texts) {
+    std::array<std::string, N> fixed;
+    std::copy_n(texts.begin(), std::min(N, texts.size()), fixed.begin());
+    return fixed;
 }
 
-// The window's client area: draws the frame rectangle behind the folder tree
-// and the decoration lines under every control.
-class ClientArea : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        const QColor text = palette().color(QPalette::WindowText);
-        const QColor lightGrey(0xE0, 0xE0, 0xE0);
-        auto line = [&](double x1, double y1, double x2, double y2, const QColor& colour, int width = 1) {
-            painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::FlatCap));
-            painter.drawLine(TwipPoint(x1, y1), TwipPoint(x2, y2));
-        };
-        painter.setPen(QPen(text, 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(TwipRect(-240, 0, 5295, 4695).adjusted(0, 0, -1, -1));  // Shape1
-        line(0, 0, 12600, 0, Qt::black);              // Line4
-        line(0, 0, 0, 10200, text);                   // Line6
-        line(12600, -480, 12600, 10320, Qt::black);   // Line5
-        line(5040, 0, 5040, 9720, text);              // Line7
-        line(0, 4640, 5000, 4640, text, 5);           // Line9
-        line(-240, 9720, 12600, 9720, text);          // Line1
-        line(0, 10080, 12600, 10080, text);           // Line8
-        line(960, 9720, 960, 10080, lightGrey);       // Line2
-        line(9000, 9720, 9000, 10080, lightGrey);     // Line3
-    }
-};
-
-// A group box with neither frame nor caption: it only carries the rows.
-class InnerPanel : public QGroupBox {
-public:
-    using QGroupBox::QGroupBox;
-
-protected:
-    void paintEvent(QPaintEvent*) override {}
-};
-
-void DefaultNotifier(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
-    box.exec();
-}
-
-QString DefaultFolderChooser(QWidget* parent, const QString& title, const QString& startFolder) {
-    return QFileDialog::getExistingDirectory(parent, title, startFolder, QFileDialog::ShowDirsOnly);
-}
-
-// A message box with one button per answer, named the same on every platform;
-// the first answer is the default button.
-Answer DefaultAsker(QWidget* parent, const QString& title, const QString& text, const std::vector<Answer>& answers) {
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
-    std::vector<std::pair<QAbstractButton*, Answer>> buttons;
-    for (Answer answer : answers) {
-        QPushButton* button = nullptr;
-        switch (answer) {
-        case Answer::Save:
-            button = box.addButton(QMessageBox::Save);
-            button->setText(QStringLiteral("Save"));
-            break;
-        case Answer::Discard:
-            button = box.addButton(QMessageBox::Discard);
-            button->setText(QStringLiteral("Discard"));
-            break;
-        case Answer::Cancel:
-            button = box.addButton(QMessageBox::Cancel);
-            button->setText(QStringLiteral("Cancel"));
-            box.setEscapeButton(button);
-            break;
-        case Answer::Overwrite:
-            button = box.addButton(QStringLiteral("Overwrite"), QMessageBox::DestructiveRole);
-            break;
-        case Answer::Reload:
-            button = box.addButton(QStringLiteral("Reload"), QMessageBox::ResetRole);
-            break;
-        }
-        buttons.emplace_back(button, answer);
-    }
-    if (!buttons.empty()) {
-        box.setDefaultButton(static_cast<QPushButton*>(buttons.front().first));
-    }
-    box.exec();
-    for (const auto& [button, answer] : buttons) {
-        if (box.clickedButton() == button) {
-            return answer;
-        }
-    }
-    return Answer::Cancel;
-}
-
-// Where each setting group stands and how its rows are laid out (twips).
-struct GroupLayout {
-    int outer;             // GroupBox number of the outer box; the inner panel is outer + 1
-    const char* caption;
-    int top;
-    int height;
-    int innerWidth;
-    int innerHeight;
-    int scrollBar;
-    bool pages;            // its scroll bar pages the rows
-    int rowArray;          // Label<n> / ComboBox<n> array
-    int rows;
-    int firstSecondPage;   // index of the first second-page row, or rows when none
-    int labelX[2];
-    int fieldX[2];
-};
-
-constexpr GroupLayout kGroups[] = {
-    {1, "Kit Setting", 120, 1815, 6375, 1455, 1, false, 1, 6, 6, {0, 3480}, {1320, 4800}},
-    {3, "Color", 2040, 1815, 6615, 1455, 2, true, 2, 7, 6, {0, 3360}, {1320, 4680}},
-    {5, "Short Number", 3960, 1335, 6375, 975, 3, true, 3, 5, 4, {0, 3480}, {1200, 4680}},
-    {7, "Back Number", 5400, 1335, 6375, 975, 4, true, 4, 5, 4, {0, 3480}, {1200, 4680}},
-    {9, "Front Number", 6840, 1335, 6375, 975, 5, false, 5, 4, 4, {0, 3480}, {1200, 4680}},
-    {11, "Back Name", 8280, 1335, 6375, 975, 6, true, 6, 6, 4, {0, 3480}, {1200, 4680}},
-};
-
-constexpr int kGroupLeft = 5280;
-constexpr int kGroupWidth = 7095;
-constexpr int kRowHeight = 375;
-
-// The seven counting passes that fill the list fields, as (array, index) pairs in
-// the order the entries are appended. Each field counts up to its key's maximum.
-struct Field {
-    int array;
-    int index;
-};
-const std::vector<std::vector<Field>> kFillPasses = {
-    {{6, 0}, {6, 2}, {6, 3}, {1, 5}, {5, 0}, {5, 1}, {4, 0}, {4, 1}, {4, 2}, {4, 3}, {3, 0}, {3, 1}, {1, 3}, {5, 2}},
-    {{1, 4}, {3, 4}, {4, 4}, {5, 3}, {6, 5}, {3, 3}},
-    {{1, 2}},
-    {{1, 1}},
-    {{1, 0}},
-    {{3, 2}},
-    {{6, 4}, {6, 1}},
-};
-
-std::optional<std::size_t> ListRow(int array, int index) {
-    return FindFieldIndex(std::string("ComboBox") + std::to_string(array), index);
+template <std::size_t N>
+std::vector<std::string> Loose(const std::array<std::string, N>& texts) {
+    return std::vector<std::string>(texts.begin(), texts.end());
 }
 
 }  // namespace
 
-Form1::Form1(QWidget* parent)
-    : QMainWindow(parent), notifier_(DefaultNotifier), chooser_(DefaultFolderChooser), asker_(DefaultAsker) {
+Form1::Form1(QWidget* parent) : QMainWindow(parent), questions_(this) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vardolin by Ostrevik"));
     setWindowIcon(WindowIcon());
     setFont(WindowFont());
+    session_ = new KitSession(this);
 
     BuildMenus();
 
     auto* client = new ClientArea(this);
-    client->setObjectName(QStringLiteral("Client"));
-    client->setFixedSize(TwipsToPixels(12615), TwipsToPixels(10095));
     setCentralWidget(client);
     BuildLeftColumn(client);
-    BuildSettingGroups(client);
+    groups_ = new SettingGroups(client);
+    BuildStatusStrip(client);
 
     // A fixed single border: the window takes exactly the client area and the menu bar.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+
+    connect(groups_, &SettingGroups::listPicked, this, &Form1::OnListPicked);
+    connect(groups_, &SettingGroups::colourPickerClicked, this, &Form1::OnColourPickedByUser);
+    connect(groups_, &SettingGroups::colourTyped, this, &Form1::OnColourTyped);
+    connect(groups_, &SettingGroups::colourFieldLeft, session_, &KitSession::CloseTyping);
+
+    session_->SetShowValues([this](const KitConfig& values) {
+        groups_->Show(values);
+        return groups_->Values();
+    });
+    session_->SetReadValues([this] { return groups_->Values(); });
+    session_->SetPlaceSamples([this](const auto& samples) { samples_->Place(samples); });
+    connect(session_, &KitSession::changed, this, &Form1::ShowKitState);
+    ShowKitState();
 }
 
 Form1::~Form1() = default;
@@ -251,6 +119,15 @@ void Form1::BuildMenus() {
     exit_->setObjectName(QStringLiteral("Exit"));
     exit_->setShortcut(QKeySequence(Qt::Key_F4));
 
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("Edit"));
+    edit->setObjectName(QStringLiteral("Edit"));
+    undo_ = edit->addAction(QStringLiteral("Undo"));
+    undo_->setObjectName(QStringLiteral("Undo"));
+    undo_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    redo_ = edit->addAction(QStringLiteral("Redo"));
+    redo_->setObjectName(QStringLiteral("Redo"));
+    redo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("Help"));
     update_ = help->addAction(QStringLiteral("Check for update"));
@@ -266,6 +143,8 @@ void Form1::BuildMenus() {
             RunShutdown();
         }
     });
+    connect(undo_, &QAction::triggered, this, [this] { session_->Undo(); });
+    connect(redo_, &QAction::triggered, this, [this] { session_->Redo(); });
     connect(update_, &QAction::triggered, this, &Form1::CheckForUpdate);
     connect(about_, &QAction::triggered, this, &Form1::ShowAbout);
 }
@@ -278,33 +157,15 @@ void Form1::BuildLeftColumn(QWidget* client) {
     connect(tree_, &FolderTree::selectedFolderGone, this, &Form1::OnLoadedFolderGone);
     tree_->setLeaveGuard([this] { return MayLeaveKit(); });
 
-    auto makeView = [client](const char* name, double left, double top, double width, double height) {
-        auto* view = new ImageView(client);
-        view->setObjectName(QLatin1String(name));
-        view->setTwipGeometry(left, top, width, height);
-        return view;
-    };
-    kitPreview_ = makeView("KitPreview", 0, 4635, 5055, 5015);
+    kitPreview_ = new ImageView(client);
+    kitPreview_->setObjectName(QStringLiteral("KitPreview"));
+    kitPreview_->setTwipGeometry(0, 4635, 5055, 5015);
     kitPreview_->setDrawnPicture(QSize(1024, 1024), [](QSize size) { return TitlePicture(size); });
     kitPreview_->setHighQuality(true);
+    samples_ = new NumberSamples(client, kitPreview_);
+}
 
-    backSample_ = makeView("BackNumberSample", 2040, 5160, 960, 1440);
-    // The samples start hidden (opacity 0): their digits are drawn when first shown.
-    backSample_->setDrawnPicture(QSize(128, 208), SampleDigit);
-    backSample_->setMirror(2);
-    frontSample_ = makeView("FrontNumberSample", 1800, 8880, 210, 345);
-    frontSample_->setDrawnPicture(QSize(64, 104), SampleDigit);
-    leftShortSample_ = makeView("LeftShortNumberSample", 240, 8520, 375, 375);
-    leftShortSample_->setDrawnPicture(QSize(64, 104), SampleDigit);
-    leftShortSample_->setRotation(90);
-    rightShortSample_ = makeView("RightShortNumberSample", 4440, 8520, 375, 375);
-    rightShortSample_->setDrawnPicture(QSize(64, 104), SampleDigit);
-    rightShortSample_->setRotation(270);
-    for (ImageView* sample : {backSample_, frontSample_, leftShortSample_, rightShortSample_}) {
-        sample->setOpacity(0);
-        sample->raise();
-    }
-
+void Form1::BuildStatusStrip(QWidget* client) {
     version_ = new QLabel(QStringLiteral("v0.8"), client);
     version_->setObjectName(QStringLiteral("Version"));
     version_->setGeometry(TwipRect(0, 9720, 975, 375));
@@ -319,188 +180,72 @@ void Form1::BuildLeftColumn(QWidget* client) {
     folderPath_->setObjectName(QStringLiteral("FolderPath"));
     folderPath_->setGeometry(TwipRect(1035, 9720, 7905, 375));
     folderPath_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    // Beside the path while the kit has unsaved edits.
+    unsavedMark_ = new QLabel(QStringLiteral("(unsaved)"), client);
+    unsavedMark_->setObjectName(QStringLiteral("UnsavedMark"));
+    unsavedMark_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    unsavedMark_->setToolTip(QStringLiteral("The kit has changes that are not saved."));
+    unsavedMark_->hide();
 }
 
-void Form1::BuildSettingGroups(QWidget* client) {
-    const QFont rowFont = WindowFont();
-    for (const GroupLayout& g : kGroups) {
-        auto* outer = new QGroupBox(QLatin1String(g.caption), client);
-        outer->setObjectName(QStringLiteral("GroupBox%1").arg(g.outer));
-        outer->setFont(GroupCaptionFont());
-        outer->setGeometry(TwipRect(kGroupLeft, g.top, kGroupWidth, g.height));
-        groupBoxes_[g.outer] = outer;
+void Form1::FillValueLists() { groups_->FillValueLists(); }
 
-        auto* inner = new InnerPanel(outer);
-        inner->setObjectName(QStringLiteral("GroupBox%1").arg(g.outer + 1));
-        inner->setFont(rowFont);
-        inner->setFlat(true);
-        inner->setGeometry(TwipRect(120, 240, g.innerWidth, g.innerHeight));
-        groupBoxes_[g.outer + 1] = inner;
+QComboBox* Form1::comboBox(int array, int index) const { return groups_->comboBox(array, index); }
+QLabel* Form1::label(int array, int index) const { return groups_->label(array, index); }
+QLineEdit* Form1::flatEdit(int index) const { return groups_->flatEdit(index); }
+QPushButton* Form1::colorPicker(int index) const { return groups_->colorPicker(index); }
+QScrollBar* Form1::scrollBar(int number) const { return groups_->scrollBar(number); }
+QGroupBox* Form1::groupBox(int number) const { return groups_->groupBox(number); }
+ImageView* Form1::backNumberSample() const { return samples_->View(Sample::Back); }
+ImageView* Form1::frontNumberSample() const { return samples_->View(Sample::Front); }
+ImageView* Form1::leftShortNumberSample() const { return samples_->View(Sample::LeftShort); }
+ImageView* Form1::rightShortNumberSample() const { return samples_->View(Sample::RightShort); }
+QColor Form1::PickerColour(int index) const { return groups_->PickerColour(index); }
 
-        auto* bar = new QScrollBar(Qt::Vertical, outer);
-        bar->setObjectName(QStringLiteral("ScrollBar%1").arg(g.scrollBar));
-        bar->setGeometry(TwipRect(6720, 240, 255, g.innerHeight));
-        // From 1 (the first page, thumb at the top) to 10 (the second page, thumb at
-        // the bottom): one step of either size goes from one page to the other, and
-        // where the thumb stands tells which page is shown.
-        bar->setRange(1, 10);
-        bar->setSingleStep(10);
-        bar->setPageStep(30);
-        bar->setValue(1);
-        bar->setEnabled(g.pages);
-        scrollBars_[g.scrollBar] = bar;
-        if (g.pages) {
-            connect(bar, &QScrollBar::valueChanged, this,
-                    [this, number = g.scrollBar](int) { OnPagingScrollBarChanged(number); });
-        }
+KitConfig Form1::EditorValues() const { return groups_->Values(); }
+void Form1::ShowEditorValues(const KitConfig& values) { groups_->Show(values); }
 
-        for (int i = 0; i < g.rows; ++i) {
-            const bool secondPage = i >= g.firstSecondPage;
-            const int place = secondPage ? i - g.firstSecondPage : i;
-            const int line = place / 2;
-            const int column = i % 2;
-            const int y = 120 + 480 * line;
+void Form1::OnColourTextChanged(int index) { groups_->OnColourTextChanged(index); }
+void Form1::OnPagingScrollBarChanged(int scrollBarNumber) { groups_->OnPagingScrollBarChanged(scrollBarNumber); }
 
-            auto* label = new QLabel(inner);
-            label->setObjectName(ArrayName(("Label" + std::to_string(g.rowArray)).c_str(), i));
-            // A caption may reach into the gap before its field, so that the
-            // longer ones ("Shirt Color 1") are not cut off at the window's font.
-            const int designWidth = (g.rowArray == 2 && i == 6) ? 1335 : 1215;
-            const int labelWidth = std::max(designWidth, g.fieldX[column] - g.labelX[column]);
-            label->setGeometry(TwipRect(g.labelX[column], y, labelWidth, kRowHeight));
-            label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-            labels_[g.rowArray][i] = label;
-            QList<QWidget*> rowWidgets{label};
-
-            if (g.rowArray == 2) {
-                const std::size_t row = *FindFieldIndex("FlatEdit2", i);
-                label->setText(QLatin1String(kKeyTable[row].caption.data(), static_cast<qsizetype>(kKeyTable[row].caption.size())));
-                auto* edit = new QLineEdit(QString::fromLatin1(kNoColour.data(), static_cast<qsizetype>(kNoColour.size())), inner);
-                edit->setObjectName(ArrayName("FlatEdit2", i));
-                edit->setGeometry(TwipRect(g.fieldX[column], y, 1095, kRowHeight));
-                flatEdits_[i] = edit;
-                auto* picker = new QPushButton(inner);
-                picker->setObjectName(ArrayName("ColorPicker2", i));
-                picker->setGeometry(TwipRect(g.fieldX[column] + 1200, y, 615, kRowHeight));
-                picker->setIconSize(kSwatchSize);
-                picker->setIcon(ColourSwatch(Qt::black));
-                picker->setFocusPolicy(Qt::TabFocus);
-                colorPickers_[i] = picker;
-                connect(picker, &QPushButton::clicked, this, [this, i] { OnColourPicked(i); });
-                connect(edit, &QLineEdit::textChanged, this, [this, i] { OnColourTextChanged(i); });
-                rowWidgets << edit << picker;
-            } else {
-                const std::size_t row = *ListRow(g.rowArray, i);
-                label->setText(QLatin1String(kKeyTable[row].caption.data(), static_cast<qsizetype>(kKeyTable[row].caption.size())));
-                auto* combo = new QComboBox(inner);
-                combo->setObjectName(ArrayName(("ComboBox" + std::to_string(g.rowArray)).c_str(), i));
-                combo->setEditable(false);
-                combo->setMaxVisibleItems(16);
-                combo->setGeometry(TwipRect(g.fieldX[column], y, 1575, kRowHeight));
-                combos_[g.rowArray][i] = combo;
-                // activated: the user's picks only, never a value the program sets.
-                if (g.rowArray == 3) {
-                    connect(combo, &QComboBox::activated, this, [this, i](int) { OnShortNumberPicked(i); });
-                } else if (g.rowArray == 4) {
-                    connect(combo, &QComboBox::activated, this, [this, i](int) { OnBackNumberPicked(i); });
-                } else if (g.rowArray == 5) {
-                    connect(combo, &QComboBox::activated, this, [this, i](int) { OnFrontNumberPicked(i); });
-                }
-                rowWidgets << combo;
-            }
-            if (secondPage) {
-                for (QWidget* widget : rowWidgets) {
-                    widget->hide();
-                }
-            }
-        }
+void Form1::OnColourPicked(int index) {
+    QLineEdit* field = groups_->flatEdit(index);
+    if (field == nullptr) {
+        return;
     }
+    const std::optional<QColor> chosen = questions_.ChooseColour(groups_->PickerColour(index));
+    if (!chosen || !chosen->isValid()) {
+        return;  // a cancelled pick changes nothing
+    }
+    // The swatch follows the text written, which is the chosen colour.
+    field->setText(QString::fromStdString(FormatColourText(PickedValue(*chosen))));
 }
 
-void Form1::FillValueLists() {
-    // Each list holds 0 up to its key's largest value, put in with one insertion
-    // (item by item, the lists' models signal every entry).
-    int largest = 0;
-    for (const auto& pass : kFillPasses) {
-        for (const Field& field : pass) {
-            largest = std::max(largest, kKeyTable[*ListRow(field.array, field.index)].max);
-        }
-    }
-    QStringList numbers;
-    numbers.reserve(largest + 1);
-    for (int n = 0; n <= largest; ++n) {
-        numbers.append(QString::number(n));
-    }
-    for (const auto& pass : kFillPasses) {
-        for (const Field& field : pass) {
-            const int max = kKeyTable[*ListRow(field.array, field.index)].max;
-            if (max >= 0) {
-                combos_[field.array][field.index]->addItems(numbers.mid(0, max + 1));
-            }
-        }
-    }
-    // Adding the first entry selects it; the lists start with nothing selected.
-    for (const auto& pass : kFillPasses) {
-        for (const Field& field : pass) {
-            combos_[field.array][field.index]->setCurrentIndex(-1);
-        }
-    }
+void Form1::OnShortNumberPicked(int index) {
+    const std::vector<std::string> before = groups_->ListTexts(3);
+    auto lists = Fixed<5>(before);
+    samples_->PickShortNumber(lists, index);
+    groups_->ShowListTexts(3, before, Loose(lists));
 }
 
-QComboBox* Form1::comboBox(int array, int index) const {
-    if (array < 1 || array > 6 || array == 2 || index < 0 || index >= 6) {
-        return nullptr;
-    }
-    return combos_[array][index];
+void Form1::OnBackNumberPicked(int index) {
+    const std::vector<std::string> before = groups_->ListTexts(4);
+    auto lists = Fixed<5>(before);
+    samples_->PickBackNumber(lists, index);
+    groups_->ShowListTexts(4, before, Loose(lists));
 }
 
-QLabel* Form1::label(int array, int index) const {
-    if (array < 1 || array > 6 || index < 0 || index >= 7) {
-        return nullptr;
-    }
-    return labels_[array][index];
+void Form1::OnFrontNumberPicked(int index) {
+    const std::vector<std::string> before = groups_->ListTexts(5);
+    auto lists = Fixed<4>(before);
+    samples_->PickFrontNumber(lists, index);
+    groups_->ShowListTexts(5, before, Loose(lists));
 }
 
-QLineEdit* Form1::flatEdit(int index) const { return index >= 0 && index < 7 ? flatEdits_[index] : nullptr; }
-QPushButton* Form1::colorPicker(int index) const { return index >= 0 && index < 7 ? colorPickers_[index] : nullptr; }
-QScrollBar* Form1::scrollBar(int number) const { return number >= 1 && number <= 6 ? scrollBars_[number] : nullptr; }
-QGroupBox* Form1::groupBox(int number) const { return number >= 1 && number <= 12 ? groupBoxes_[number] : nullptr; }
-
-KitConfig Form1::EditorValues() const {
-    KitConfig values = KitConfig::Initial();
-    for (std::size_t row = 0; row < kKeyCount; ++row) {
-        const KeySpec& keyInfo = kKeyTable[row];
-        if (keyInfo.kind == KeyKind::Colour) {
-            values[row] = ToFileText(flatEdits_[keyInfo.fieldIndex]->text());
-        } else {
-            const QComboBox* combo = combos_[keyInfo.field.back() - '0'][keyInfo.fieldIndex];
-            values[row] = combo->currentIndex() < 0 ? std::string() : ToFileText(combo->currentText());
-        }
-    }
-    return values;
-}
-
-void Form1::ShowEditorValues(const KitConfig& values) {
-    for (std::size_t row = 0; row < kKeyCount; ++row) {
-        const KeySpec& keyInfo = kKeyTable[row];
-        const QString text = FromFileText(values[row]);
-        if (keyInfo.kind == KeyKind::Colour) {
-            QLineEdit* edit = flatEdits_[keyInfo.fieldIndex];
-            if (edit->text() != text) {
-                edit->setText(text);
-            }
-            continue;
-        }
-        QComboBox* combo = combos_[keyInfo.field.back() - '0'][keyInfo.fieldIndex];
-        if (values[row].empty()) {
-            combo->setCurrentIndex(-1);
-            continue;
-        }
-        const int entry = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        if (entry >= 0) {
-            combo->setCurrentIndex(entry);
-        }
-    }
+void Form1::LayOutNumberSamples() {
+    samples_->LayOut(Fixed<5>(groups_->ListTexts(3)), Fixed<5>(groups_->ListTexts(4)),
+                     Fixed<4>(groups_->ListTexts(5)));
 }
 
 void Form1::SetTempFolder(const std::filesystem::path& tempFolder) {
@@ -544,45 +289,18 @@ void Form1::ReadSettings() {
     }
 }
 
-void Form1::SetEditable(bool editable) {
-    for (int number : {1, 3, 5, 7, 9, 11}) {
-        groupBoxes_[number]->setEnabled(editable);
-    }
-    save_->setEnabled(editable);
-}
-
 void Form1::LoadKitFolder(const std::filesystem::path& folder) {
     LoadFolder(folder);
     tree_->showLoaded(folder);
 }
 
 void Form1::LoadFolder(const std::filesystem::path& folder) {
-    config_ = EditorValues();
-    const LoadResult result = vardolin::LoadKitFolder(folder, tempFolder_, kitText_, config_);
-    loadedFolder_ = folder;
-
-    for (std::size_t row : result.clearedRows) {
-        config_[row].clear();
-    }
-    if (result.coloursReset) {
-        for (std::size_t row = 0; row < kKeyCount; ++row) {
-            if (kKeyTable[row].kind == KeyKind::Colour) {
-                config_[row] = std::string(kNoColour);
-            }
-        }
-    }
-    ShowEditorValues(config_);
-    savedValues_ = EditorValues();
-    loadedStamp_ = result.configStamp;
+    const LoadResult result = session_->Load(folder, tempFolder_);
     LayOutNumberSamples();
 
     kitPreview_->loadPicture(result.preview);
-    backSample_->setOpacity(result.backSampleOpacity);
-    if (result.backSampleHighlight) {
-        backSample_->setHighQuality(true);
-    }
-    frontSample_->setOpacity(result.frontSampleOpacity);
-    SetEditable(result.editable);
+    samples_->ShowForKit(result.backSampleOpacity, result.frontSampleOpacity, result.backSampleHighlight);
+    groups_->SetEditable(result.editable);
     ShowFolderPath();
 
     if (!result.problems.empty()) {
@@ -597,32 +315,29 @@ void Form1::LoadFolder(const std::filesystem::path& folder) {
 }
 
 void Form1::UnloadKit() {
-    if (!loadedFolder_) {
+    if (!session_->IsLoaded()) {
         return;
     }
-    loadedFolder_.reset();
-    SetEditable(false);
+    session_->Unload();
+    groups_->SetEditable(false);
     kitPreview_->setDrawnPicture(QSize(1024, 1024), [](QSize size) { return TitlePicture(size); });
-    backSample_->setOpacity(0);
-    frontSample_->setOpacity(0);
+    samples_->ShowForKit(0, 0, false);
     ShowFolderPath();
 }
 
 void Form1::OnLoadedFolderGone() {
-    if (loadedFolder_ && HasUnsavedChanges()) {
+    if (session_->HasUnsavedEdits()) {
         Notify(QMessageBox::Warning, QStringLiteral("Kit folder"),
                QStringLiteral("%1 is no longer on the disk, so the changes made to it could not be saved.")
-                   .arg(FolderText(*loadedFolder_)));
+                   .arg(FolderText(*session_->Folder())));
     }
     UnloadKit();
 }
 
-bool Form1::HasUnsavedChanges() const {
-    return loadedFolder_ && save_->isEnabled() && EditorValues() != savedValues_;
-}
+bool Form1::HasUnsavedChanges() const { return session_->HasUnsavedEdits(); }
 
 QString Form1::LoadedFolder() const {
-    return loadedFolder_ ? QDir::toNativeSeparators(PathText(*loadedFolder_)) : QString();
+    return session_->Folder() ? QDir::toNativeSeparators(PathText(*session_->Folder())) : QString();
 }
 
 QString Form1::FolderText(const std::filesystem::path& folder) const {
@@ -635,22 +350,83 @@ QString Form1::FolderText(const std::filesystem::path& folder) const {
 }
 
 void Form1::ShowFolderPath() {
-    const QString text = loadedFolder_ ? FolderText(*loadedFolder_) : QString();
-    const int room = folderPath_->contentsRect().width() - 2 * folderPath_->margin();
-    folderPath_->setText(folderPath_->fontMetrics().elidedText(text, Qt::ElideMiddle, room));
+    const QString text = session_->Folder() ? FolderText(*session_->Folder()) : QString();
+    // The path gives way to the mark, which always shows whole.
+    const int markRoom = unsavedMark_->sizeHint().width() + TwipsToPixels(120);
+    const int room = folderPath_->contentsRect().width() - 2 * folderPath_->margin() - markRoom;
+    const QString shown = folderPath_->fontMetrics().elidedText(text, Qt::ElideMiddle, room);
+    folderPath_->setText(shown);
     folderPath_->setToolTip(text);
+    const QRect strip = folderPath_->geometry();
+    const int markLeft = strip.left() + folderPath_->margin() + folderPath_->fontMetrics().horizontalAdvance(shown) +
+                         TwipsToPixels(120);
+    unsavedMark_->setGeometry(markLeft, strip.top(), unsavedMark_->sizeHint().width(), strip.height());
 }
 
-Answer Form1::Ask(const QString& title, const QString& text, const std::vector<Answer>& answers) {
-    return asker_ ? asker_(this, title, text, answers) : Answer::Cancel;
+void Form1::ShowKitState() {
+    save_->setEnabled(session_->CanSave());
+    undo_->setEnabled(session_->History().canUndo());
+    redo_->setEnabled(session_->History().canRedo());
+    auto named = [](const QString& verb, const QString& step) {
+        return step.isEmpty() ? verb : verb + QLatin1Char(' ') + step;
+    };
+    undo_->setText(named(QStringLiteral("Undo"), session_->History().undoText()));
+    redo_->setText(named(QStringLiteral("Redo"), session_->History().redoText()));
+    unsavedMark_->setVisible(session_->HasUnsavedEdits());
+}
+
+QString Form1::StepName(std::size_t row) {
+    const KeySpec& keyInfo = kKeyTable[row];
+    const auto shared = std::count_if(kKeyTable.begin(), kKeyTable.end(),
+                                      [&](const KeySpec& other) { return other.caption == keyInfo.caption; });
+    const QString caption = QString::fromLatin1(keyInfo.caption.data(), static_cast<qsizetype>(keyInfo.caption.size()));
+    if (shared == 1) {
+        return caption;
+    }
+    return QString::fromLatin1(keyInfo.group.data(), static_cast<qsizetype>(keyInfo.group.size())) +
+           QLatin1Char(' ') + caption;
+}
+
+void Form1::OnListPicked(int array, int index) {
+    const SamplePlacement before = samples_->Placement();
+    switch (array) {
+    case 3:
+        OnShortNumberPicked(index);
+        break;
+    case 4:
+        OnBackNumberPicked(index);
+        break;
+    case 5:
+        OnFrontNumberPicked(index);
+        break;
+    default:
+        break;  // the other lists have no handler
+    }
+    if (const auto row = SettingGroups::Row(array, index)) {
+        session_->RecordEdit(StepName(*row), groups_->Values(), before, samples_->Placement());
+    }
+}
+
+void Form1::OnColourPickedByUser(int index) {
+    const SamplePlacement before = samples_->Placement();
+    OnColourPicked(index);
+    if (const auto row = SettingGroups::Row(2, index)) {
+        session_->RecordEdit(StepName(*row), groups_->Values(), before, samples_->Placement());
+    }
+}
+
+void Form1::OnColourTyped(int index) {
+    if (const auto row = SettingGroups::Row(2, index)) {
+        session_->RecordTyping(StepName(*row), *row, groups_->Values());
+    }
 }
 
 bool Form1::MayLeaveKit() {
-    if (!HasUnsavedChanges()) {
+    if (!session_->HasUnsavedEdits()) {
         return true;
     }
-    switch (Ask(QStringLiteral("Unsaved changes"),
-                QStringLiteral("Save changes to %1?").arg(FolderText(*loadedFolder_)),
+    switch (questions_.Ask(QStringLiteral("Unsaved changes"),
+                QStringLiteral("Save changes to %1?").arg(FolderText(*session_->Folder())),
                 {Answer::Save, Answer::Discard, Answer::Cancel})) {
     case Answer::Save:
         return SaveLoadedKit();
@@ -664,75 +440,74 @@ bool Form1::MayLeaveKit() {
 void Form1::SaveKitConfig() { SaveLoadedKit(); }
 
 bool Form1::SaveLoadedKit() {
-    if (!save_->isEnabled() || !loadedFolder_) {
+    if (!session_->CanSave()) {
         return false;
     }
     // The highlighted folder is the one the user sees as loaded: never write another.
-    if (const auto highlighted = tree_->selectedFolderPath(); highlighted && *highlighted != *loadedFolder_) {
-        save_->setEnabled(false);
+    if (const auto highlighted = tree_->selectedFolderPath(); highlighted && *highlighted != *session_->Folder()) {
+        session_->StopSaving();
         return false;
     }
-    KitConfig values = EditorValues();
     // The file is replaced only if it is still what was loaded (checked under the
     // kit folder's lock); another program's change is the user's to weigh.
-    auto saved = vardolin::SaveKitConfig(*loadedFolder_, tempFolder_, values, SaveOptions{.expected = &loadedStamp_});
-    if (!saved && saved.error().code == ErrorCode::ChangedOnDisk) {
-        switch (Ask(QStringLiteral("Changed on disk"),
+    KitSession::SaveOutcome saved = session_->Save(tempFolder_, /*overwrite=*/false);
+    if (saved.status == KitSession::SaveStatus::ChangedOnDisk) {
+        switch (questions_.Ask(QStringLiteral("Changed on disk"),
                     QStringLiteral("%1\n\nOverwrite: replace it with the values shown here.\n"
                                    "Reload: show what it holds now; the changes made here are dropped.\n"
                                    "Cancel: change nothing.")
-                        .arg(FromFileText(saved.error().Message())),
+                        .arg(FromFileText(saved.error->Message())),
                     {Answer::Cancel, Answer::Overwrite, Answer::Reload})) {
         case Answer::Overwrite:
-            values = EditorValues();
-            saved = vardolin::SaveKitConfig(*loadedFolder_, tempFolder_, values);
+            saved = session_->Save(tempFolder_, /*overwrite=*/true);
             break;
         case Answer::Reload:
-            LoadFolder(*loadedFolder_);
+            LoadFolder(*session_->Folder());
             return true;
         default:
             return false;
         }
     }
-    if (!saved) {
-        Notify(QMessageBox::Warning, QStringLiteral("Not saved"),
-               QStringLiteral("The kit was not saved; its config.txt is as it was.\n\n%1")
-                   .arg(FromFileText(saved.error().Message())));
+    if (saved.status != KitSession::SaveStatus::Saved) {
+        if (saved.error) {
+            Notify(QMessageBox::Warning, QStringLiteral("Not saved"),
+                   QStringLiteral("The kit was not saved; its config.txt is as it was.\n\n%1")
+                       .arg(FromFileText(saved.error->Message())));
+        }
         return false;
     }
-    loadedStamp_ = *saved;
-    // Fields without a value were written as 0 and show 0 from now on.
-    config_ = values;
-    ShowEditorValues(values);
-    savedValues_ = EditorValues();
     Notify(QMessageBox::Information, QStringLiteral("Saved"), QStringLiteral("Save Successfully"));
     return true;
 }
 
 void Form1::ChooseGdbRoot() {
     const QString start = settings_.root ? FromFileText(*settings_.root) : QDir::homePath();
-    QString chosen = chooser_(this, QStringLiteral("Open GDB"), start);
+    const QString chosen = questions_.ChooseFolder(QStringLiteral("Open GDB"), start);
     if (chosen.isEmpty()) {
         return;  // cancelled
     }
-    chosen = QDir::toNativeSeparators(chosen);
-    while (chosen.size() > 1 && chosen.endsWith(QDir::separator())) {
-        chosen.chop(1);
+    OpenGdb(chosen);
+}
+
+bool Form1::OpenGdb(const QString& root, const std::optional<std::filesystem::path>& kit) {
+    QString folder = QDir::toNativeSeparators(root);
+    while (folder.size() > 1 && folder.endsWith(QDir::separator())) {
+        folder.chop(1);
     }
-    if (!IsGdbFolderName(ToFileText(chosen))) {
+    if (!IsGdbFolderName(ToFileText(folder))) {
         Notify(QMessageBox::Information, QStringLiteral("Open GDB"),
                QStringLiteral("\"%1\" is not a GDB folder: the folder's name must end in GDB or gdb.\n\n"
                               "Nothing was changed.")
-                   .arg(chosen));
-        return;
+                   .arg(folder));
+        return false;
     }
     // The new tree highlights nothing: the kit is left.
     if (!MayLeaveKit()) {
-        return;
+        return false;
     }
-    const RootChoice choice = vardolin::ChooseGdbRoot(settings_, settingsWriteFolder_, ToFileText(chosen));
+    const RootChoice choice = vardolin::ChooseGdbRoot(settings_, settingsWriteFolder_, ToFileText(folder));
     if (!choice.accepted) {
-        return;
+        return false;
     }
     UnloadKit();
     ShowTreeRoot(choice.root);
@@ -741,12 +516,14 @@ void Form1::ChooseGdbRoot() {
                QStringLiteral("The GDB folder is shown, but it could not be remembered for the next start.\n\n%1")
                    .arg(FromFileText(choice.writeError->Message())));
     }
+    if (kit) {
+        LoadKitFolder(*kit);
+    }
+    return true;
 }
 
 void Form1::Notify(QMessageBox::Icon icon, const QString& title, const QString& text) {
-    if (notifier_) {
-        notifier_(this, icon, title, text);
-    }
+    questions_.Notify(icon, title, text);
 }
 
 void Form1::RunShutdown() {
@@ -792,6 +569,15 @@ void Form1::KeepOnScreen() {
     if (topLeft != frame.topLeft()) {
         move(topLeft);
     }
+}
+
+void Form1::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {
+        tree_->refresh();
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

@@ -1,16 +1,18 @@
 #pragma once
 // The editor's main window: the folder tree of the GDB, the kit preview with its
-// sample digits, and the six setting groups that show one kit's values.
+// sample digits, the six setting groups that show one kit's values, the menus
+// and the status strip.
 //
-// The window's controls hold the kit being edited; there is no document object.
-// Loading, saving and the settings file are the core's business: this class
-// gathers the values from its controls, hands them over and shows the outcome.
-//
-// Source files: Form1.cpp (layout, start-up state, loading, saving, Open GDB,
-// shutdown), Form1Behaviours.cpp (colour picks, number samples, paging),
-// Form1Help.cpp (update check, About).
+// The window composes its parts and keeps the menus, the left column, the status
+// strip, the shutdown and Help:
+//   KitSession     the kit: values, saved state, loading and saving, the history
+//   SettingGroups  the 33 controls of the right column and their paging
+//   NumberSamples  the sample digits' placement
+//   Questions      the messages, questions and choosers shown to the user
+//   ClientArea     the drawn lines and the frame
+// Source files: Form1.cpp (composition, loading, saving, Open GDB, edits,
+// shutdown), Form1Help.cpp (update check, About).
 
-#include <QColor>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
@@ -23,7 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "fileio.h"
+#include "KitSession.h"
+#include "Questions.h"
 #include "kitconfig.h"
 #include "settings.h"
 #include "UrlOpener.h"
@@ -33,29 +36,17 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QMenu;
 class QPushButton;
 class QScrollBar;
-class QWidget;
 
 namespace vardolin::ui {
 
 class Dialog1;
 class FolderTree;
 class ImageView;
+class NumberSamples;
+class SettingGroups;
 class UpdateCheck;
-
-// Tells the user something: a message box by default, a recorder in tests.
-using Notifier = std::function<void(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                                    const QString& text)>;
-// Asks the user for a folder; returns "" when the user cancels.
-using FolderChooser = std::function<QString(QWidget* parent, const QString& title, const QString& startFolder)>;
-// What the editor's questions offer the user.
-enum class Answer { Save, Discard, Cancel, Overwrite, Reload };
-// Asks the user a question offering ANSWERS (the first is what Enter gives, Cancel
-// what Escape gives): a message box by default, scripted answers in tests.
-using Asker = std::function<Answer(QWidget* parent, const QString& title, const QString& text,
-                                   const std::vector<Answer>& answers)>;
 
 class Form1 : public QMainWindow {
     Q_OBJECT
@@ -79,9 +70,11 @@ public:
     void SetShutdown(std::function<void()> shutdown) { shutdown_ = std::move(shutdown); }
 
     // ---- Seams for tests and tools ----
-    void SetNotifier(Notifier notifier) { notifier_ = std::move(notifier); }
-    void SetFolderChooser(FolderChooser chooser) { chooser_ = std::move(chooser); }
-    void SetAsker(Asker asker) { asker_ = std::move(asker); }
+    void SetNotifier(Notifier notifier) { questions_.SetNotifier(std::move(notifier)); }
+    void SetFolderChooser(FolderChooser chooser) { questions_.SetFolderChooser(std::move(chooser)); }
+    void SetAsker(Asker asker) { questions_.SetAsker(std::move(asker)); }
+    using ColourChooser = ui::ColourChooser;
+    void SetColourChooser(ColourChooser chooser) { questions_.SetColourChooser(std::move(chooser)); }
     void Notify(QMessageBox::Icon icon, const QString& title, const QString& text);
 
     // ---- Operations ----
@@ -92,8 +85,13 @@ public:
     void LoadKitFolder(const QString& folder) { LoadKitFolder(std::filesystem::path(folder.toStdU16String())); }
     // "Save Changed": writes the editor's values into the folder loaded and highlighted.
     void SaveKitConfig();
-    // "Open GDB": asks for the GDB folder, roots the tree there and remembers it.
+    // "Open GDB": asks for the GDB folder, then opens it with OpenGdb.
     void ChooseGdbRoot();
+    // Opens the GDB folder ROOT (a path as the user gave it): asks what becomes of
+    // unsaved edits first, roots the tree there and remembers it, then highlights
+    // and loads KIT when one is given. False when nothing changed: the user
+    // stayed, or ROOT is no GDB folder (the user is told why).
+    bool OpenGdb(const QString& root, const std::optional<std::filesystem::path>& kit = std::nullopt);
     // Ends the program: runs the shutdown the first time only. Asks nothing.
     void RunShutdown();
     bool ShutdownDone() const { return shutdownDone_; }
@@ -106,11 +104,14 @@ public:
     // it was; "" clears the field's selection. Runs no pick handler.
     void ShowEditorValues(const KitConfig& values);
 
-    const std::string& KitText() const { return kitText_; }
+    const std::string& KitText() const { return session_->KitText(); }
     const Settings& CurrentSettings() const { return settings_; }
     // The folder loaded, as shown (native separators), or "" when none is.
     QString LoadedFolder() const;
-    const std::optional<std::filesystem::path>& LoadedFolderPath() const { return loadedFolder_; }
+    const std::optional<std::filesystem::path>& LoadedFolderPath() const { return session_->Folder(); }
+    // The kit being edited.
+    KitSession& Session() const { return *session_; }
+    SettingGroups& Groups() const { return *groups_; }
 
     // ---- Controls, by the names and indexes the editor's design gives them ----
     // array: 1, 3, 4, 5 or 6 (ComboBox1 ... ComboBox6); nullptr when out of range.
@@ -123,22 +124,31 @@ public:
     QGroupBox* groupBox(int number) const;      // GroupBox1 ... GroupBox12 (even: inner panels)
     FolderTree* folderTree() const { return tree_; }
     ImageView* kitPreview() const { return kitPreview_; }
-    ImageView* backNumberSample() const { return backSample_; }
-    ImageView* frontNumberSample() const { return frontSample_; }
-    ImageView* leftShortNumberSample() const { return leftShortSample_; }
-    ImageView* rightShortNumberSample() const { return rightShortSample_; }
+    ImageView* backNumberSample() const;
+    ImageView* frontNumberSample() const;
+    ImageView* leftShortNumberSample() const;
+    ImageView* rightShortNumberSample() const;
     QAction* openAction() const { return open_; }
     QAction* saveAction() const { return save_; }
     QAction* exitAction() const { return exit_; }
+    QAction* undoAction() const { return undo_; }
+    QAction* redoAction() const { return redo_; }
     QAction* updateAction() const { return update_; }
     QAction* aboutAction() const { return about_; }
     QLabel* versionLabel() const { return version_; }
     QLabel* copyrightLabel() const { return copyright_; }
     QLabel* folderPathLabel() const { return folderPath_; }
+    QLabel* unsavedMark() const { return unsavedMark_; }
+
+    // The colour ColorPicker2(index) shows and its colour dialog opens on: its
+    // field's colour while the field holds six hexadecimal digits, otherwise the
+    // last such colour (black at start).
+    QColor PickerColour(int index) const;
 
 public slots:
-    // ---- Behaviours of the setting rows (Form1Behaviours.cpp) ----
-    // Run on user picks only (never when the program sets a value).
+    // ---- Behaviours of the setting rows ----
+    // The handlers of the user's picks (never of a value the program sets). Each
+    // runs inside the step that records the pick.
     void OnColourPicked(int index);        // ColorPicker2(index) clicked
     void OnShortNumberPicked(int index);   // ComboBox3(index) picked
     void OnBackNumberPicked(int index);    // ComboBox4(index) picked
@@ -156,16 +166,18 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // F5 reads the folder tree again wherever the focus is: a key the focused
+    // control does not use comes here.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildMenus();
     void KeepOnScreen();
     void BuildLeftColumn(QWidget* client);
-    void BuildSettingGroups(QWidget* client);
-    void SetEditable(bool editable);
+    void BuildStatusStrip(QWidget* client);
     void ShowTreeRoot(const std::optional<std::string>& root);
 
-    // ---- The loaded kit (Form1.cpp) ----
+    // ---- The loaded kit ----
     void LoadFolder(const std::filesystem::path& folder);
     // Nothing is loaded any more: nothing to edit or save, the title picture shows.
     void UnloadKit();
@@ -177,64 +189,47 @@ private:
     // The folder as the status strip and the questions name it: below the GDB root when it is there.
     QString FolderText(const std::filesystem::path& folder) const;
     void ShowFolderPath();
-    Answer Ask(const QString& title, const QString& text, const std::vector<Answer>& answers);
+    // Save, Undo, Redo and the unsaved mark, as the kit's state is now.
+    void ShowKitState();
+    // Places the samples for the kit just loaded, from what its lists show.
+    void LayOutNumberSamples();
+
+    // ---- Edits: each pick with its handler, or a field's typing, is one step ----
+    void OnListPicked(int array, int index);
+    void OnColourPickedByUser(int index);
+    void OnColourTyped(int index);
+    // The step name of a key-table row: its caption, with its group's where the
+    // caption alone names several rows.
+    static QString StepName(std::size_t row);
 
     std::filesystem::path tempFolder_;
     std::filesystem::path settingsReadFolder_;
     std::filesystem::path settingsWriteFolder_;
     Settings settings_;
-    std::string kitText_;    // the kit text: the last config.txt read, kept across folders
-    std::optional<std::filesystem::path> loadedFolder_;  // the folder loaded; saving writes there
-    KitConfig config_ = KitConfig::Initial();
-    KitConfig savedValues_ = KitConfig::Initial();  // what the fields showed when the kit was loaded or saved
-    FileStamp loadedStamp_;  // the kit's config.txt as loaded or last saved: a save replaces only that
 
     std::function<void()> shutdown_;
     bool shutdownDone_ = false;
     bool placed_ = false;
-    Notifier notifier_;
-    FolderChooser chooser_;
-    Asker asker_;
+    Questions questions_;
+
+    KitSession* session_ = nullptr;
+    SettingGroups* groups_ = nullptr;
+    NumberSamples* samples_ = nullptr;
 
     QAction* open_ = nullptr;
     QAction* save_ = nullptr;
     QAction* exit_ = nullptr;
+    QAction* undo_ = nullptr;
+    QAction* redo_ = nullptr;
     QAction* update_ = nullptr;
     QAction* about_ = nullptr;
 
     FolderTree* tree_ = nullptr;
     ImageView* kitPreview_ = nullptr;
-    ImageView* backSample_ = nullptr;
-    ImageView* frontSample_ = nullptr;
-    ImageView* leftShortSample_ = nullptr;
-    ImageView* rightShortSample_ = nullptr;
     QLabel* version_ = nullptr;
     QLabel* copyright_ = nullptr;
     QLabel* folderPath_ = nullptr;
-
-    std::array<QGroupBox*, 13> groupBoxes_{};           // [1..12]
-    std::array<QScrollBar*, 7> scrollBars_{};           // [1..6]
-    std::array<std::array<QLabel*, 7>, 7> labels_{};    // [array 1..6][index]
-    std::array<std::array<QComboBox*, 6>, 7> combos_{}; // [array 1,3,4,5,6][index]
-    std::array<QLineEdit*, 7> flatEdits_{};
-    std::array<QPushButton*, 7> colorPickers_{};
-
-    // ---- Members of the row behaviours (Form1Behaviours.cpp) ----
-public:
-    // Asks the user for a colour, starting from CURRENT; none when the user cancels.
-    using ColourChooser = std::function<std::optional<QColor>(QWidget* parent, const QColor& current)>;
-    void SetColourChooser(ColourChooser chooser) { colourChooser_ = std::move(chooser); }
-    // The colour ColorPicker2(index) shows and its colour dialog opens on: its
-    // field's colour while the field holds six hexadecimal digits, otherwise the
-    // last such colour (black at start).
-    QColor PickerColour(int index) const;
-
-private:
-    // Places the number samples for the kit just loaded, from what its lists show;
-    // changes no list and no opacity.
-    void LayOutNumberSamples();
-    ColourChooser colourChooser_;
-    std::array<QColor, 7> pickerColours_{};
+    QLabel* unsavedMark_ = nullptr;
 
     // ---- Members of the Help menu (Form1Help.cpp) ----
     UrlOpener urlOpener_ = OpenUrlOnDesktop;

@@ -6,8 +6,15 @@ namespace {
 
 int LastFirstPageRow(PagedGroup group) { return group == PagedGroup::Colour ? 5 : 3; }
 
-// Second-page rows in the order they are shown; they are hidden in reverse
-// ("Back Name": row 5 goes before row 4, and row 4 comes back first).
+void SetRow(std::vector<VisibilityStep>& steps, PagedGroup group, int row, bool visible) {
+    for (int slot = 0; slot < ControlsPerRow(group); ++slot) {
+        steps.push_back({slot, row, visible});
+    }
+}
+
+}  // namespace
+
+// They are hidden in reverse ("Back Name": row 5 goes before row 4, and row 4 comes back first).
 std::vector<int> SecondPageRows(PagedGroup group) {
     switch (group) {
     case PagedGroup::Colour:
@@ -20,14 +27,6 @@ std::vector<int> SecondPageRows(PagedGroup group) {
     }
     return {4};
 }
-
-void SetRow(std::vector<VisibilityStep>& steps, PagedGroup group, int row, bool visible) {
-    for (int slot = 0; slot < ControlsPerRow(group); ++slot) {
-        steps.push_back({slot, row, visible});
-    }
-}
-
-}  // namespace
 
 int ControlsPerRow(PagedGroup group) { return group == PagedGroup::Colour ? 3 : 2; }
 

@@ -28,6 +28,10 @@ struct VisibilityStep {
 
 inline constexpr int kLastFirstPageValue = 4;
 
+// The rows of the group's second page, in the order they are shown; they stand
+// in the places of the first page's first rows.
+std::vector<int> SecondPageRows(PagedGroup group);
+
 // Number of controls in each row of the group (3 for colour rows, 2 otherwise).
 int ControlsPerRow(PagedGroup group);
 

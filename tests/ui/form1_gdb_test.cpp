@@ -1,11 +1,14 @@
 // "Open GDB" with a stand-in folder chooser, and the window's way out.
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
+#include <QTest>
 
 #include <gmock/gmock.h>
 
 #include "FolderTree.h"
 #include "Form1Harness.h"
+#include "PathText.h"
 
 namespace vardolin::testing {
 namespace {
@@ -113,6 +116,48 @@ TEST(Form1Shutdown, ExitAndCloseRunTheShutdownOnce) {
         h.window->exitAction()->trigger();
         EXPECT_EQ(h.shutdowns, 1);
     }
+}
+
+}  // namespace
+}  // namespace vardolin::testing
+
+namespace vardolin::testing {
+namespace {
+
+// Opening a GDB root with a kit in it: the leave question comes first, then the
+// tree is rooted there and the kit is loaded with a history of its own.
+TEST(Form1Gdb, OpenGdbWithAKitAsksFirstThenLoadsTheKit) {
+    Form1Harness h;
+    ui::Form1& w = *h.window;
+    w.LoadKitFolder(h.fixture.MakeKit("Team A", SampleConfig(), true));
+    QComboBox* shirtModel = w.comboBox(1, 0);
+    const QString loaded = shirtModel->currentText();
+    QTest::keyClick(shirtModel, Qt::Key_Down);  // a pick
+    ASSERT_NE(shirtModel->currentText(), loaded);
+    const QString edited = shirtModel->currentText();
+
+    const QString other = h.fixture.Root() + "/Other/GDB";
+    const QString kit = other + "/Club/Home";
+    QDir().mkpath(kit);
+    WriteBytes(kit + "/config.txt", "\r\nshirt.model = 201\r\n");
+    const QString root = w.folderTree()->rootFolder();
+
+    h.answers = {ui::Answer::Cancel};
+    EXPECT_FALSE(w.OpenGdb(other, ui::TextPath(kit)));
+    EXPECT_EQ(h.questions.size(), 1u);
+    EXPECT_EQ(w.folderTree()->rootFolder(), root);
+    EXPECT_EQ(shirtModel->currentText(), edited);
+
+    h.answers = {ui::Answer::Discard};
+    EXPECT_TRUE(w.OpenGdb(other, ui::TextPath(kit)));
+    EXPECT_EQ(h.questions.size(), 2u);
+    EXPECT_EQ(Clean(w.folderTree()->rootFolder()), Clean(other));
+    EXPECT_EQ(Clean(w.LoadedFolder()), Clean(kit));
+    EXPECT_EQ(shirtModel->currentText(), "201");
+    EXPECT_FALSE(w.undoAction()->isEnabled()) << "a fresh history";
+    EXPECT_FALSE(w.HasUnsavedChanges());
+    EXPECT_THAT(ReadBytes(h.fixture.TempFolder() + "/Setting.ini"),
+                ::testing::HasSubstr(QDir::toNativeSeparators(other).toStdString()));
 }
 
 }  // namespace

@@ -60,9 +60,10 @@ TEST(Form1Start, MenusCaptionsShortcutsAndSaveDisabled) {
         EXPECT_EQ(action->isEnabled(), item.enabled) << item.name;
     }
     const QList<QAction*> menus = w.menuBar()->actions();
-    ASSERT_EQ(menus.size(), 2);
+    ASSERT_EQ(menus.size(), 3);
     EXPECT_EQ(menus[0]->text(), "File");
-    EXPECT_EQ(menus[1]->text(), "Help");
+    EXPECT_EQ(menus[1]->text(), "Edit");
+    EXPECT_EQ(menus[2]->text(), "Help");
 }
 
 TEST(Form1Start, ShortcutsRunTheirCommandsAndSaveStaysOff) {

@@ -214,23 +214,42 @@ protected:
         return rows.size() == 1 ? rows.front().data().toString().toStdString() : std::string();
     }
 
-    // Turns the mouse wheel over a closed drop-down list until it shows TEXT.
+    // Gives a drop-down list the focus as a keyboard user does: Tab until it has
+    // it. (A click would open the list; the offscreen platform does not hand the
+    // activation back from a closed list as a desktop does.)
+    void Focus(QComboBox* combo) {
+        ActivateWindow();
+        for (int presses = 0; presses < 100 && !combo->hasFocus(); ++presses) {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus != nullptr ? focus : window.get(), Qt::Key_Tab);
+        }
+        ASSERT_TRUE(combo->hasFocus()) << combo->objectName().toStdString();
+    }
+
+    // One notch of the mouse wheel over WIDGET: up for a positive NOTCHES.
+    void Wheel(QWidget* widget, int notches) {
+        const QPointF at = QRectF(widget->rect()).center();
+        QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget, &wheel);
+    }
+
+    // Gives a closed drop-down list the focus, then turns the mouse wheel over
+    // it until it shows TEXT.
     void WheelTo(QComboBox* combo, const QString& text) {
         ASSERT_TRUE(combo->isVisible() && combo->isEnabled()) << combo->objectName().toStdString();
         const int target = combo->findText(text);
         ASSERT_GE(target, 0) << text.toStdString();
+        Focus(combo);
         for (int turns = 0; turns < 300 && combo->currentText() != text; ++turns) {
-            const int notch = combo->currentIndex() < target ? -120 : 120;
-            const QPointF at = QRectF(combo->rect()).center();
-            QWheelEvent wheel(at, combo->mapToGlobal(at), QPoint(), QPoint(0, notch), Qt::NoButton, Qt::NoModifier,
-                              Qt::NoScrollPhase, false);
-            QApplication::sendEvent(combo, &wheel);
+            Wheel(combo, combo->currentIndex() < target ? -1 : 1);
         }
         ASSERT_EQ(combo->currentText(), text);
     }
 
     // Replaces a colour text the way a user does: select all, type.
     void TypeColour(QLineEdit* edit, const QString& text) {
+        ActivateWindow();
         QTest::mouseClick(edit, Qt::LeftButton);
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(edit, text);
@@ -252,15 +271,19 @@ protected:
         QTest::mouseClick(bar, Qt::LeftButton, {}, arrow.center());
     }
 
-    // Keys, menu shortcuts included, as pressed in the window: they go to the
-    // control that has the keyboard focus.
-    void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        // A closed message box hands the activation back to the window below it:
-        // the desktop's window manager does that, the offscreen platform does not.
+    // A closed message box hands the activation back to the window below it:
+    // the desktop's window manager does that, the offscreen platform does not.
+    void ActivateWindow() {
         if (QApplication::activeWindow() != window.get()) {
             window->activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         }
+    }
+
+    // Keys, menu shortcuts included, as pressed in the window: they go to the
+    // control that has the keyboard focus.
+    void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        ActivateWindow();
         QWidget* focus = QApplication::focusWidget();
         QTest::keyClick(focus != nullptr ? focus : window.get(), key, modifiers);
     }

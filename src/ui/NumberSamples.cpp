@@ -1,0 +1,154 @@
+#include "NumberSamples.h"
+
+#include <QRegion>
+
+#include "ImageView.h"
+#include "Pictures.h"
+
+namespace vardolin::ui {
+
+namespace {
+
+SampleView ReadView(const ImageView& view) {
+    return SampleView{static_cast<float>(view.leftTwips()), static_cast<float>(view.topTwips()),
+                      static_cast<float>(view.widthTwips()), static_cast<float>(view.heightTwips()), view.opacity(),
+                      !view.isHidden()};
+}
+
+// A sample is drawn only where it lies over the kit preview: a high, large back
+// number would otherwise cover the folder tree above it. Its place stays as
+// computed; only the part outside the preview is not drawn.
+void KeepInsidePreview(ImageView& sample, const QWidget& preview) {
+    const QRect inside = preview.geometry().translated(-sample.pos()).intersected(sample.rect());
+    if (inside == sample.rect()) {
+        sample.clearMask();
+    } else if (inside.isEmpty()) {
+        // An empty mask would mean no mask at all: one pixel beside the view draws nothing.
+        sample.setMask(QRegion(-1, -1, 1, 1));
+    } else {
+        sample.setMask(QRegion(inside));
+    }
+}
+
+struct Design {
+    const char* name;
+    SampleView start;
+    QSize picture;
+    int rotation;
+};
+
+// In the order of Sample.
+const Design kDesigns[kSampleCount] = {
+    {"BackNumberSample", kBackSampleStart, QSize(128, 208), 0},
+    {"FrontNumberSample", kFrontSampleStart, QSize(64, 104), 0},
+    {"RightShortNumberSample", kRightShortSampleStart, QSize(64, 104), 270},
+    {"LeftShortNumberSample", kLeftShortSampleStart, QSize(64, 104), 90},
+};
+
+}  // namespace
+
+NumberSamples::NumberSamples(QWidget* client, const QWidget* preview) : QObject(client), preview_(preview) {
+    for (const Sample sample : {Sample::Back, Sample::Front, Sample::LeftShort, Sample::RightShort}) {
+        const auto i = static_cast<std::size_t>(sample);
+        const Design& design = kDesigns[i];
+        auto* view = new ImageView(client);
+        view->setObjectName(QLatin1String(design.name));
+        view->setTwipGeometry(design.start.left, design.start.top, design.start.width, design.start.height);
+        // The samples start hidden (opacity 0): their digits are drawn when first shown.
+        view->setDrawnPicture(design.picture, SampleDigit);
+        if (design.rotation != 0) {
+            view->setRotation(design.rotation);
+        }
+        view->setOpacity(design.start.opacity);
+        view->raise();
+        views_[i] = view;
+    }
+    View(Sample::Back)->setMirror(2);
+}
+
+SamplePlacement NumberSamples::Placement() const {
+    SamplePlacement placement;
+    for (std::size_t i = 0; i < kSampleCount; ++i) {
+        placement[i] = ReadView(*views_[i]);
+    }
+    return placement;
+}
+
+void NumberSamples::Write(Sample sample, const SampleView& after) {
+    ImageView& view = *View(sample);
+    const SampleView before = ReadView(view);
+    if (after.left != before.left || after.top != before.top || after.width != before.width ||
+        after.height != before.height) {
+        view.setTwipGeometry(after.left, after.top, after.width, after.height);
+        KeepInsidePreview(view, *preview_);
+    }
+    if (after.opacity != before.opacity) {
+        view.setOpacity(after.opacity);
+    }
+    if (after.visible != before.visible) {
+        view.setVisible(after.visible);
+    }
+}
+
+void NumberSamples::Place(const std::vector<std::pair<Sample, SampleView>>& samples) {
+    for (const auto& [sample, place] : samples) {
+        Write(sample, place);
+    }
+}
+
+void NumberSamples::PickShortNumber(std::array<std::string, 5>& lists, int index) {
+    ShortNumberState state;
+    state.lists = lists;
+    state.right = ReadView(*View(Sample::RightShort));
+    state.left = ReadView(*View(Sample::LeftShort));
+    vardolin::ui::PickShortNumber(state, index);
+    lists = state.lists;
+    Write(Sample::RightShort, state.right);
+    Write(Sample::LeftShort, state.left);
+}
+
+void NumberSamples::PickBackNumber(std::array<std::string, 5>& lists, int index) {
+    BackNumberState state;
+    state.lists = lists;
+    state.sample = ReadView(*View(Sample::Back));
+    vardolin::ui::PickBackNumber(state, index);
+    lists = state.lists;
+    Write(Sample::Back, state.sample);
+}
+
+void NumberSamples::PickFrontNumber(std::array<std::string, 4>& lists, int index) {
+    FrontNumberState state;
+    state.lists = lists;
+    state.sample = ReadView(*View(Sample::Front));
+    vardolin::ui::PickFrontNumber(state, index);
+    lists = state.lists;
+    Write(Sample::Front, state.sample);
+}
+
+void NumberSamples::LayOut(const std::array<std::string, 5>& shortLists, const std::array<std::string, 5>& backLists,
+                           const std::array<std::string, 4>& frontLists) {
+    const SampleLayout layout = LayOutSamples(shortLists, backLists, frontLists);
+    // Each view keeps its opacity and visibility: loading decides those.
+    auto place = [this](Sample sample, const SampleView& laidOut) {
+        SampleView after = ReadView(*View(sample));
+        after.left = laidOut.left;
+        after.top = laidOut.top;
+        after.width = laidOut.width;
+        after.height = laidOut.height;
+        Write(sample, after);
+    };
+    place(Sample::Back, layout.back);
+    place(Sample::Front, layout.front);
+    place(Sample::RightShort, layout.right);
+    place(Sample::LeftShort, layout.left);
+}
+
+void NumberSamples::ShowForKit(int backOpacity, int frontOpacity, bool backHighlight) {
+    View(Sample::Back)->setOpacity(backOpacity);
+    if (backHighlight) {
+        View(Sample::Back)->setHighQuality(true);
+    }
+    View(Sample::Front)->setOpacity(frontOpacity);
+}
+
+}  // namespace vardolin::ui

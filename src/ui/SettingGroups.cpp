@@ -1,0 +1,402 @@
+#include "SettingGroups.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <optional>
+
+#include "ArialFont.h"
+#include "FileText.h"
+#include "Paging.h"
+#include "Pictures.h"
+#include "Twips.h"
+#include "ValueList.h"
+#include "keytable.h"
+
+namespace vardolin::ui {
+
+namespace {
+
+// A group box with neither frame nor caption: it only carries the rows.
+class InnerPanel : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
+constexpr int kColourArray = 2;
+
+// Where each setting group stands and where its rows go (twips). Its caption and
+// rows come from the key table, its pages from the paging rules.
+struct GroupLayout {
+    int outer;       // GroupBox number of the outer box; the inner panel is outer + 1
+    int top;
+    int height;
+    int innerWidth;
+    int innerHeight;
+    int scrollBar;
+    std::optional<PagedGroup> pages;  // what its scroll bar pages, if anything
+    int rowArray;    // Label<n> and ComboBox<n>, or the colour rows for 2
+    int labelX[2];
+    int fieldX[2];
+};
+
+const GroupLayout kGroups[] = {
+    {1, 120, 1815, 6375, 1455, 1, std::nullopt, 1, {0, 3480}, {1320, 4800}},
+    {3, 2040, 1815, 6615, 1455, 2, PagedGroup::Colour, 2, {0, 3360}, {1320, 4680}},
+    {5, 3960, 1335, 6375, 975, 3, PagedGroup::ShortNumber, 3, {0, 3480}, {1200, 4680}},
+    {7, 5400, 1335, 6375, 975, 4, PagedGroup::BackNumber, 4, {0, 3480}, {1200, 4680}},
+    {9, 6840, 1335, 6375, 975, 5, std::nullopt, 5, {0, 3480}, {1200, 4680}},
+    {11, 8280, 1335, 6375, 975, 6, PagedGroup::BackName, 6, {0, 3480}, {1200, 4680}},
+};
+
+constexpr int kGroupLeft = 5280;
+constexpr int kGroupWidth = 7095;
+constexpr int kRowHeight = 375;
+
+// The seven counting passes that fill the list fields, as (array, index) pairs in
+// the order the entries are appended. Each field counts up to its key's maximum.
+struct Field {
+    int array;
+    int index;
+};
+const std::vector<std::vector<Field>> kFillPasses = {
+    {{6, 0}, {6, 2}, {6, 3}, {1, 5}, {5, 0}, {5, 1}, {4, 0}, {4, 1}, {4, 2}, {4, 3}, {3, 0}, {3, 1}, {1, 3}, {5, 2}},
+    {{1, 4}, {3, 4}, {4, 4}, {5, 3}, {6, 5}, {3, 3}},
+    {{1, 2}},
+    {{1, 1}},
+    {{1, 0}},
+    {{3, 2}},
+    {{6, 4}, {6, 1}},
+};
+
+QString ArrayName(const QString& base, int index) { return QStringLiteral("%1(%2)").arg(base).arg(index); }
+QString Latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+
+std::string FieldName(int array) {
+    return array == kColourArray ? std::string("FlatEdit2") : "ComboBox" + std::to_string(array);
+}
+
+// The number of rows the key table gives control array ARRAY.
+int RowCount(int array) {
+    const std::string field = FieldName(array);
+    return static_cast<int>(std::count_if(kKeyTable.begin(), kKeyTable.end(),
+                                          [&](const KeySpec& keyInfo) { return keyInfo.field == field; }));
+}
+
+}  // namespace
+
+std::optional<std::size_t> SettingGroups::Row(int array, int index) { return FindFieldIndex(FieldName(array), index); }
+
+SettingGroups::SettingGroups(QWidget* client) : QObject(client) {
+    for (std::size_t group = 0; group < std::size(kGroups); ++group) {
+        BuildGroup(client, group);
+    }
+}
+
+void SettingGroups::BuildGroup(QWidget* client, std::size_t group) {
+    const GroupLayout& g = kGroups[group];
+    const int rows = RowCount(g.rowArray);
+    const std::size_t firstRow = *Row(g.rowArray, 0);
+
+    auto* outer = new QGroupBox(Latin1(kKeyTable[firstRow].group), client);
+    outer->setObjectName(QStringLiteral("GroupBox%1").arg(g.outer));
+    outer->setFont(GroupCaptionFont());
+    outer->setGeometry(TwipRect(kGroupLeft, g.top, kGroupWidth, g.height));
+    groupBoxes_[static_cast<std::size_t>(g.outer)] = outer;
+
+    auto* inner = new InnerPanel(outer);
+    inner->setObjectName(QStringLiteral("GroupBox%1").arg(g.outer + 1));
+    inner->setFont(WindowFont());
+    inner->setFlat(true);
+    inner->setGeometry(TwipRect(120, 240, g.innerWidth, g.innerHeight));
+    groupBoxes_[static_cast<std::size_t>(g.outer + 1)] = inner;
+
+    auto* bar = new QScrollBar(Qt::Vertical, outer);
+    bar->setObjectName(QStringLiteral("ScrollBar%1").arg(g.scrollBar));
+    bar->setGeometry(TwipRect(6720, 240, 255, g.innerHeight));
+    // From 1 (the first page, thumb at the top) to 10 (the second page, thumb at
+    // the bottom): one step of either size goes from one page to the other, and
+    // where the thumb stands tells which page is shown.
+    bar->setRange(1, 10);
+    bar->setSingleStep(10);
+    bar->setPageStep(30);
+    bar->setValue(1);
+    bar->setEnabled(g.pages.has_value());
+    scrollBars_[static_cast<std::size_t>(g.scrollBar)] = bar;
+    if (g.pages) {
+        connect(bar, &QScrollBar::valueChanged, this,
+                [this, number = g.scrollBar](int) { OnPagingScrollBarChanged(number); });
+    }
+
+    const std::vector<int> secondPage = g.pages ? SecondPageRows(*g.pages) : std::vector<int>{};
+    const int firstSecondPage = secondPage.empty() ? rows : *std::min_element(secondPage.begin(), secondPage.end());
+    const QString labelName = QStringLiteral("Label%1").arg(g.rowArray);
+    for (int i = 0; i < rows; ++i) {
+        const std::size_t row = *Row(g.rowArray, i);
+        const KeySpec& keyInfo = kKeyTable[row];
+        RowControls& controls = rows_[row];
+        controls.array = g.rowArray;
+        controls.index = i;
+
+        const bool onSecondPage = i >= firstSecondPage;
+        const int place = onSecondPage ? i - firstSecondPage : i;
+        const int column = i % 2;
+        const int y = 120 + 480 * (place / 2);
+
+        auto* label = new QLabel(Latin1(keyInfo.caption), inner);
+        label->setObjectName(ArrayName(labelName, i));
+        // A caption may reach into the gap before its field, so that the
+        // longer ones ("Shirt Color 1") are not cut off at the window's font.
+        const int designWidth = (g.rowArray == kColourArray && i == 6) ? 1335 : 1215;
+        const int labelWidth = std::max(designWidth, g.fieldX[column] - g.labelX[column]);
+        label->setGeometry(TwipRect(g.labelX[column], y, labelWidth, kRowHeight));
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        controls.label = label;
+        QList<QWidget*> rowWidgets{label};
+
+        if (keyInfo.kind == KeyKind::Colour) {
+            auto* edit = new QLineEdit(Latin1(kNoColour), inner);
+            edit->setObjectName(ArrayName(QStringLiteral("FlatEdit2"), i));
+            edit->setGeometry(TwipRect(g.fieldX[column], y, 1095, kRowHeight));
+            auto* picker = new QPushButton(inner);
+            picker->setObjectName(ArrayName(QStringLiteral("ColorPicker2"), i));
+            picker->setGeometry(TwipRect(g.fieldX[column] + 1200, y, 615, kRowHeight));
+            picker->setIconSize(kSwatchSize);
+            picker->setIcon(ColourSwatch(Qt::black));
+            picker->setFocusPolicy(Qt::TabFocus);
+            connect(picker, &QPushButton::clicked, this, [this, i] { emit colourPickerClicked(i); });
+            connect(edit, &QLineEdit::textChanged, this, [this, i] { OnColourTextChanged(i); });
+            connect(edit, &QLineEdit::textEdited, this, [this, i] { emit colourTyped(i); });
+            edit->installEventFilter(this);
+            controls.field = edit;
+            controls.picker = picker;
+            rowWidgets << edit << picker;
+        } else {
+            auto* list = new ValueList(inner);
+            list->setObjectName(ArrayName(QStringLiteral("ComboBox%1").arg(g.rowArray), i));
+            list->setMaxVisibleItems(16);
+            list->setGeometry(TwipRect(g.fieldX[column], y, 1575, kRowHeight));
+            // activated: the user's picks only, never a value the program sets.
+            connect(list, &QComboBox::activated, this, [this, array = g.rowArray, i](int) { emit listPicked(array, i); });
+            controls.list = list;
+            rowWidgets << list;
+        }
+        if (onSecondPage) {
+            for (QWidget* widget : rowWidgets) {
+                widget->hide();
+            }
+        }
+    }
+}
+
+bool SettingGroups::eventFilter(QObject* watched, QEvent* event) {
+    // A menu or a context menu opening over a field is no leaving it.
+    if (event->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        for (int i = 0; i < 7; ++i) {
+            if (watched == flatEdit(i)) {
+                emit colourFieldLeft(i);
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void SettingGroups::FillValueLists() {
+    // Each list holds 0 up to its key's largest value, put in with one insertion
+    // (item by item, the lists' models signal every entry).
+    int largest = 0;
+    for (const auto& pass : kFillPasses) {
+        for (const Field& field : pass) {
+            largest = std::max(largest, kKeyTable[*Row(field.array, field.index)].max);
+        }
+    }
+    QStringList numbers;
+    numbers.reserve(largest + 1);
+    for (int n = 0; n <= largest; ++n) {
+        numbers.append(QString::number(n));
+    }
+    for (const auto& pass : kFillPasses) {
+        for (const Field& field : pass) {
+            const int max = kKeyTable[*Row(field.array, field.index)].max;
+            if (max >= 0) {
+                comboBox(field.array, field.index)->addItems(numbers.mid(0, max + 1));
+            }
+        }
+    }
+    // Adding the first entry selects it; the lists start with nothing selected.
+    for (const auto& pass : kFillPasses) {
+        for (const Field& field : pass) {
+            comboBox(field.array, field.index)->setCurrentIndex(-1);
+        }
+    }
+}
+
+KitConfig SettingGroups::Values() const {
+    KitConfig values = KitConfig::Initial();
+    for (std::size_t row = 0; row < kKeyCount; ++row) {
+        const RowControls& controls = rows_[row];
+        if (controls.field != nullptr) {
+            values[row] = ToFileText(controls.field->text());
+        } else {
+            values[row] = controls.list->currentIndex() < 0 ? std::string() : ToFileText(controls.list->currentText());
+        }
+    }
+    return values;
+}
+
+void SettingGroups::Show(const KitConfig& values) {
+    for (std::size_t row = 0; row < kKeyCount; ++row) {
+        const RowControls& controls = rows_[row];
+        const QString text = FromFileText(values[row]);
+        if (controls.field != nullptr) {
+            if (controls.field->text() != text) {
+                controls.field->setText(text);
+            }
+            continue;
+        }
+        if (values[row].empty()) {
+            controls.list->setCurrentIndex(-1);
+            continue;
+        }
+        const int entry = controls.list->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (entry >= 0) {
+            controls.list->setCurrentIndex(entry);
+        }
+    }
+}
+
+void SettingGroups::SetEditable(bool editable) {
+    for (const GroupLayout& g : kGroups) {
+        groupBoxes_[static_cast<std::size_t>(g.outer)]->setEnabled(editable);
+    }
+}
+
+QComboBox* SettingGroups::List(std::string_view key) const {
+    const auto row = FindKeyIndex(key);
+    return row ? rows_[*row].list : nullptr;
+}
+
+QLineEdit* SettingGroups::ColourField(std::string_view key) const {
+    const auto row = FindKeyIndex(key);
+    return row ? rows_[*row].field : nullptr;
+}
+
+const SettingGroups::RowControls* SettingGroups::At(int array, int index) const {
+    if (array < 1 || array > 6) {
+        return nullptr;
+    }
+    const auto row = Row(array, index);
+    return row ? &rows_[*row] : nullptr;
+}
+
+QComboBox* SettingGroups::comboBox(int array, int index) const {
+    const RowControls* controls = At(array, index);
+    return controls != nullptr ? controls->list : nullptr;
+}
+
+QLabel* SettingGroups::label(int array, int index) const {
+    const RowControls* controls = At(array, index);
+    return controls != nullptr ? controls->label : nullptr;
+}
+
+QLineEdit* SettingGroups::flatEdit(int index) const {
+    const RowControls* controls = At(kColourArray, index);
+    return controls != nullptr ? controls->field : nullptr;
+}
+
+QPushButton* SettingGroups::colorPicker(int index) const {
+    const RowControls* controls = At(kColourArray, index);
+    return controls != nullptr ? controls->picker : nullptr;
+}
+
+QScrollBar* SettingGroups::scrollBar(int number) const {
+    return number >= 1 && number <= 6 ? scrollBars_[static_cast<std::size_t>(number)] : nullptr;
+}
+
+QGroupBox* SettingGroups::groupBox(int number) const {
+    return number >= 1 && number <= 12 ? groupBoxes_[static_cast<std::size_t>(number)] : nullptr;
+}
+
+std::vector<std::string> SettingGroups::ListTexts(int array) const {
+    std::vector<std::string> texts;
+    for (int i = 0; const QComboBox* list = comboBox(array, i); ++i) {
+        texts.push_back(list->currentText().toStdString());
+    }
+    return texts;
+}
+
+void SettingGroups::ShowListTexts(int array, const std::vector<std::string>& before,
+                                  const std::vector<std::string>& after) {
+    for (std::size_t i = 0; i < after.size() && i < before.size(); ++i) {
+        if (after[i] == before[i]) {
+            continue;
+        }
+        if (QComboBox* list = comboBox(array, static_cast<int>(i))) {
+            const int entry = list->findText(QString::fromStdString(after[i]), Qt::MatchExactly);
+            if (entry >= 0) {
+                list->setCurrentIndex(entry);
+            }
+        }
+    }
+}
+
+QColor SettingGroups::PickerColour(int index) const {
+    if (index < 0 || index >= 7 || !pickerColours_[static_cast<std::size_t>(index)].isValid()) {
+        return QColor(Qt::black);  // the colour of the field's first text, 000000
+    }
+    return pickerColours_[static_cast<std::size_t>(index)];
+}
+
+void SettingGroups::OnColourTextChanged(int index) {
+    const QLineEdit* field = flatEdit(index);
+    if (field == nullptr) {
+        return;
+    }
+    const QString text = field->text();
+    if (!IsColourText(text.toStdString())) {
+        return;  // half typed or not a colour: the swatch keeps the last colour
+    }
+    const QColor colour = QColor::fromRgb(static_cast<QRgb>(text.toUInt(nullptr, 16)));
+    if (colour != PickerColour(index)) {
+        pickerColours_[static_cast<std::size_t>(index)] = colour;
+        colorPicker(index)->setIcon(ColourSwatch(colour));
+    }
+}
+
+void SettingGroups::OnPagingScrollBarChanged(int scrollBarNumber) {
+    const GroupLayout* layout = nullptr;
+    for (const GroupLayout& g : kGroups) {
+        if (g.scrollBar == scrollBarNumber && g.pages) {
+            layout = &g;
+        }
+    }
+    const QScrollBar* bar = scrollBar(scrollBarNumber);
+    if (layout == nullptr || bar == nullptr) {
+        return;  // ScrollBar1 and ScrollBar5 page nothing
+    }
+    for (const VisibilityStep& step : PagingSteps(*layout->pages, bar->value())) {
+        const RowControls* controls = At(layout->rowArray, step.row);
+        if (controls == nullptr) {
+            continue;
+        }
+        QWidget* control = step.slot == 0 ? static_cast<QWidget*>(controls->label)
+                           : step.slot == 2 ? static_cast<QWidget*>(controls->picker)
+                           : controls->list != nullptr ? static_cast<QWidget*>(controls->list)
+                                                       : static_cast<QWidget*>(controls->field);
+        if (control != nullptr) {
+            control->setVisible(step.visible);
+        }
+    }
+}
+
+}  // namespace vardolin::ui

@@ -1,0 +1,114 @@
+#pragma once
+// The six setting groups of the right column: the 33 controls that show one
+// kit's values, made from the key table, and the paging of the four groups whose
+// rows do not fit at once. The groups stand directly in the window's client area,
+// at the places the design gives them.
+//
+// A control is found by its key ("collar") or by the design's name for it, a
+// control array and an index (ComboBox1(2)). The groups tell the window about
+// the user's picks and typing; what a pick means for the kit is the window's.
+
+#include <QColor>
+#include <QObject>
+
+#include <array>
+#include <optional>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kitconfig.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+class QWidget;
+
+namespace vardolin::ui {
+
+class SettingGroups : public QObject {
+    Q_OBJECT
+public:
+    // Builds the groups on CLIENT, first page shown, lists empty, colours "000000".
+    explicit SettingGroups(QWidget* client);
+
+    // Appends the entries of all 26 list fields; selects nothing.
+    void FillValueLists();
+    // The values the list fields and colour fields show, by key-table row.
+    KitConfig Values() const;
+    // Shows VALUES: a list value that is no entry of its field leaves the field as
+    // it was; "" clears the field's selection. Reports no pick.
+    void Show(const KitConfig& values);
+    // Enables or disables the six groups.
+    void SetEditable(bool editable);
+
+    // ---- Controls by key ----
+    QComboBox* List(std::string_view key) const;
+    QLineEdit* ColourField(std::string_view key) const;
+
+    // ---- Controls by the names and indexes of the design ----
+    // array: 1, 3, 4, 5 or 6 (ComboBox1 ... ComboBox6); nullptr when out of range.
+    QComboBox* comboBox(int array, int index) const;
+    // array: 1 to 6 (Label1 ... Label6).
+    QLabel* label(int array, int index) const;
+    QLineEdit* flatEdit(int index) const;       // FlatEdit2(0..6)
+    QPushButton* colorPicker(int index) const;  // ColorPicker2(0..6)
+    QScrollBar* scrollBar(int number) const;    // ScrollBar1 ... ScrollBar6
+    QGroupBox* groupBox(int number) const;      // GroupBox1 ... GroupBox12 (even: inner panels)
+
+    // The texts list array ARRAY shows, by index ("" for no entry selected).
+    std::vector<std::string> ListTexts(int array) const;
+    // Shows the texts of list array ARRAY that differ from BEFORE. They are
+    // entries of their lists; a text that were none would leave the list as it was.
+    void ShowListTexts(int array, const std::vector<std::string>& before, const std::vector<std::string>& after);
+
+    // The colour ColorPicker2(index) shows and its colour dialog opens on: its
+    // field's colour while the field holds six hexadecimal digits, otherwise the
+    // last such colour (black at start).
+    QColor PickerColour(int index) const;
+    // FlatEdit2(index) changed, by loading, typing or a pick: six hexadecimal
+    // digits become the colour its picker shows; any other text leaves the picker as it is.
+    void OnColourTextChanged(int index);
+    // scrollBarNumber: 2, 3, 4 or 6; runs on every value change of that bar.
+    void OnPagingScrollBarChanged(int scrollBarNumber);
+
+    // The key-table row that ComboBox<array>(index), or FlatEdit2(index) for array 2, shows.
+    static std::optional<std::size_t> Row(int array, int index);
+
+signals:
+    // The user picked an entry of ComboBox<array>(index) (never a value the program set).
+    void listPicked(int array, int index);
+    // The user clicked ColorPicker2(index).
+    void colourPickerClicked(int index);
+    // The user typed in FlatEdit2(index).
+    void colourTyped(int index);
+    // FlatEdit2(index) lost the focus to another control.
+    void colourFieldLeft(int index);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The controls of one key-table row.
+    struct RowControls {
+        int array = 0;  // 1 to 6: Label<array>, ComboBox<array>; 2: Label2, FlatEdit2, ColorPicker2
+        int index = 0;
+        QLabel* label = nullptr;
+        QComboBox* list = nullptr;
+        QLineEdit* field = nullptr;
+        QPushButton* picker = nullptr;
+    };
+    void BuildGroup(QWidget* client, std::size_t group);
+    const RowControls* At(int array, int index) const;
+
+    std::array<RowControls, kKeyCount> rows_{};
+    std::array<QGroupBox*, 13> groupBoxes_{};  // [1..12]
+    std::array<QScrollBar*, 7> scrollBars_{};  // [1..6]
+    std::array<QColor, 7> pickerColours_{};
+};
+
+}  // namespace vardolin::ui

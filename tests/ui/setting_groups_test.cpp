@@ -1,0 +1,57 @@
+// The setting groups made from the key table: each key's control is the one the
+// design names for it, and the groups answer for their values.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include "Form1Harness.h"
+#include "SettingGroups.h"
+#include "keytable.h"
+
+namespace vardolin::testing {
+namespace {
+
+TEST(SettingGroups, EveryKeyFindsTheControlItsDesignNames) {
+    Form1Harness h;
+    const ui::SettingGroups& groups = h.window->Groups();
+    for (const KeySpec& keyInfo : kKeyTable) {
+        const QString name = QStringLiteral("%1(%2)").arg(QLatin1String(keyInfo.field.data(), static_cast<qsizetype>(keyInfo.field.size()))).arg(keyInfo.fieldIndex);
+        QWidget* control = keyInfo.kind == KeyKind::Colour ? static_cast<QWidget*>(groups.ColourField(keyInfo.key))
+                                                           : groups.List(keyInfo.key);
+        ASSERT_NE(control, nullptr) << keyInfo.key;
+        EXPECT_EQ(control->objectName(), name) << keyInfo.key;
+        // The row's label carries the key's caption.
+        const int array = keyInfo.kind == KeyKind::Colour ? 2 : keyInfo.field.back() - '0';
+        EXPECT_EQ(groups.label(array, keyInfo.fieldIndex)->text(),
+                  QLatin1String(keyInfo.caption.data(), static_cast<qsizetype>(keyInfo.caption.size())))
+            << keyInfo.key;
+    }
+    EXPECT_EQ(groups.List("no.such.key"), nullptr);
+    EXPECT_EQ(groups.List("shirt.color1"), nullptr) << "a colour key has no list";
+    EXPECT_EQ(groups.ColourField("collar"), nullptr) << "a list key has no colour field";
+    EXPECT_EQ(groups.comboBox(2, 0), nullptr);
+    EXPECT_EQ(groups.comboBox(1, 6), nullptr);
+    EXPECT_EQ(groups.flatEdit(7), nullptr);
+}
+
+TEST(SettingGroups, ValuesShownAreTheValuesRead) {
+    Form1Harness h;
+    ui::SettingGroups& groups = h.window->Groups();
+    KitConfig values = KitConfig::Initial();
+    values.Set("collar", "75");
+    values.Set("name.shape", "3");
+    values.Set("team.color2", "ABCDEF");
+    values.Set("shirt.model", "256");  // no entry: the field stays as it was
+    groups.Show(values);
+    EXPECT_EQ(groups.List("collar")->currentText(), "75");
+    EXPECT_EQ(groups.List("name.shape")->currentText(), "3");
+    EXPECT_EQ(groups.ColourField("team.color2")->text(), "ABCDEF");
+    KitConfig expected = values;
+    expected.Set("shirt.model", "");
+    EXPECT_EQ(groups.Values(), expected);
+}
+
+}  // namespace
+}  // namespace vardolin::testing
