@@ -14,7 +14,6 @@
 #   tests/windows/wine-skips.txt; it is filtered out of every run and listed by
 #   the Windows stage.
 
-set(VARDOLIN_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources built for the target system")
 if(NOT EXISTS ${VARDOLIN_GTEST_SOURCE_DIR}/CMakeLists.txt)
   message(FATAL_ERROR "GoogleTest sources not found in ${VARDOLIN_GTEST_SOURCE_DIR} (Debian package googletest)")
 endif()
@@ -35,16 +34,14 @@ set(VARDOLIN_NOT_ON_WINDOWS
 set(VARDOLIN_WINE_SKIPS_FILE ${CMAKE_SOURCE_DIR}/tests/windows/wine-skips.txt)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VARDOLIN_WINE_SKIPS_FILE})
 set(VARDOLIN_WINE_SKIPS)
-if(EXISTS ${VARDOLIN_WINE_SKIPS_FILE})
-  file(STRINGS ${VARDOLIN_WINE_SKIPS_FILE} _skip_lines)
-  foreach(line IN LISTS _skip_lines)
-    if(line MATCHES "^[ \t]*([A-Za-z0-9_/*]+\\.[A-Za-z0-9_/*]+)[ \t]+[^ \t#]")
-      list(APPEND VARDOLIN_WINE_SKIPS ${CMAKE_MATCH_1})
-    elseif(NOT line MATCHES "^[ \t]*(#.*)?$")
-      message(FATAL_ERROR "wine-skips.txt: each skip needs a test name and a reason: '${line}'")
-    endif()
-  endforeach()
-endif()
+file(STRINGS ${VARDOLIN_WINE_SKIPS_FILE} _skip_lines)
+foreach(line IN LISTS _skip_lines)
+  if(line MATCHES "^[ \t]*([A-Za-z0-9_/*]+\\.[A-Za-z0-9_/*]+)[ \t]+[^ \t#]")
+    list(APPEND VARDOLIN_WINE_SKIPS ${CMAKE_MATCH_1})
+  elseif(NOT line MATCHES "^[ \t]*(#.*)?$")
+    message(FATAL_ERROR "wine-skips.txt: each skip needs a test name and a reason: '${line}'")
+  endif()
+endforeach()
 list(JOIN VARDOLIN_WINE_SKIPS ":" VARDOLIN_WINE_SKIP_FILTER)
 
 # The emulator: Wine through a wrapper that sets the locale, the DLL path of Qt

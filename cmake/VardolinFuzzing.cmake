@@ -2,8 +2,6 @@
 # with coverage instrumentation (fuzzer-no-link) and the sanitizers, so that
 # every fuzz target sees inside the core code it drives; only the fuzz
 # executables themselves link libFuzzer's main.
-option(VARDOLIN_FUZZ "Build the libFuzzer targets in fuzz/ (clang only)" OFF)
-
 if(VARDOLIN_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "VARDOLIN_FUZZ needs clang (configure with -DCMAKE_CXX_COMPILER=clang++)")

@@ -1,8 +1,6 @@
 # AddressSanitizer + UndefinedBehaviorSanitizer for every target that links
 # vardolin_flags. Any report ends the process (no recovery), so a test that
 # touches freed memory or overflows an integer fails instead of passing quietly.
-option(VARDOLIN_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
-
 if(VARDOLIN_SANITIZE)
   if(MSVC)
     message(FATAL_ERROR "VARDOLIN_SANITIZE needs gcc or clang")

@@ -1,6 +1,6 @@
 # A Windows version resource for each shipped program, from the project's one
-# version (project(VERSION)): Explorer's Properties > Details shows it, and the
-# release check reads it back.
+# version (project(VERSION)) and maker (VARDOLIN_MAKER): Explorer's
+# Properties > Details shows it, and the release check reads it back.
 enable_language(RC)
 
 function(vardolin_add_version_resource target description)
@@ -21,7 +21,7 @@ BEGIN
   BEGIN
     BLOCK "040904B0"
     BEGIN
-      VALUE "CompanyName", "Ostrevik"
+      VALUE "CompanyName", "@VARDOLIN_MAKER@"
       VALUE "FileDescription", "@description@"
       VALUE "FileVersion", "@PROJECT_VERSION@"
       VALUE "InternalName", "@output@"

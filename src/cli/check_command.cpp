@@ -15,7 +15,18 @@ namespace fs = std::filesystem;
 
 namespace vardolin::cli {
 
-const std::string_view kCheckUsage =
+namespace {
+
+// The kit file names with a line break before the last one, as the help text's width needs.
+std::string KitFileNamesWrapped() {
+    std::string words = KitFileNamesInWords();
+    words.replace(words.rfind(' '), 1, "\n      ");
+    return words;
+}
+
+}  // namespace
+
+const std::string kCheckUsageText =
     "  vardolin-kit check GDBROOT [--json]\n"
     "      Check every kit folder below GDBROOT as the editor would load it and\n"
     "      list what to fix: missing keys, values the editor reads differently,\n"
@@ -23,10 +34,11 @@ const std::string_view kCheckUsage =
     "      hexadecimal digits, lines a save would drop, a missing kit.png, and\n"
     "      folders or files that cannot be read, temporary files a save cut\n"
     "      short left behind, and lock files no save can use. Kit folders are\n"
-    "      those with a file named exactly config.txt, kit.png, kit.dds or\n"
-    "      back.png; those reached through a link out of GDBROOT are marked,\n"
+    "      those with a file named exactly " + KitFileNamesWrapped() +
+    "; those reached through a link out of GDBROOT are marked,\n"
     "      as fix and set --under leave them alone.\n"
     "      --json prints one machine-readable report instead of text.\n";
+const std::string_view kCheckUsage = kCheckUsageText;
 
 namespace {
 

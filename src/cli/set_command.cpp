@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace vardolin::cli {
 
-const std::string_view kSetUsage =
+const std::string kSetUsageText =
     "  vardolin-kit set [--dry-run] [--template FILE] KITDIR KEY=VALUE...\n"
     "      Load KITDIR as the editor does, change the given settings and save\n"
     "      config.txt exactly as \"Save Changed\" does. A list setting takes one of\n"
@@ -32,9 +32,10 @@ const std::string_view kSetUsage =
     "      changed. A kit that fails is reported and the others are still saved.\n"
     "      --dry-run lists what would change and writes nothing. GDBROOT's\n"
     "      name must end in GDB or gdb unless --any-root is given; only files\n"
-    "      named exactly config.txt, kit.png, kit.dds or back.png make a kit\n"
+    "      named exactly " + KitFileNamesInWords() + " make a kit\n"
     "      folder here. A config.txt that is a link, and kit folders reached\n"
     "      through a link out of GDBROOT, are named and left alone.\n";
+const std::string_view kSetUsage = kSetUsageText;
 
 namespace {
 
@@ -133,14 +134,13 @@ ExitCode SetOneFolder(const fs::path& folder, const std::string& argument, const
         Complain(err, names.error().Message());
         return kFailed;
     }
-    std::string listing;
-    for (const auto& name : *names) listing += name;
-    const KitSet set = IsKitListing(listing) ? SetOneKit(folder, assignments, kitTemplate, dataDir, dryRun, LinkRule::Follow)
-                                             : KitSet{KitDone::Skip(), true};
+    const KitSet set = IsKitFolder(*names, KitNameRule::Contained)
+                           ? SetOneKit(folder, assignments, kitTemplate, dataDir, dryRun, LinkRule::Follow)
+                           : KitSet{KitDone::Skip(), true};
     const std::string file = Printable(PathToUtf8(folder / kConfigFileName));
     if (set.notAKit) {
         Complain(err, argument +
-                          " is no kit folder (it holds no config.txt, kit.png, kit.dds or back.png); nothing was written");
+                          " is no kit folder (it holds no " + KitFileNamesInWords() + "); nothing was written");
         return kBadUsage;
     }
     switch (set.done.state) {

@@ -39,7 +39,7 @@ ExitCode RunShow(const std::vector<std::string>& args, std::ostream& out, std::o
     auto loaded = LoadLikeEditor(*folder, dataDir, err);
     if (!loaded) return kFailed;
     if (loaded->result.outcome == LoadOutcome::NotAKit)
-        Complain(err, argument + " holds no config.txt, kit.png, kit.dds or back.png");
+        Complain(err, argument + " holds no " + KitFileNamesInWords());
 
     std::string text;
     if (parsed->Has("--json")) {

@@ -5,20 +5,6 @@
 
 namespace vardolin {
 
-// The loader visits front.number.enable before back.number.enable; keep that
-// order so anything observing the reads sees them as the editor always did.
-const std::array<std::size_t, 29> kReadOrder = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
-                                                15, 16, 17, 18, 19, 23, 22, 26, 27, 28, 29, 30, 31, 32};
-
-const std::array<std::size_t, 20> kClearedOnNoKit = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 17, 14, 15, 16, 18, 19};
-
-std::optional<std::size_t> FindKeyIndex(std::string_view key) {
-    for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
-        if (kKeyTable[row].key == key) return row;
-    }
-    return std::nullopt;
-}
-
 std::optional<std::size_t> FindFieldIndex(std::string_view field, int fieldIndex) {
     for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
         if (kKeyTable[row].field == field && kKeyTable[row].fieldIndex == fieldIndex) return row;

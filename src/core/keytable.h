@@ -65,16 +65,42 @@ inline constexpr std::array<KeySpec, kKeyCount> kKeyTable{{
     {"team.color2", KeyKind::Colour, 0, true, "team.color2", "FlatEdit2", 6, "Color", "Team Color2", 0},
 }};
 
-// Row indexes into kKeyTable in the order the reader visits them: the table's
-// order, except that front.number.enable comes before back.number.enable.
-extern const std::array<std::size_t, 29> kReadOrder;
+// The row of KEY in kKeyTable. Usable in constant expressions, so the tables
+// below name their keys; a misspelt name there fails the build.
+constexpr std::optional<std::size_t> FindKeyIndex(std::string_view key) {
+    for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
+        if (kKeyTable[row].key == key) return row;
+    }
+    return std::nullopt;
+}
 
-// Row indexes of the twenty list keys that a folder without kit files clears, in clearing order.
-extern const std::array<std::size_t, 20> kClearedOnNoKit;
+template <std::size_t N>
+constexpr std::array<std::size_t, N> RowsOfKeys(const std::array<std::string_view, N>& keys) {
+    std::array<std::size_t, N> rows{};
+    for (std::size_t i = 0; i < N; ++i) rows[i] = FindKeyIndex(keys[i]).value();
+    return rows;
+}
+
+// The keys the reader sets, in the order it visits them: the table's order,
+// except that front.number.enable comes before back.number.enable.
+inline constexpr std::array<std::size_t, 29> kReadOrder = RowsOfKeys<29>({{
+    "shirt.model", "short.model", "collar", "short.number.x", "short.number.y", "short.number.size",
+    "back.number.y", "back.number.size", "back.number.style", "front.number.x", "front.number.y", "tight",
+    "tightness", "name.y", "name.size", "name.style", "name.layout", "icon.type", "back.number.spacing",
+    "front.number.size", "front.number.enable", "back.number.enable", "shirt.color1", "shirt.color2",
+    "shirt.color3", "short.color", "socks.color", "team.color1", "team.color2",
+}});
+
+// The twenty list keys that a folder without kit files clears, in clearing order.
+inline constexpr std::array<std::size_t, 20> kClearedOnNoKit = RowsOfKeys<20>({{
+    "shirt.model", "short.model", "collar", "short.number.x", "short.number.y", "short.number.size",
+    "back.number.y", "back.number.size", "back.number.style", "front.number.x", "front.number.y", "tight",
+    "tightness", "name.y", "icon.type", "name.size", "name.style", "name.layout", "back.number.spacing",
+    "front.number.size",
+}});
 
 inline constexpr std::string_view kNoColour = "000000";
 
-std::optional<std::size_t> FindKeyIndex(std::string_view key);
 std::optional<std::size_t> FindFieldIndex(std::string_view field, int fieldIndex);
 
 // True when text is one of the key's list entries ("0" .. max, no sign, no leading zeros).

@@ -28,7 +28,6 @@ namespace vardolin {
 
 namespace {
 
-constexpr std::string_view kKitPng = "kit.png";
 constexpr std::size_t kShownTextLimit = 80;
 
 constexpr std::size_t RowOf(std::string_view key) {
@@ -423,7 +422,7 @@ KitFolderCheck CheckKitFiles(const fs::path& folder, const std::vector<std::stri
     bool hasKitPng = false;
     for (const auto& name : files) {
         hasConfig = hasConfig || name == kConfigFileName;
-        hasKitPng = hasKitPng || name == kKitPng;
+        hasKitPng = hasKitPng || name == kKitPicture;
     }
     if (!IsKitFolder(files, KitNameRule::Exact)) return result;
     result.isKit = true;

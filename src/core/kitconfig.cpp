@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <optional>
-#include <stdexcept>
 
 #include "fileio.h"
 
@@ -17,16 +16,17 @@ KitConfig KitConfig::Initial() {
     return config;
 }
 
-const std::string& KitConfig::Get(std::string_view key) const {
-    auto row = FindKeyIndex(key);
-    if (!row) throw std::out_of_range("unknown kit key: " + std::string(key));
+std::optional<std::string> KitConfig::Get(std::string_view key) const {
+    const auto row = FindKeyIndex(key);
+    if (!row) return std::nullopt;
     return values_[*row];
 }
 
-void KitConfig::Set(std::string_view key, std::string value) {
-    auto row = FindKeyIndex(key);
-    if (!row) throw std::out_of_range("unknown kit key: " + std::string(key));
+bool KitConfig::Set(std::string_view key, std::string value) {
+    const auto row = FindKeyIndex(key);
+    if (!row) return false;
     values_[*row] = std::move(value);
+    return true;
 }
 
 namespace {

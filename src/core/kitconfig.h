@@ -12,11 +12,11 @@
 #include "fileio.h"
 #include "keytable.h"
 #include "result.h"
+#include "version.h"
 
 namespace vardolin {
 
 inline constexpr std::string_view kCrLf = "\r\n";
-inline constexpr std::string_view kKitTextHeader = "# Config > Vardolin v0.8 by Ostrevik #";
 inline constexpr std::string_view kConfigFileName = "config.txt";
 
 // One value per key of kKeyTable, addressed by the key text or the row index.
@@ -29,9 +29,10 @@ public:
 
     const std::string& operator[](std::size_t row) const { return values_[row]; }
     std::string& operator[](std::size_t row) { return values_[row]; }
-    // Unknown keys are a programming error; use FindKeyIndex for outside input.
-    const std::string& Get(std::string_view key) const;
-    void Set(std::string_view key, std::string value);
+    // The value of KEY; nothing for a key that is not in kKeyTable.
+    std::optional<std::string> Get(std::string_view key) const;
+    // Sets KEY's value; false, with nothing changed, for a key that is not in kKeyTable.
+    bool Set(std::string_view key, std::string value);
 
     bool operator==(const KitConfig&) const = default;
 

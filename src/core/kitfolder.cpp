@@ -17,20 +17,27 @@ bool Contains(const std::string& text, std::string_view part) { return text.find
 
 }  // namespace
 
-bool IsKitListing(std::string_view listing) {
-    return std::any_of(kKitFileNames.begin(), kKitFileNames.end(),
-                       [&](std::string_view name) { return listing.find(name) != std::string_view::npos; });
-}
-
 bool IsKitFolder(const std::vector<std::string>& files, KitNameRule rule) {
     if (rule == KitNameRule::Contained) {
+        // The names are searched joined without separator, so a kit name may
+        // also be found across the end of one name and the start of the next.
         std::string listing;
         for (const auto& name : files) listing += name;
-        return IsKitListing(listing);
+        return std::any_of(kKitFileNames.begin(), kKitFileNames.end(),
+                           [&](std::string_view name) { return Contains(listing, name); });
     }
     return std::any_of(files.begin(), files.end(), [](const std::string& name) {
         return std::find(kKitFileNames.begin(), kKitFileNames.end(), name) != kKitFileNames.end();
     });
+}
+
+std::string KitFileNamesInWords() {
+    std::string words;
+    for (std::size_t i = 0; i < kKitFileNames.size(); ++i) {
+        if (i > 0) words += i + 1 == kKitFileNames.size() ? " or " : ", ";
+        words += kKitFileNames[i];
+    }
+    return words;
 }
 
 Result<std::vector<std::string>> ListNormalFiles(const fs::path& folder) {
@@ -96,15 +103,15 @@ LoadResult LoadKitFolder(const fs::path& folder, const fs::path& tempDir, std::s
     if (result.kitTextReplaced && keysFound == 0)
         result.problems.push_back({PathToUtf8(folder / kConfigFileName), NoSettingsCause(kitText)});
 
-    const bool hasTexture = Contains(result.listing, "kit.png");
-    if (IsKitListing(result.listing)) {
+    const bool hasTexture = Contains(result.listing, kKitPicture);
+    if (IsKitFolder(names ? *names : std::vector<std::string>{}, KitNameRule::Contained)) {
         result.editable = true;
         if (hasTexture) {
             result.outcome = LoadOutcome::KitWithTexture;
             result.backSampleOpacity = 100;
             result.frontSampleOpacity = 100;
             result.backSampleHighlight = true;
-            result.preview = folder / "kit.png";
+            result.preview = folder / kKitPicture;
             std::error_code ec;
             if (!fs::is_regular_file(result.preview, ec)) {
                 // Only a longer name such as "oldkit.png" matched: there is no picture to show.

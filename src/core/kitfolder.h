@@ -19,10 +19,11 @@ namespace vardolin {
 inline constexpr std::string_view kNoKitPicture = "No Kit.dle";
 inline constexpr std::string_view kLoginPicture = "Login.dle";
 
+// What a folder is to the editor, from its file names (IsKitFolder, KitNameRule::Contained).
 enum class LoadOutcome {
-    KitWithTexture,  // a: the listing names kit.png
-    KitNoTexture,    // b: config.txt, kit.dds or back.png, but no kit.png
-    NotAKit,         // c: none of them
+    KitWithTexture,  // a kit whose listing names kit.png
+    KitNoTexture,    // a kit without kit.png: config.txt, kit.dds or back.png only
+    NotAKit,         // none of the kit file names: the list rows are cleared
 };
 
 // What the window must show after a folder was loaded. The values themselves
@@ -34,16 +35,18 @@ struct LoadResult {
     bool editable = false;                    // the six setting groups and the Save command
     int backSampleOpacity = 0;                // percent
     int frontSampleOpacity = 0;               // percent
-    bool backSampleHighlight = false;         // outcome a switches the back sample's extra display flag on
+    bool backSampleHighlight = false;         // a kit with kit.png switches the back sample's extra display flag on
     bool kitTextReplaced = false;             // config.txt was read and yielded at least one item
-    std::vector<std::size_t> clearedRows;     // list rows cleared (outcome c), in clearing order
-    bool coloursReset = false;                // colour fields set to "000000" (outcome c)
+    std::vector<std::size_t> clearedRows;     // list rows cleared (not a kit), in clearing order
+    bool coloursReset = false;                // colour fields set to "000000" (not a kit)
     std::vector<Error> problems;              // things the user should know; loading still completed
     FileStamp configStamp;                    // FOLDER/config.txt as this load found it (exists == false: none)
 };
 
+// The kit's picture: the preview shows it when the folder has one.
+inline constexpr std::string_view kKitPicture = "kit.png";
 // The names that make a folder a kit folder.
-inline constexpr std::array<std::string_view, 4> kKitFileNames{"config.txt", "kit.png", "kit.dds", "back.png"};
+inline constexpr std::array<std::string_view, 4> kKitFileNames{kConfigFileName, kKitPicture, "kit.dds", "back.png"};
 
 // How a folder's file names are matched against kKitFileNames. The editor takes
 // a name that merely contains one of them (a backup "config.txt.bak" or a
@@ -53,9 +56,11 @@ inline constexpr std::array<std::string_view, 4> kKitFileNames{"config.txt", "ki
 enum class KitNameRule { Contained, Exact };
 
 // True when a folder with these normal files is a kit folder under RULE.
+// The one test of "is this a kit folder": loading, show, set, check, fix and
+// the set --under walk all ask it.
 bool IsKitFolder(const std::vector<std::string>& files, KitNameRule rule);
-// The editor's test on a folder listing (names joined without separator).
-bool IsKitListing(std::string_view listing);
+// The kit file names as messages list them: "config.txt, kit.png, kit.dds or back.png".
+std::string KitFileNamesInWords();
 
 // The names of FOLDER's normal files (not hidden, not system, no folders), in enumeration order.
 // A folder that cannot be read is an error with its cause, never an empty listing.

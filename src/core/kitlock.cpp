@@ -122,7 +122,7 @@ Result<KitFolderLock> LockKitFolder(const fs::path& folder, std::chrono::millise
         OVERLAPPED whole{};
         if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) return lock;
         const DWORD error = GetLastError();
-        // A file system without locks: save as before, unlocked.
+        // A file system without locks: the save goes ahead unlocked rather than failing.
         if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return lock;
         if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING)
             return CannotLock(folder, std::system_category().message(static_cast<int>(error)));
@@ -212,7 +212,7 @@ Result<KitFolderLock> LockKitFolder(const fs::path& folder, std::chrono::millise
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return lock;
         const int error = errno;
         if (error == EINTR) continue;
-        // A file system without locks (some network mounts): save as before, unlocked.
+        // A file system without locks (some network mounts): the save goes ahead unlocked rather than failing.
         if (error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL) return lock;
         if (error != EWOULDBLOCK) return CannotLock(folder, DescribeError(error));
         if (Clock::now() - start >= wait) return Busy(folder, wait);

@@ -1,5 +1,7 @@
 #include "MakerAddresses.h"
 
+#include "version.h"
+
 #ifndef VARDOLIN_UPDATE_SERVER
 #error "VARDOLIN_UPDATE_SERVER is set by src/net/CMakeLists.txt"
 #endif
@@ -22,7 +24,7 @@ QUrl UpdatePageAddress() {
     return QUrl(UpdateServer() + QStringLiteral("/Apps/Vardolin%20Update.html"), QUrl::StrictMode);
 }
 
-QString MakerNotice() { return QStringLiteral("\u00A9 Ostrevik"); }
+QString MakerNotice() { return QString::fromUtf8(vardolin::kMakerNotice.data(), static_cast<qsizetype>(vardolin::kMakerNotice.size())); }
 QString MakerEmail() { return QString::fromUtf16(kMakerEmail); }
 QString MakerWebsite() { return QString::fromUtf16(kMakerWebsite); }
 

@@ -8,6 +8,7 @@
 #include "MakerAddresses.h"
 #include "Pictures.h"
 #include "Twips.h"
+#include "version.h"
 
 namespace vardolin::ui {
 namespace {
@@ -22,7 +23,7 @@ QFont Arial(double points) {
 
 Dialog::Dialog(QWidget* parent, UrlOpener opener) : QDialog(parent), opener_(std::move(opener)) {
     setObjectName(QStringLiteral("Dialog"));
-    setWindowTitle(QStringLiteral("Vardolin by Ostrevik"));
+    setWindowTitle(QString::fromUtf8(vardolin::kWindowTitle.data(), static_cast<qsizetype>(vardolin::kWindowTitle.size())));
     setWindowIcon(WindowIcon());
     // A plain dialog frame: no help button, and no resizing.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

@@ -8,6 +8,7 @@
 #include "MakerAddresses.h"
 #include "Pictures.h"
 #include "Twips.h"
+#include "version.h"
 
 namespace vardolin::ui {
 
@@ -26,7 +27,7 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
 
 Dialog1::Dialog1(QWidget* parent, UrlOpener opener) : QDialog(parent), opener_(std::move(opener)) {
     setObjectName(QStringLiteral("Dialog1"));
-    setWindowTitle(QStringLiteral("Vardolin by Ostrevik"));
+    setWindowTitle(QString::fromUtf8(vardolin::kWindowTitle.data(), static_cast<qsizetype>(vardolin::kWindowTitle.size())));
     setWindowIcon(WindowIcon());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -49,7 +50,7 @@ Dialog1::Dialog1(QWidget* parent, UrlOpener opener) : QDialog(parent), opener_(s
         {1, 855, 2295, net::MakerNotice(), false},
         {2, 1470, 3735, QStringLiteral(" Email: ") + net::MakerEmail(), true},
         {3, 2085, 2655, QStringLiteral("Website: ") + net::MakerWebsiteWithoutScheme(), true},
-        {4, 2700, 2295, QStringLiteral("Version: 0.8"), false},
+        {4, 2700, 2295, QString::fromUtf8(vardolin::kVersionLine.data(), static_cast<qsizetype>(vardolin::kVersionLine.size())), false},
     };
     for (const Line& line : lines) {
         QLabel* label = line.clickable ? new ClickLabel(this) : new QLabel(this);

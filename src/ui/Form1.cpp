@@ -31,6 +31,7 @@
 #include "keytable.h"
 #include "kitfolder.h"
 #include "settings.h"
+#include "version.h"
 
 namespace vardolin::ui {
 
@@ -70,7 +71,7 @@ std::vector<std::string> Loose(const std::array<std::string, N>& texts) {
 
 Form1::Form1(QWidget* parent) : QMainWindow(parent), questions_(this) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Vardolin by Ostrevik"));
+    setWindowTitle(QString::fromUtf8(kWindowTitle.data(), static_cast<qsizetype>(kWindowTitle.size())));
     setWindowIcon(WindowIcon());
     setFont(WindowFont());
     session_ = new KitSession(this);
@@ -166,11 +167,11 @@ void Form1::BuildLeftColumn(QWidget* client) {
 }
 
 void Form1::BuildStatusStrip(QWidget* client) {
-    version_ = new QLabel(QStringLiteral("v0.8"), client);
+    version_ = new QLabel(QString::fromUtf8(kVersionLabel.data(), static_cast<qsizetype>(kVersionLabel.size())), client);
     version_->setObjectName(QStringLiteral("Version"));
     version_->setGeometry(TwipRect(0, 9720, 975, 375));
     version_->setAlignment(Qt::AlignCenter);
-    copyright_ = new QLabel(QStringLiteral("Copyright (c) Ostrevik"), client);
+    copyright_ = new QLabel(QString::fromUtf8(kCopyrightLine.data(), static_cast<qsizetype>(kCopyrightLine.size())), client);
     copyright_->setObjectName(QStringLiteral("Copyright"));
     copyright_->setGeometry(TwipRect(9000, 9720, 3735, 375));
     copyright_->setAlignment(Qt::AlignCenter);

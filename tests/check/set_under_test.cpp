@@ -34,9 +34,7 @@ namespace {
 std::vector<fs::path> KitFolders(const fs::path& root) {
     std::vector<fs::path> kits;
     for (const auto& folder : WalkFolders(root).folders) {
-        std::string listing;
-        for (const auto& name : folder.files) listing += name;
-        if (IsKitListing(listing)) kits.push_back(folder.path);
+        if (IsKitFolder(folder.files, KitNameRule::Contained)) kits.push_back(folder.path);
     }
     return kits;
 }

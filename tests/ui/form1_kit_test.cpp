@@ -17,7 +17,7 @@ namespace vardolin::testing {
 namespace {
 
 QString Shown(const ui::Form1& w, std::string_view key) {
-    return QString::fromStdString(w.EditorValues().Get(key));
+    return QString::fromStdString(w.EditorValues().Get(key).value_or(""));
 }
 
 bool GroupsEnabled(const ui::Form1& w) {
