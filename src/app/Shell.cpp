@@ -10,11 +10,12 @@
 #include <system_error>
 
 #include "Form1.h"
+#include "PathText.h"
 
 namespace vardolin::app {
 
 namespace {
-std::filesystem::path ToPath(const QString& text) { return std::filesystem::path(text.toStdU16String()); }
+using ui::TextPath;
 
 // The program's folder and the working directory as the system names them: on
 // POSIX their bytes, which Qt's texts would turn into replacement characters
@@ -25,19 +26,19 @@ std::filesystem::path ProgramFolderPath() {
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (!error && self.is_absolute()) return self.parent_path();
 #endif
-    return ToPath(QCoreApplication::applicationDirPath());
+    return TextPath(QCoreApplication::applicationDirPath());
 }
 
 std::filesystem::path WorkingFolderPath() {
     std::error_code error;
     std::filesystem::path here = std::filesystem::current_path(error);
-    return error ? ToPath(QDir::currentPath()) : here;
+    return error ? TextPath(QDir::currentPath()) : here;
 }
 }  // namespace
 
 UserConfig SetUpUserConfig() {
 #ifdef _WIN32
-    return UserConfig{ToPath(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)), std::nullopt};
+    return UserConfig{TextPath(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)), std::nullopt};
 #else
     // Qt would take an unset HOME for "/" and a relative XDG_CONFIG_HOME as below
     // the home, and read a name that is not UTF-8 into replacement characters.

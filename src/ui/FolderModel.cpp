@@ -121,7 +121,7 @@ void ForEachSubfolder(const fs::path& folder, Visit visit) {
             std::error_code typeError;
             if (!it->is_directory(typeError)) continue;
             if (vardolin::IsHiddenOrSystem(it->path())) continue;
-            if (!visit(QString::fromStdWString(it->path().filename().wstring()).toStdString())) break;
+            if (!visit(PathText(it->path().filename()).toStdString())) break;
         }
     }
 #else

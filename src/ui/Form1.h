@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "KitSession.h"
+#include "PathText.h"
 #include "Questions.h"
 #include "kitconfig.h"
 #include "settings.h"
@@ -82,7 +83,7 @@ public:
     // highlights it in the tree when the tree shows it. Asks nothing: unsaved
     // edits give way, as when the user chose Discard.
     void LoadKitFolder(const std::filesystem::path& folder);
-    void LoadKitFolder(const QString& folder) { LoadKitFolder(std::filesystem::path(folder.toStdU16String())); }
+    void LoadKitFolder(const QString& folder) { LoadKitFolder(TextPath(folder)); }
     // "Save Changed": writes the editor's values into the folder loaded and highlighted.
     void SaveKitConfig();
     // "Open GDB": asks for the GDB folder, then opens it with OpenGdb.

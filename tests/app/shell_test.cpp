@@ -22,7 +22,7 @@
 #include "Shell.h"
 #include "fake_process_table.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -303,4 +303,4 @@ TEST(UserConfig, AHomeNamedInBytesThatAreNotUtf8KeepsTheSettingsInIt) {
 #endif
 
 }  // namespace
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

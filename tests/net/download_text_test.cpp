@@ -34,7 +34,7 @@ using namespace std::chrono_literals;
 namespace vardolin::net {
 namespace {
 
-using testing::LoopbackHttpServer;
+using test::LoopbackHttpServer;
 using testing::Pattern;
 using Framing = LoopbackHttpServer::Framing;
 

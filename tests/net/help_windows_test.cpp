@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 namespace vardolin::ui {
 namespace {
 
-using net::testing::LoopbackHttpServer;
+using test::LoopbackHttpServer;
 
 struct RecordingOpener {
     std::shared_ptr<QList<QUrl>> opened = std::make_shared<QList<QUrl>>();

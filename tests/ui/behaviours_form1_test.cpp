@@ -19,7 +19,7 @@
 #include "Form1Harness.h"
 #include "ImageView.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -284,4 +284,4 @@ TEST_F(Behaviours, BackNameSecondPageShowsShapeAndEnableAndKeepsValues) {
 }
 
 }  // namespace
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

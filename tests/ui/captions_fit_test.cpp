@@ -12,7 +12,7 @@
 #include "Dialog1.h"
 #include "Form1Harness.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 namespace {
 
 // The windows ask for Arial; Liberation Sans and Arimo are drawn to Arial's widths.
@@ -86,4 +86,4 @@ TEST(CaptionsFit, EveryLabelOfTheThreeWindowsShowsItsWholeText) {
 }
 
 }  // namespace
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

@@ -16,7 +16,7 @@
 #include "Pictures.h"
 #include "TreeKeys.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -71,7 +71,7 @@ TEST_F(ColourSwatches, ShowTheFieldsColourAndTheDialogOpensOnIt) {
     EXPECT_EQ(w.flatEdit(0)->text(), "c8102e9");
     EXPECT_EQ(SwatchShown(w.colorPicker(0)), QColor(0xC8, 0x10, 0x2E)) << "seven characters are no colour";
 
-    // The dialog opens on the colour shown; the pick writes the field as before.
+    // The dialog opens on the colour shown; the pick writes the field as six hex digits.
     answer = QColor(0x1E, 0x90, 0xFF);
     QTest::mouseClick(w.colorPicker(0), Qt::LeftButton);
     ASSERT_EQ(offered.size(), 1u);
@@ -133,4 +133,4 @@ TEST(ColourSwatch, IsDrawnAtTheDeviceSizeOfEveryScale) {
 }
 
 }  // namespace
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

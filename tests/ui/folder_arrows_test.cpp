@@ -11,7 +11,7 @@
 #include "Form1Harness.h"
 #include "KitFixture.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 namespace {
 
 class FolderArrows : public ::testing::Test {
@@ -136,4 +136,4 @@ TEST(FolderArrowsAtStart, EveryTeamShowsItsArrowWithoutAnyInput) {
 }
 
 }  // namespace
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

@@ -10,7 +10,7 @@
 #include "ImageView.h"
 
 using namespace vardolin;
-using vardolin::testing::Form1Harness;
+using vardolin::test::Form1Harness;
 
 TEST(FolderTreeFocus, TakingFocusLoadsNoFolder) {
     Form1Harness h;

@@ -10,7 +10,7 @@
 #include "Form1Harness.h"
 #include "PathText.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 namespace {
 
 QString Clean(const QString& path) { return QDir::cleanPath(QDir::fromNativeSeparators(path)); }
@@ -119,9 +119,9 @@ TEST(Form1Shutdown, ExitAndCloseRunTheShutdownOnce) {
 }
 
 }  // namespace
-}  // namespace vardolin::testing
+}  // namespace vardolin::test
 
-namespace vardolin::testing {
+namespace vardolin::test {
 namespace {
 
 // Opening a GDB root with a kit in it: the leave question comes first, then the
@@ -161,4 +161,4 @@ TEST(Form1Gdb, OpenGdbWithAKitAsksFirstThenLoadsTheKit) {
 }
 
 }  // namespace
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

@@ -13,7 +13,7 @@
 #include "Form1Harness.h"
 #include "ImageView.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 namespace {
 
 QString Shown(const ui::Form1& w, std::string_view key) {
@@ -263,4 +263,4 @@ TEST(Form1Kit, FailedWriteIntoAVanishedFolderIsReported) {
 }
 
 }  // namespace
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

@@ -16,7 +16,7 @@
 #include "ImageView.h"
 #include "Twips.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 namespace {
 
 using ui::TwipRect;
@@ -265,4 +265,4 @@ TEST(Form1Start, ListFieldIgnoresATextThatIsNoEntry) {
 }
 
 }  // namespace
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

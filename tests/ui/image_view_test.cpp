@@ -6,7 +6,7 @@
 #include "ImageView.h"
 #include "Pictures.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 namespace {
 
 using ui::ImageView;
@@ -104,4 +104,4 @@ TEST(ImageView, UnreadablePictureFileLeavesTheViewEmpty) {
 }
 
 }  // namespace
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

@@ -11,7 +11,7 @@
 #include "Journey.h"
 #include "KitSession.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -270,4 +270,4 @@ TEST_F(UndoJourney, WheelOverAnUnfocusedListChangesNothing) {
 }
 
 }  // namespace
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

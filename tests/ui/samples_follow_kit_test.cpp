@@ -16,7 +16,7 @@
 #include "SampleGeometry.h"
 #include "Twips.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 namespace {
 
 struct Rect {
@@ -151,4 +151,4 @@ TEST_F(SamplesFollowTheKit, AHighLargeBackNumberIsDrawnOnlyOverThePreview) {
 }
 
 }  // namespace
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

@@ -10,7 +10,7 @@
 #include "SettingGroups.h"
 #include "keytable.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 namespace {
 
 TEST(SettingGroups, EveryKeyFindsTheControlItsDesignNames) {
@@ -54,4 +54,4 @@ TEST(SettingGroups, ValuesShownAreTheValuesRead) {
 }
 
 }  // namespace
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

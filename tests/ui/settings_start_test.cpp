@@ -12,7 +12,7 @@
 #include "Form1Harness.h"
 #include "fileio.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -148,4 +148,4 @@ TEST(SettingsAtStart, ARootNamedInBytesThatAreNotUtf8OpensByItsBytes) {
 #endif
 
 }  // namespace
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

@@ -26,7 +26,7 @@
 #include "Shell.h"
 #include "UrlOpener.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -169,4 +169,4 @@ TEST(WindowsEditor, OtherLinksNeverReachTheShell) {
 }
 
 }  // namespace
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

@@ -15,7 +15,7 @@
 #include "Form1.h"
 #include "KitFixture.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 
 // Copies a shipped folder (Temp/, a sample kit) into a fixture, writable, so the
 // original stays untouched. Returns false when a file could not be copied.
@@ -91,4 +91,4 @@ public:
     int shutdowns = 0;
 };
 
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

@@ -38,7 +38,7 @@
 #include "Form1Harness.h"
 #include "ImageView.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 
 // A modal message box as the user saw it, and the button that answered it.
 struct SeenDialog {
@@ -331,4 +331,4 @@ protected:
     std::optional<QColor> chosenColour;
 };
 
-}  // namespace vardolin::testing
+}  // namespace vardolin::test
