@@ -19,9 +19,9 @@
 
 namespace vardolin::net {
 
-QString DecodeText(QByteArrayView bytes);
+QString decodeText(QByteArrayView bytes);
 
 // The Windows-1252 reading alone.
-QString DecodeWindows1252(QByteArrayView bytes);
+QString decodeWindows1252(QByteArrayView bytes);
 
 }  // namespace vardolin::net

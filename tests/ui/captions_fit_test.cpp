@@ -74,11 +74,11 @@ TEST(CaptionsFit, EveryLabelOfTheThreeWindowsShowsItsWholeText) {
 
     // The update window with each text it shows: waiting, a version, a check cut short.
     ui::Dialog update;
-    update.ShowChecking();
+    update.showChecking();
     ExpectEveryCaptionFits(update);
-    update.ShowLatestVersion(QStringLiteral("0.9.12"));
+    update.showLatestVersion(QStringLiteral("0.9.12"));
     ExpectEveryCaptionFits(update);
-    update.ShowCheckNotCompleted(QStringLiteral("The server did not complete the answer in time."));
+    update.showCheckNotCompleted(QStringLiteral("The server did not complete the answer in time."));
     ExpectEveryCaptionFits(update);
 
     ui::Dialog1 about;

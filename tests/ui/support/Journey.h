@@ -125,9 +125,9 @@ protected:
     // Starts the editor as the program does and waits until the user can work in it.
     void Start() {
         window = std::make_unique<ui::Form1>();
-        window->SetShutdown([this] { ++shutdowns; });
-        window->SetFolderChooser([this](QWidget*, const QString&, const QString&) { return chosenFolder; });
-        window->SetColourChooser([this](QWidget*, const QColor&) { return chosenColour; });
+        window->setShutdown([this] { ++shutdowns; });
+        window->setFolderChooser([this](QWidget*, const QString&, const QString&) { return chosenFolder; });
+        window->setColourChooser([this](QWidget*, const QColor&) { return chosenColour; });
         window->SetTempFolder(ToPath(fixture.TempFolder()));
         window->ReadSettings();
         window->FillValueLists();

@@ -29,7 +29,7 @@
 
 namespace vardolin::test {
 
-inline std::filesystem::path ToPath(const QString& text) { return ui::TextPath(text); }
+inline std::filesystem::path ToPath(const QString& text) { return ui::textPath(text); }
 
 // Hides a file or folder whose name starts with a dot as the platform hides it:
 // on Linux the dot is enough, Windows goes by the hidden attribute.
