@@ -27,7 +27,7 @@ include(GoogleTest)
 
 # Suites that stay out of the Windows build: "target: why".
 set(VARDOLIN_NOT_ON_WINDOWS
-  "reliability_tests: kills saving processes with POSIX signals and checks POSIX file modes"
+  "vardolin_reliability_tests: kills saving processes with POSIX signals and checks POSIX file modes"
 )
 
 # Wine-only skips: "Suite.Case  reason" per line; # starts a comment.

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
         }
         const QString folder = QStringLiteral("%1/%2x%2/apps").arg(dir).arg(size);
         const QString file = folder + QStringLiteral("/vardolin.png");
-        if (!QDir().mkpath(folder) || !vardolin::ui::ShirtPicture(size).save(file, "PNG")) {
+        if (!QDir().mkpath(folder) || !vardolin::ui::shirtPicture(size).save(file, "PNG")) {
             std::fprintf(stderr, "vardolin_draw_icons: cannot write %s\n", qPrintable(file));
             return 1;
         }

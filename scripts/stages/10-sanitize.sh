@@ -35,8 +35,8 @@ rm -f "$VARDOLIN_RELIABILITY_REPORT"
 status=0
 ctest --test-dir build-asan --output-on-failure --timeout 900 || status=$?
 
-if [ -x build-asan/bin/reliability_tests ]; then
-  cases=$(build-asan/bin/reliability_tests --gtest_list_tests --gtest_filter='-SaveCrashSafety.*' \
+if [ -x build-asan/bin/vardolin_reliability_tests ]; then
+  cases=$(build-asan/bin/vardolin_reliability_tests --gtest_list_tests --gtest_filter='-SaveCrashSafety.*' \
           | grep -c '^  ' || true)
   echo "bad-input matrix: $cases cases"
 fi

@@ -10,11 +10,12 @@
 #include <system_error>
 
 #include "Form1.h"
+#include "PathText.h"
 
 namespace vardolin::app {
 
 namespace {
-std::filesystem::path ToPath(const QString& text) { return std::filesystem::path(text.toStdU16String()); }
+using ui::textPath;
 
 // The program's folder and the working directory as the system names them: on
 // POSIX their bytes, which Qt's texts would turn into replacement characters
@@ -25,19 +26,19 @@ std::filesystem::path ProgramFolderPath() {
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (!error && self.is_absolute()) return self.parent_path();
 #endif
-    return ToPath(QCoreApplication::applicationDirPath());
+    return textPath(QCoreApplication::applicationDirPath());
 }
 
 std::filesystem::path WorkingFolderPath() {
     std::error_code error;
     std::filesystem::path here = std::filesystem::current_path(error);
-    return error ? ToPath(QDir::currentPath()) : here;
+    return error ? textPath(QDir::currentPath()) : here;
 }
 }  // namespace
 
-UserConfig SetUpUserConfig() {
+UserConfig setUpUserConfig() {
 #ifdef _WIN32
-    return UserConfig{ToPath(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)), std::nullopt};
+    return UserConfig{textPath(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)), std::nullopt};
 #else
     // Qt would take an unset HOME for "/" and a relative XDG_CONFIG_HOME as below
     // the home, and read a name that is not UTF-8 into replacement characters.
@@ -54,7 +55,7 @@ UserConfig SetUpUserConfig() {
 #endif
 }
 
-ProcessHooks SystemProcessHooks() {
+ProcessHooks systemProcessHooks() {
     return ProcessHooks{
         [](const std::string& commandLine, const std::filesystem::path& workingDir) {
             return proc::StartHidden(commandLine, workingDir);
@@ -83,20 +84,20 @@ Shell::Shell(std::filesystem::path programFolder, std::filesystem::path userConf
         }
     }
     window_ = std::make_unique<ui::Form1>();
-    window_->SetShutdown([this] { Shutdown(); });
+    window_->setShutdown([this] { Shutdown(); });
 }
 
 Shell::~Shell() = default;
 
 void Shell::Start() {
     window_->SetTempFolder(places_.dataFolder);
-    window_->SetSettingsFolders(places_.settingsReadFolder, places_.settingsWriteFolder);
+    window_->setSettingsFolders(places_.settingsReadFolder, places_.settingsWriteFolder);
     if (places_.problem) {
-        window_->Notify(QMessageBox::Warning, QStringLiteral("Vardolin"),
+        window_->notify(QMessageBox::Warning, QStringLiteral("Vardolin"),
                         QString::fromStdString(places_.problem->Message()));
     }
     if (places_.perUser && userConfigProblem_) {
-        window_->Notify(QMessageBox::Warning, QStringLiteral("Settings"),
+        window_->notify(QMessageBox::Warning, QStringLiteral("Settings"),
                         QString::fromStdString(userConfigProblem_->Message()));
     }
     window_->ReadSettings();
@@ -118,14 +119,14 @@ void Shell::Shutdown() {
 int RunEditor(int argc, char** argv, const std::function<void(Shell&)>& afterStart) {
     QApplication application(argc, argv);
     // The name gives the per-user settings folder on Windows (%LOCALAPPDATA%\vardolin;
-    // elsewhere SetUpUserConfig names it) and ties the window to the installed
+    // elsewhere setUpUserConfig names it) and ties the window to the installed
     // desktop entry, vardolin.desktop.
     QApplication::setApplicationName(QStringLiteral("vardolin"));
     QGuiApplication::setDesktopFileName(QStringLiteral("vardolin"));
-    UserConfig userConfig = SetUpUserConfig();
-    Shell shell(ProgramFolderPath(), userConfig.settingsFolder, WorkingFolderPath(), SystemProcessHooks(),
+    UserConfig userConfig = setUpUserConfig();
+    Shell shell(ProgramFolderPath(), userConfig.settingsFolder, WorkingFolderPath(), systemProcessHooks(),
                 [] { QCoreApplication::quit(); });
-    shell.SetUserConfigProblem(std::move(userConfig.problem));
+    shell.setUserConfigProblem(std::move(userConfig.problem));
     shell.Start();
     if (afterStart) {
         afterStart(shell);

@@ -39,7 +39,7 @@ struct ProcessHooks {
         startHidden;
     std::function<proc::ProcessTable&()> table;
 };
-ProcessHooks SystemProcessHooks();
+ProcessHooks systemProcessHooks();
 
 // The user's own folder for this program's settings (~/.config/vardolin, on
 // Windows %LOCALAPPDATA%\vardolin), as the system names it: bytes on POSIX, so a
@@ -50,7 +50,7 @@ struct UserConfig {
 };
 // Finds it, and keeps Qt's own settings (the folder dialog's history) beside it:
 // where no home is known, or none Qt can name, those are not written at all.
-UserConfig SetUpUserConfig();
+UserConfig setUpUserConfig();
 
 class Shell {
 public:
@@ -67,7 +67,7 @@ public:
 
     // Why the user's own settings folder is unknown; told at start when the
     // settings would be kept there.
-    void SetUserConfigProblem(std::optional<Error> problem) { userConfigProblem_ = std::move(problem); }
+    void setUserConfigProblem(std::optional<Error> problem) { userConfigProblem_ = std::move(problem); }
     // Folders, settings, value lists, then the window is shown.
     void Start();
     // Ends the registration processes this program started, then quits.
@@ -79,7 +79,7 @@ public:
     // The data folder: Temp beside the program, or the installed one.
     const std::filesystem::path& TempFolder() const { return places_.dataFolder; }
     const Locations& Places() const { return places_; }
-    const std::set<proc::ProcessId>& StartedProcesses() const { return started_; }
+    const std::set<proc::ProcessId>& startedProcesses() const { return started_; }
 
 private:
     std::filesystem::path programFolder_;

@@ -42,7 +42,7 @@ TextDownloader::TextDownloader(QObject* parent)
     deadline_->setSingleShot(true);
     connect(deadline_, &QTimer::timeout, this, [this] {
         timedOut_ = true;
-        TakeArrivedBytes();
+        takeArrivedBytes();
         Finish(QStringLiteral("The server did not complete the answer in time."));
     });
 }
@@ -84,9 +84,9 @@ bool TextDownloader::DownloadText(const DownloadTextRequest& request) {
     // The network stops taking bytes from the server while this many wait unread,
     // so what is held never grows far beyond the size limit, whatever the server sends.
     reply_->setReadBufferSize(std::min<qint64>(request.sizeLimit + 1, kReadBufferBytes));
-    connect(reply_, &QNetworkReply::readyRead, this, &TextDownloader::TakeArrivedBytes);
+    connect(reply_, &QNetworkReply::readyRead, this, &TextDownloader::takeArrivedBytes);
     connect(reply_, &QNetworkReply::finished, this, [this] {
-        TakeArrivedBytes();
+        takeArrivedBytes();
         const QNetworkReply::NetworkError error = reply_ ? reply_->error() : QNetworkReply::NoError;
         Finish(IsTransferFailure(error) && reply_ ? reply_->errorString() : QString());
     });
@@ -94,7 +94,7 @@ bool TextDownloader::DownloadText(const DownloadTextRequest& request) {
     return true;
 }
 
-void TextDownloader::TakeArrivedBytes() {
+void TextDownloader::takeArrivedBytes() {
     if (!reply_ || !running_) return;
     const qint64 room = request_.sizeLimit - body_.size();
     if (room > 0) body_ += reply_->read(room);
@@ -123,7 +123,7 @@ void TextDownloader::Finish(const QString& failure) {
         reply->deleteLater();
     }
     result.body = std::exchange(body_, QByteArray());
-    result.text = DecodeText(result.body);
+    result.text = decodeText(result.body);
     emit finished(result);
 }
 

@@ -46,7 +46,7 @@ struct DownloadTextResult {
     QString failure;         // why the transfer ended early, empty when it ended normally
 
     // The answer stopped at the time or size limit: the body is only its beginning.
-    bool Incomplete() const { return timedOut || truncated; }
+    bool incomplete() const { return timedOut || truncated; }
 };
 
 class TextDownloader : public QObject {
@@ -69,7 +69,7 @@ signals:
     void finished(const vardolin::net::DownloadTextResult& result);
 
 private:
-    void TakeArrivedBytes();
+    void takeArrivedBytes();
     void Finish(const QString& failure);
 
     QNetworkAccessManager* network_ = nullptr;

@@ -19,18 +19,18 @@ QString UpdateServer() {
 }  // namespace
 
 // The page path keeps its "%20" as written: the server knows the page by that encoded name.
-QUrl UpdateTextAddress() { return QUrl(UpdateServer() + QStringLiteral("/Apps/Vardolin.txt"), QUrl::StrictMode); }
-QUrl UpdatePageAddress() {
+QUrl updateTextAddress() { return QUrl(UpdateServer() + QStringLiteral("/Apps/Vardolin.txt"), QUrl::StrictMode); }
+QUrl updatePageAddress() {
     return QUrl(UpdateServer() + QStringLiteral("/Apps/Vardolin%20Update.html"), QUrl::StrictMode);
 }
 
-QString MakerNotice() { return QString::fromUtf8(vardolin::kMakerNotice.data(), static_cast<qsizetype>(vardolin::kMakerNotice.size())); }
-QString MakerEmail() { return QString::fromUtf16(kMakerEmail); }
-QString MakerWebsite() { return QString::fromUtf16(kMakerWebsite); }
+QString makerNotice() { return QString::fromUtf8(vardolin::kMakerNotice.data(), static_cast<qsizetype>(vardolin::kMakerNotice.size())); }
+QString makerEmail() { return QString::fromUtf16(kMakerEmail); }
+QString makerWebsite() { return QString::fromUtf16(kMakerWebsite); }
 
-QString MakerWebsiteWithoutScheme() {
-    const QUrl site(MakerWebsite());
-    QString shown = MakerWebsite();
+QString makerWebsiteWithoutScheme() {
+    const QUrl site(makerWebsite());
+    QString shown = makerWebsite();
     const QString scheme = site.scheme() + QStringLiteral("://");
     if (!site.scheme().isEmpty() && shown.startsWith(scheme, Qt::CaseInsensitive)) shown.remove(0, scheme.size());
     return shown;

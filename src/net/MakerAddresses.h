@@ -9,9 +9,9 @@
 namespace vardolin::net {
 
 // The plain text naming the newest version.
-QUrl UpdateTextAddress();
+QUrl updateTextAddress();
 // The web page from which the newest version is downloaded.
-QUrl UpdatePageAddress();
+QUrl updatePageAddress();
 
 // The maker's mail address and website. Placeholders under ".test", a top-level domain
 // reserved so that it never resolves, until the maker publishes real ones. They must
@@ -21,12 +21,12 @@ inline constexpr char16_t kMakerEmail[] = u"ostrevik@vardolin.test";
 inline constexpr char16_t kMakerWebsite[] = u"http://vardolin.test";
 
 // The maker's copyright notice.
-QString MakerNotice();
+QString makerNotice();
 
-QString MakerEmail();
+QString makerEmail();
 // The website with its scheme, as it is opened.
-QString MakerWebsite();
+QString makerWebsite();
 // The website as people write it: without "http://" or "https://".
-QString MakerWebsiteWithoutScheme();
+QString makerWebsiteWithoutScheme();
 
 }  // namespace vardolin::net

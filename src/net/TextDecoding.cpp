@@ -19,7 +19,7 @@ constexpr std::array<char16_t, 32> kHighControls = {
 
 }  // namespace
 
-QString DecodeWindows1252(QByteArrayView bytes) {
+QString decodeWindows1252(QByteArrayView bytes) {
     QString text(bytes.size(), Qt::Uninitialized);
     QChar* out = text.data();
     for (const char byte : bytes) {
@@ -29,7 +29,7 @@ QString DecodeWindows1252(QByteArrayView bytes) {
     return text;
 }
 
-QString DecodeText(QByteArrayView bytes) {
+QString decodeText(QByteArrayView bytes) {
     // Stateless: each text stands alone. A byte order mark is kept as a character,
     // like every other byte of the text.
     QStringDecoder system(QStringConverter::System,
@@ -38,7 +38,7 @@ QString DecodeText(QByteArrayView bytes) {
     if (!system.hasError()) {
         return text;
     }
-    return DecodeWindows1252(bytes);
+    return decodeWindows1252(bytes);
 }
 
 }  // namespace vardolin::net

@@ -6,7 +6,7 @@
 // nearly always a Western Windows machine (Windows-1252: 0x80 is the euro sign,
 // 0x91 to 0x97 quotes and dashes). The rule:
 // - the bytes are read in the system's code page (on Windows its ANSI code page,
-//   so text written in any other code page reads as that machine wrote it);
+//   so a machine set to any other code page reads its own files);
 // - where the system's code page is UTF-8 (Linux, macOS, Windows set to UTF-8)
 //   and the bytes are not valid UTF-8, they are read as Windows-1252 instead of
 //   turning into replacement characters. Plain ASCII and real UTF-8 text read
@@ -19,9 +19,9 @@
 
 namespace vardolin::net {
 
-QString DecodeText(QByteArrayView bytes);
+QString decodeText(QByteArrayView bytes);
 
 // The Windows-1252 reading alone.
-QString DecodeWindows1252(QByteArrayView bytes);
+QString decodeWindows1252(QByteArrayView bytes);
 
 }  // namespace vardolin::net

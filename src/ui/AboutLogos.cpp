@@ -32,7 +32,7 @@ void ScaleToDesign(QPainter& painter, const QImage& image, QSize design) {
 
 // The largest bold Arial of at most MAX_PIXELS in which TEXT fits WIDTH.
 QFont FittingFont(const QString& text, double width, int maxPixels) {
-    QFont font = ArialFont();
+    QFont font = arialFont();
     font.setBold(true);
     for (int pixels = maxPixels; pixels > 6; --pixels) {
         font.setPixelSize(pixels);
@@ -43,7 +43,7 @@ QFont FittingFont(const QString& text, double width, int maxPixels) {
 
 }  // namespace
 
-QImage MakerLogo(QSize size) {
+QImage makerLogo(QSize size) {
     QImage image = Transparent(size);
     if (size.isEmpty()) return image;
     QPainter painter(&image);
@@ -83,7 +83,7 @@ QImage MakerLogo(QSize size) {
     return image;
 }
 
-QImage ProgramLogo(QSize size) {
+QImage programLogo(QSize size) {
     QImage image = Transparent(size);
     if (size.isEmpty()) return image;
     QPainter painter(&image);
@@ -98,7 +98,7 @@ QImage ProgramLogo(QSize size) {
     painter.drawEllipse(QRectF(6, 14, 94, 94));
     // The shirt drawn at twice its shown size at any scale, then shrunk smoothly.
     const double scale = image.width() / double(kProgramLogoSize.width());
-    painter.drawImage(QRectF(14, 22, 78, 78), ShirtPicture(std::max(1, qRound(156 * scale))));
+    painter.drawImage(QRectF(14, 22, 78, 78), shirtPicture(std::max(1, qRound(156 * scale))));
 
     const QString name = QStringLiteral("Vardolin");
     const QFont nameFont = FittingFont(name, 124, 36);
@@ -109,7 +109,7 @@ QImage ProgramLogo(QSize size) {
     painter.setPen(QPen(kOrange, 4, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(QPointF(108, 72), QPointF(226, 72));
 
-    QFont caption = ArialFont();
+    QFont caption = arialFont();
     caption.setPixelSize(14);
     painter.setFont(caption);
     painter.setPen(kInk);

@@ -12,11 +12,11 @@ namespace vardolin::ui {
 // 150 x 107: the maker's badge, an orange ring on a dark blue shield above the
 // maker's name.
 inline constexpr QSize kMakerLogoSize{150, 107};
-QImage MakerLogo(QSize size = kMakerLogoSize);
+QImage makerLogo(QSize size = kMakerLogoSize);
 
 // 236 x 122: the program's mark, the grey shirt of the window icon beside the
 // program's name.
 inline constexpr QSize kProgramLogoSize{236, 122};
-QImage ProgramLogo(QSize size = kProgramLogoSize);
+QImage programLogo(QSize size = kProgramLogoSize);
 
 }  // namespace vardolin::ui

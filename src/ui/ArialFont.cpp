@@ -4,7 +4,7 @@
 
 namespace vardolin::ui {
 
-QFont ArialFont() {
+QFont arialFont() {
     QFont font;
     font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
     font.setStyleHint(QFont::SansSerif);
@@ -15,15 +15,15 @@ namespace {
 constexpr int PointsToPixels(double points) { return static_cast<int>(points * 96.0 / 72.0 + 0.5); }
 }  // namespace
 
-QFont WindowFont() {
-    QFont font = ArialFont();
+QFont windowFont() {
+    QFont font = arialFont();
     font.setPixelSize(PointsToPixels(11.25));  // 15
     font.setBold(false);  // explicit, so the bold group captions do not pass down to the rows
     return font;
 }
 
-QFont GroupCaptionFont() {
-    QFont font = ArialFont();
+QFont groupCaptionFont() {
+    QFont font = arialFont();
     font.setPixelSize(PointsToPixels(9.75));  // 13
     font.setBold(true);
     return font;

@@ -17,11 +17,11 @@ void ClientArea::paintEvent(QPaintEvent*) {
     const QColor lightGrey(0xE0, 0xE0, 0xE0);
     auto line = [&](double x1, double y1, double x2, double y2, const QColor& colour, int width = 1) {
         painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::FlatCap));
-        painter.drawLine(TwipPoint(x1, y1), TwipPoint(x2, y2));
+        painter.drawLine(twipPoint(x1, y1), twipPoint(x2, y2));
     };
     painter.setPen(QPen(text, 1));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(TwipRect(-240, 0, 5295, 4695).adjusted(0, 0, -1, -1));  // Shape1
+    painter.drawRect(twipRect(-240, 0, 5295, 4695).adjusted(0, 0, -1, -1));  // Shape1
     line(0, 0, 12600, 0, Qt::black);              // Line4
     line(0, 0, 0, 10200, text);                   // Line6
     line(12600, -480, 12600, 10320, Qt::black);   // Line5

@@ -14,7 +14,7 @@ namespace vardolin::ui {
 namespace {
 
 QFont Arial(double points) {
-    QFont font = ArialFont();
+    QFont font = arialFont();
     font.setPointSizeF(points);
     return font;
 }
@@ -35,7 +35,7 @@ Dialog::Dialog(QWidget* parent, UrlOpener opener) : QDialog(parent), opener_(std
 
     label1_ = new QLabel(QStringLiteral("Label1"), this);
     label1_->setObjectName(QStringLiteral("Label1"));
-    label1_->setGeometry(TwipRect(120, 120, 3015, 855));
+    label1_->setGeometry(twipRect(120, 120, 3015, 855));
     label1_->setFont(Arial(14.25));
     // The text comes from a server: shown as text, never read as markup or links.
     label1_->setTextFormat(Qt::PlainText);
@@ -45,36 +45,36 @@ Dialog::Dialog(QWidget* parent, UrlOpener opener) : QDialog(parent), opener_(std
 
     pushButton1_ = new QPushButton(QStringLiteral("Download"), this);
     pushButton1_->setObjectName(QStringLiteral("PushButton1"));
-    pushButton1_->setGeometry(TwipRect(3240, 120, 1575, 375));
+    pushButton1_->setGeometry(twipRect(3240, 120, 1575, 375));
     pushButton1_->setFont(Arial(8.25));
 
     pushButton2_ = new QPushButton(QStringLiteral("Close"), this);
     pushButton2_->setObjectName(QStringLiteral("PushButton2"));
-    pushButton2_->setGeometry(TwipRect(3240, 600, 1575, 375));
+    pushButton2_->setGeometry(twipRect(3240, 600, 1575, 375));
     pushButton2_->setFont(Arial(8.25));
 
     setTabOrder(pushButton1_, pushButton2_);
     pushButton1_->setFocus();
 
     connect(pushButton1_, &QPushButton::clicked, this, [this] {
-        if (opener_) opener_(net::UpdatePageAddress());
+        if (opener_) opener_(net::updatePageAddress());
     });
     connect(pushButton2_, &QPushButton::clicked, this, &QWidget::hide);
 }
 
 void Dialog::reject() { hide(); }
 
-void Dialog::ShowLatestVersion(const QString& text) {
+void Dialog::showLatestVersion(const QString& text) {
     label1_->setToolTip(QString());
     label1_->setText(kVersionPrefix + text);
 }
 
-void Dialog::ShowChecking() {
+void Dialog::showChecking() {
     label1_->setToolTip(QString());
     label1_->setText(kChecking);
 }
 
-void Dialog::ShowCheckNotCompleted(const QString& why) {
+void Dialog::showCheckNotCompleted(const QString& why) {
     label1_->setToolTip(why);
     label1_->setText(kNotCompleted);
 }
@@ -84,14 +84,14 @@ UpdateCheck::UpdateCheck(QWidget* mainWindow, UrlOpener opener)
       mainWindow_(mainWindow),
       opener_(std::move(opener)),
       downloader_(new net::TextDownloader(this)) {
-    request_.address = net::UpdateTextAddress();
+    request_.address = net::updateTextAddress();
     connect(downloader_, &net::TextDownloader::finished, this, &UpdateCheck::Show);
 }
 
 bool UpdateCheck::Run() {
     const bool started = downloader_->DownloadText(request_);
     // The answer comes later, never from inside the call above.
-    Present()->ShowChecking();
+    Present()->showChecking();
     return started;
 }
 
@@ -105,11 +105,11 @@ Dialog* UpdateCheck::Present() {
 
 void UpdateCheck::Show(const net::DownloadTextResult& result) {
     Dialog* window = Present();
-    if (result.Incomplete()) {
+    if (result.incomplete()) {
         // A beginning of the text could pass for a whole version ("0.9" of "0.9.2").
-        window->ShowCheckNotCompleted(result.failure);
+        window->showCheckNotCompleted(result.failure);
     } else {
-        window->ShowLatestVersion(result.text);
+        window->showLatestVersion(result.text);
     }
     emit shown(result);
 }

@@ -24,14 +24,14 @@ namespace vardolin::ui {
 class Dialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Dialog(QWidget* parent = nullptr, UrlOpener opener = OpenUrlOnDesktop);
+    explicit Dialog(QWidget* parent = nullptr, UrlOpener opener = openUrlOnDesktop);
 
     // Label1 becomes "Lastet Version : " followed by TEXT, unchanged.
-    void ShowLatestVersion(const QString& text);
+    void showLatestVersion(const QString& text);
     // While the answer is awaited.
-    void ShowChecking();
+    void showChecking();
     // The answer stopped at a limit; WHY is shown when the pointer rests on the text.
-    void ShowCheckNotCompleted(const QString& why);
+    void showCheckNotCompleted(const QString& why);
 
     QLabel* label1() const { return label1_; }
     QPushButton* pushButton1() const { return pushButton1_; }  // "Download"
@@ -57,10 +57,10 @@ class UpdateCheck : public QObject {
     Q_OBJECT
 public:
     // MAIN_WINDOW is the update window's parent: the window stays beside it and ends with it.
-    explicit UpdateCheck(QWidget* mainWindow, UrlOpener opener = OpenUrlOnDesktop);
+    explicit UpdateCheck(QWidget* mainWindow, UrlOpener opener = openUrlOnDesktop);
 
     // The address and bounds of the check; the update server's text address by default.
-    void SetRequest(const net::DownloadTextRequest& request) { request_ = request; }
+    void setRequest(const net::DownloadTextRequest& request) { request_ = request; }
     const net::DownloadTextRequest& Request() const { return request_; }
 
     // Starts a check and shows the update window saying so. While one is running,

@@ -31,7 +31,7 @@ Dialog1::Dialog1(QWidget* parent, UrlOpener opener) : QDialog(parent), opener_(s
     setWindowIcon(WindowIcon());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    QFont font = ArialFont();
+    QFont font = arialFont();
     font.setPointSizeF(12);
     setFont(font);
     setFixedSize(TwipsToPixels(6765), TwipsToPixels(3480));
@@ -47,9 +47,9 @@ Dialog1::Dialog1(QWidget* parent, UrlOpener opener) : QDialog(parent), opener_(s
     };
     const Line lines[] = {
         {5, 240, 2295, QStringLiteral("Vardolin"), false},
-        {1, 855, 2295, net::MakerNotice(), false},
-        {2, 1470, 3735, QStringLiteral(" Email: ") + net::MakerEmail(), true},
-        {3, 2085, 2655, QStringLiteral("Website: ") + net::MakerWebsiteWithoutScheme(), true},
+        {1, 855, 2295, net::makerNotice(), false},
+        {2, 1470, 3735, QStringLiteral(" Email: ") + net::makerEmail(), true},
+        {3, 2085, 2655, QStringLiteral("Website: ") + net::makerWebsiteWithoutScheme(), true},
         {4, 2700, 2295, QString::fromUtf8(vardolin::kVersionLine.data(), static_cast<qsizetype>(vardolin::kVersionLine.size())), false},
     };
     for (const Line& line : lines) {
@@ -57,15 +57,15 @@ Dialog1::Dialog1(QWidget* parent, UrlOpener opener) : QDialog(parent), opener_(s
         label->setObjectName(QStringLiteral("Label%1").arg(line.number));
         label->setTextFormat(Qt::PlainText);
         label->setText(line.text);
-        label->setGeometry(TwipRect(120, line.top, line.width, 375));
+        label->setGeometry(twipRect(120, line.top, line.width, 375));
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         labels_[line.number] = label;
     }
     connect(static_cast<ClickLabel*>(labels_[2]), &ClickLabel::clicked, this, [this] {
-        if (opener_) opener_(MailLink());
+        if (opener_) opener_(mailLink());
     });
     connect(static_cast<ClickLabel*>(labels_[3]), &ClickLabel::clicked, this, [this] {
-        if (opener_) opener_(WebsiteLink());
+        if (opener_) opener_(websiteLink());
     });
 
     struct Picture {
@@ -75,8 +75,8 @@ Dialog1::Dialog1(QWidget* parent, UrlOpener opener) : QDialog(parent), opener_(s
         QImage (*draw)(QSize);
     };
     const Picture pictures[] = {
-        {1, QRect(4440, 120, 1950, 1395), kMakerLogoSize, MakerLogo},
-        {2, QRect(4080, 1800, 2580, 1335), kProgramLogoSize, ProgramLogo},
+        {1, QRect(4440, 120, 1950, 1395), kMakerLogoSize, makerLogo},
+        {2, QRect(4080, 1800, 2580, 1335), kProgramLogoSize, programLogo},
     };
     for (const Picture& picture : pictures) {
         auto* view = new ImageView(this);
@@ -92,7 +92,7 @@ Dialog1::Dialog1(QWidget* parent, UrlOpener opener) : QDialog(parent), opener_(s
 QLabel* Dialog1::label(int number) const { return number >= 1 && number <= 5 ? labels_[number] : nullptr; }
 ImageView* Dialog1::logo(int number) const { return number == 1 || number == 2 ? logos_[number] : nullptr; }
 
-QUrl Dialog1::MailLink() { return QUrl(QStringLiteral("mailto:") + net::MakerEmail(), QUrl::StrictMode); }
-QUrl Dialog1::WebsiteLink() { return QUrl(net::MakerWebsite(), QUrl::StrictMode); }
+QUrl Dialog1::mailLink() { return QUrl(QStringLiteral("mailto:") + net::makerEmail(), QUrl::StrictMode); }
+QUrl Dialog1::websiteLink() { return QUrl(net::makerWebsite(), QUrl::StrictMode); }
 
 }  // namespace vardolin::ui

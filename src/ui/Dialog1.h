@@ -33,15 +33,15 @@ private:
 class Dialog1 : public QDialog {
     Q_OBJECT
 public:
-    explicit Dialog1(QWidget* parent = nullptr, UrlOpener opener = OpenUrlOnDesktop);
+    explicit Dialog1(QWidget* parent = nullptr, UrlOpener opener = openUrlOnDesktop);
 
     // Label1 ... Label5 by number; nullptr for any other number.
     QLabel* label(int number) const;
     ImageView* logo(int number) const;  // 1: the maker's badge, 2: the program's mark
 
     // The mail link and the website link, as they are opened.
-    static QUrl MailLink();
-    static QUrl WebsiteLink();
+    static QUrl mailLink();
+    static QUrl websiteLink();
 
 private:
     UrlOpener opener_;

@@ -11,10 +11,10 @@
 
 namespace vardolin::ui {
 
-inline QString FromFileText(const std::string& text) {
-    return net::DecodeText(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+inline QString fromFileText(const std::string& text) {
+    return net::decodeText(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
 }
 
-inline std::string ToFileText(const QString& text) { return text.toLocal8Bit().toStdString(); }
+inline std::string toFileText(const QString& text) { return text.toLocal8Bit().toStdString(); }
 
 }  // namespace vardolin::ui

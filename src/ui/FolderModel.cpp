@@ -121,7 +121,7 @@ void ForEachSubfolder(const fs::path& folder, Visit visit) {
             std::error_code typeError;
             if (!it->is_directory(typeError)) continue;
             if (vardolin::IsHiddenOrSystem(it->path())) continue;
-            if (!visit(QString::fromStdWString(it->path().filename().wstring()).toStdString())) break;
+            if (!visit(pathText(it->path().filename()).toStdString())) break;
         }
     }
 #else
@@ -257,7 +257,7 @@ QString ChildPath(const QString& folder, const QString& name) {
 // names are bytes, without regard to case on Windows.
 bool SameName(const fs::path& part, const std::string& name) {
 #ifdef _WIN32
-    return PathText(part).compare(ShownName(name), Qt::CaseInsensitive) == 0;
+    return pathText(part).compare(ShownName(name), Qt::CaseInsensitive) == 0;
 #else
     return part.native() == name;
 #endif
@@ -265,7 +265,7 @@ bool SameName(const fs::path& part, const std::string& name) {
 
 }  // namespace
 
-bool FolderModel::NaturalLess(const QString& a, const QString& b) {
+bool FolderModel::naturalLess(const QString& a, const QString& b) {
     const QByteArray ua = a.toUtf8();
     const QByteArray ub = b.toUtf8();
     const auto ka = NaturalKey(std::string_view(ua.constData(), static_cast<std::size_t>(ua.size())));
@@ -279,21 +279,21 @@ FolderModel::FolderModel(QObject* parent) : QAbstractItemModel(parent), root_(st
 FolderModel::~FolderModel() = default;
 
 void FolderModel::setRootPath(const QString& folder) {
-    setRootFolder(TextPath(folder));
+    setRootFolder(textPath(folder));
     root_->shown = folder;
 }
 
 void FolderModel::setRootFolder(const fs::path& folder) {
     beginResetModel();
     root_ = std::make_unique<Node>();
-    root_->shown = QDir::fromNativeSeparators(PathText(folder));
+    root_->shown = QDir::fromNativeSeparators(pathText(folder));
     rootFolder_ = folder;
     endResetModel();
 }
 
 QString FolderModel::rootPath() const { return root_->shown; }
 
-FolderModel::Node* FolderModel::NodeOf(const QModelIndex& index) const {
+FolderModel::Node* FolderModel::nodeOf(const QModelIndex& index) const {
     return index.isValid() ? static_cast<Node*>(index.internalPointer()) : root_.get();
 }
 
@@ -301,20 +301,20 @@ QModelIndex FolderModel::IndexOf(Node* node) const {
     return node == root_.get() || node == nullptr ? QModelIndex() : createIndex(node->row, 0, node);
 }
 
-fs::path FolderModel::PathOf(const Node* node) const {
+fs::path FolderModel::pathOf(const Node* node) const {
     if (node == root_.get()) return rootFolder_;
-    return PathOf(node->parent) / NamePath(node->name);
+    return pathOf(node->parent) / NamePath(node->name);
 }
 
-fs::path FolderModel::folderPath(const QModelIndex& index) const { return PathOf(NodeOf(index)); }
+fs::path FolderModel::folderPath(const QModelIndex& index) const { return pathOf(nodeOf(index)); }
 
 QString FolderModel::filePath(const QModelIndex& index) const {
     if (!index.isValid()) return QString();
-    const Node* node = NodeOf(index);
+    const Node* node = nodeOf(index);
     return ChildPath(node->parent == root_.get() ? root_->shown : filePath(parent(index)), node->shown);
 }
 
-QModelIndex FolderModel::index(const QString& path) { return index(TextPath(path)); }
+QModelIndex FolderModel::index(const QString& path) { return index(textPath(path)); }
 
 QModelIndex FolderModel::index(const fs::path& path) {
     if (rootFolder_.empty()) return QModelIndex();
@@ -328,7 +328,7 @@ QModelIndex FolderModel::index(const fs::path& path) {
         if (rootPart.empty()) continue;  // a trailing separator
         if (part == wanted.end()) return QModelIndex();
 #ifdef _WIN32
-        if (PathText(*part).compare(PathText(rootPart), Qt::CaseInsensitive) != 0) return QModelIndex();
+        if (pathText(*part).compare(pathText(rootPart), Qt::CaseInsensitive) != 0) return QModelIndex();
 #else
         if (*part != rootPart) return QModelIndex();
 #endif
@@ -356,11 +356,11 @@ QModelIndex FolderModel::index(const fs::path& path) {
     return IndexOf(node);
 }
 
-bool FolderModel::isListed(const QModelIndex& parent) const { return NodeOf(parent)->listed; }
+bool FolderModel::isListed(const QModelIndex& parent) const { return nodeOf(parent)->listed; }
 
 void FolderModel::List(Node* node) {
     node->children.clear();
-    node->pending = ReadFolder(PathOf(node));
+    node->pending = ReadFolder(pathOf(node));
     node->listed = true;
     node->total = static_cast<int>(node->pending->size());
     if (node->total == 0) {
@@ -395,12 +395,12 @@ void FolderModel::Show(Node* node, int rows) {
 }
 
 void FolderModel::refresh(const QModelIndex& parentIndex) {
-    Node* node = NodeOf(parentIndex);
+    Node* node = nodeOf(parentIndex);
     if (!node->listed) return;
     // Rows not handed out yet are handed out now: the changes below are then
     // told for every row.
     Show(node, node->total);
-    const std::vector<std::string> names = ReadFolderNames(PathOf(node));
+    const std::vector<std::string> names = ReadFolderNames(pathOf(node));
     auto& children = node->children;
     auto renumber = [&] {
         for (std::size_t i = 0; i < children.size(); ++i) children[i]->row = static_cast<int>(i);
@@ -463,49 +463,49 @@ void FolderModel::refresh(const QModelIndex& parentIndex) {
 }
 
 QModelIndex FolderModel::index(int row, int column, const QModelIndex& parent) const {
-    const Node* node = NodeOf(parent);
+    const Node* node = nodeOf(parent);
     if (column != 0 || row < 0 || row >= static_cast<int>(node->children.size())) return QModelIndex();
     return createIndex(row, 0, node->children[static_cast<std::size_t>(row)].get());
 }
 
 QModelIndex FolderModel::parent(const QModelIndex& child) const {
     if (!child.isValid()) return QModelIndex();
-    return IndexOf(NodeOf(child)->parent);
+    return IndexOf(nodeOf(child)->parent);
 }
 
 int FolderModel::rowCount(const QModelIndex& parent) const {
     if (parent.column() > 0) return 0;
-    return static_cast<int>(NodeOf(parent)->children.size());
+    return static_cast<int>(nodeOf(parent)->children.size());
 }
 
 int FolderModel::columnCount(const QModelIndex&) const { return 1; }
 
 bool FolderModel::hasChildren(const QModelIndex& parent) const {
     if (parent.column() > 0) return false;
-    Node* node = NodeOf(parent);
+    Node* node = nodeOf(parent);
     if (node->listed) return node->total > 0;
     if (!parent.isValid()) return true;  // the root, read when the tree is shown
     // A folder not read yet offers to be expanded once it is known to hold
     // folders. Whoever asks about a row on the screen (a key, a click on its
     // arrow) gets the answer at once; the many rows laid out but never drawn are
     // not looked into.
-    if (node->drawn && NeedsProbe(*node)) Probe(node);
+    if (node->drawn && needsProbe(*node)) Probe(node);
     return node->subfolders == Node::Subfolders::Some;
 }
 
-bool FolderModel::NeedsProbe(const Node& node) {
+bool FolderModel::needsProbe(const Node& node) {
     return !node.listed && (node.subfolders == Node::Subfolders::Unknown || node.probeAgain);
 }
 
 void FolderModel::Probe(Node* node) const {
-    node->subfolders = HasSubfolder(PathOf(node)) ? Node::Subfolders::Some : Node::Subfolders::None;
+    node->subfolders = HasSubfolder(pathOf(node)) ? Node::Subfolders::Some : Node::Subfolders::None;
     node->probeAgain = false;
 }
 
-void FolderModel::QueueProbe(const QModelIndex& index) const {
-    Node* node = NodeOf(index);
+void FolderModel::queueProbe(const QModelIndex& index) const {
+    Node* node = nodeOf(index);
     node->drawn = true;
-    if (node->probeQueued || !NeedsProbe(*node)) return;
+    if (node->probeQueued || !needsProbe(*node)) return;
     node->probeQueued = true;
     probes_.emplace_back(index);
     if (probes_.size() == 1) {
@@ -520,11 +520,11 @@ void FolderModel::ProbeQueued() {
     for (const QPersistentModelIndex& persistent : probes) {
         if (!persistent.isValid()) continue;  // its row went away meanwhile
         const QModelIndex index = persistent;
-        Node* node = NodeOf(index);
+        Node* node = nodeOf(index);
         node->probeQueued = false;
         if (node->listed) continue;
         const bool before = node->subfolders == Node::Subfolders::Some;
-        if (NeedsProbe(*node)) Probe(node);
+        if (needsProbe(*node)) Probe(node);
         const bool now = node->subfolders == Node::Subfolders::Some;
         // The views laid the row out as holding no folders (or as before a refresh):
         // an arrow to add, or one to take away. A row looked into meanwhile is told too.
@@ -534,13 +534,13 @@ void FolderModel::ProbeQueued() {
 
 bool FolderModel::canFetchMore(const QModelIndex& parent) const {
     if (parent.column() > 0 || rootFolder_.empty()) return false;
-    const Node* node = NodeOf(parent);
+    const Node* node = nodeOf(parent);
     return !node->listed || static_cast<int>(node->children.size()) < node->total;
 }
 
 void FolderModel::fetchMore(const QModelIndex& parent) {
     if (parent.column() > 0 || rootFolder_.empty()) return;
-    Node* node = NodeOf(parent);
+    Node* node = nodeOf(parent);
     if (!node->listed) {
         List(node);
     } else {
@@ -549,7 +549,7 @@ void FolderModel::fetchMore(const QModelIndex& parent) {
 }
 
 void FolderModel::fetchAll(const QModelIndex& parent) {
-    Node* node = NodeOf(parent);
+    Node* node = nodeOf(parent);
     if (!node->listed) List(node);
     Show(node, node->total);
 }
@@ -559,11 +559,11 @@ QVariant FolderModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return NodeOf(index)->shown;
+        return nodeOf(index)->shown;
     case Qt::DecorationRole:
         // Only a row being drawn asks for its icon (a search through the names
         // does not): that row is on the screen.
-        QueueProbe(index);
+        queueProbe(index);
         if (folderIcon_.isNull()) folderIcon_ = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
         return folderIcon_;
     default:

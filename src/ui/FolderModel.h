@@ -54,7 +54,7 @@ public:
     void refresh(const QModelIndex& parent);
 
     // Case-insensitive natural order: "Kit 2" before "Kit 10".
-    static bool NaturalLess(const QString& a, const QString& b);
+    static bool naturalLess(const QString& a, const QString& b);
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -68,16 +68,16 @@ public:
 
 private:
     struct Node;
-    Node* NodeOf(const QModelIndex& index) const;
+    Node* nodeOf(const QModelIndex& index) const;
     QModelIndex IndexOf(Node* node) const;
     void List(Node* node);
     void Show(Node* node, int rows);
-    std::filesystem::path PathOf(const Node* node) const;
+    std::filesystem::path pathOf(const Node* node) const;
     // Finds out, after the current paint, whether the folder of a shown row has
     // sub-folders, and tells the views when its expand arrow changes.
-    void QueueProbe(const QModelIndex& index) const;
+    void queueProbe(const QModelIndex& index) const;
     void ProbeQueued();
-    static bool NeedsProbe(const Node& node);
+    static bool needsProbe(const Node& node);
     void Probe(Node* node) const;
 
     std::unique_ptr<Node> root_;

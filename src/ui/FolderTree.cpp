@@ -88,18 +88,18 @@ FolderTree::FolderTree(QWidget* parent)
     setFrameShape(QFrame::Box);
     setFrameShadow(QFrame::Plain);
     setLineWidth(1);
-    UseModel(empty_);
+    useModel(empty_);
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
         if (QTreeView::model() == model_) collapsed_.insert(QPersistentModelIndex(index));
     });
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
         if (QTreeView::model() == model_ && collapsed_.remove(QPersistentModelIndex(index))) {
-            ReadAgain([&] { model_->refresh(index); });
+            readAgain([&] { model_->refresh(index); });
         }
     });
 }
 
-void FolderTree::UseModel(QAbstractItemModel* model) {
+void FolderTree::useModel(QAbstractItemModel* model) {
     if (QTreeView::model() == model) {
         return;
     }
@@ -117,36 +117,36 @@ void FolderTree::UseModel(QAbstractItemModel* model) {
     // Taking focus makes the view pick a current row without highlighting it (the
     // window's first activation does so at start-up): only the highlight counts.
     connect(selection_, &QItemSelectionModel::selectionChanged, this, [this] {
-        const QModelIndex row = HighlightedRow();
+        const QModelIndex row = highlightedRow();
         if (row.isValid() && !selection_->quiet) {
             emit folderSelected(model_->folderPath(row));
         }
     });
 }
 
-QModelIndex FolderTree::HighlightedRow() const {
+QModelIndex FolderTree::highlightedRow() const {
     return QTreeView::model() == model_ ? selection_->Highlighted() : QModelIndex();
 }
 
 void FolderTree::setRootFolder(const QString& folder) {
-    setRootFolder(folder.isEmpty() ? std::filesystem::path() : TextPath(ModelPath(folder)));
+    setRootFolder(folder.isEmpty() ? std::filesystem::path() : textPath(ModelPath(folder)));
     root_ = folder;
 }
 
 void FolderTree::setRootFolder(const std::filesystem::path& folder) {
-    root_ = PathText(folder);
+    root_ = pathText(folder);
     // Without a trailing separator, so that the rows' paths are the root's and a name.
     std::filesystem::path clean = folder.lexically_normal();
     if (!clean.has_filename() && clean.has_relative_path()) clean = clean.parent_path();
     std::error_code error;
     // A root that is no folder shows an empty tree, never the whole file system.
     if (folder.empty() || !std::filesystem::is_directory(clean, error)) {
-        UseModel(empty_);
+        useModel(empty_);
         return;
     }
     collapsed_.clear();
     model_->setRootFolder(clean);
-    UseModel(model_);
+    useModel(model_);
     setRootIndex(QModelIndex());
     // The root's folders are what the tree shows: read them now, once.
     model_->fetchMore(QModelIndex());
@@ -156,13 +156,13 @@ void FolderTree::setRootFolder(const std::filesystem::path& folder) {
 }
 
 std::optional<std::filesystem::path> FolderTree::selectedFolderPath() const {
-    const QModelIndex row = HighlightedRow();
+    const QModelIndex row = highlightedRow();
     if (!row.isValid()) return std::nullopt;
     return model_->folderPath(row);
 }
 
 QString FolderTree::selectedFolder() const {
-    const QModelIndex row = HighlightedRow();
+    const QModelIndex row = highlightedRow();
     return row.isValid() ? QDir::toNativeSeparators(model_->filePath(row)) : QString();
 }
 
@@ -175,7 +175,7 @@ bool FolderTree::selectFolder(const QString& folder) {
         return false;
     }
     selection_->refused = QPersistentModelIndex();
-    if (index == HighlightedRow()) {
+    if (index == highlightedRow()) {
         if (MayLeave()) emit folderSelected(model_->folderPath(index));
     } else {
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -188,7 +188,7 @@ void FolderTree::showLoaded(const std::filesystem::path& folder) {
         return;
     }
     const QModelIndex index = model_->index(folder);
-    if (index == HighlightedRow()) {
+    if (index == highlightedRow()) {
         return;
     }
     QScopedValueRollback<bool> quiet(selection_->quiet, true);
@@ -203,19 +203,19 @@ void FolderTree::refresh() {
     if (QTreeView::model() != model_) {
         return;
     }
-    ReadAgain([this] { RefreshExpanded(QModelIndex()); });
+    readAgain([this] { refreshExpanded(QModelIndex()); });
 }
 
 template <class Read>
-void FolderTree::ReadAgain(Read read) {
-    const bool highlighted = HighlightedRow().isValid();
+void FolderTree::readAgain(Read read) {
+    const bool highlighted = highlightedRow().isValid();
     read();
-    if (highlighted && !HighlightedRow().isValid()) {
+    if (highlighted && !highlightedRow().isValid()) {
         emit selectedFolderGone();
     }
 }
 
-void FolderTree::RefreshExpanded(const QModelIndex& parent) {
+void FolderTree::refreshExpanded(const QModelIndex& parent) {
     if (!model_->isListed(parent)) {
         return;
     }
@@ -223,7 +223,7 @@ void FolderTree::RefreshExpanded(const QModelIndex& parent) {
     for (int row = 0; row < model_->rowCount(parent); ++row) {
         const QModelIndex child = model_->index(row, 0, parent);
         if (isExpanded(child)) {
-            RefreshExpanded(child);
+            refreshExpanded(child);
         }
     }
 }
@@ -265,7 +265,7 @@ void FolderTree::mousePressEvent(QMouseEvent* event) {
     const QModelIndex hit = indexAt(event->position().toPoint());
     const bool onBranchMark = hit.isValid() && event->position().x() < visualRect(hit).left();
     const bool again = event->button() == Qt::LeftButton && hit.isValid() && !onBranchMark &&
-                       hit.siblingAtColumn(0) == HighlightedRow();
+                       hit.siblingAtColumn(0) == highlightedRow();
     if (again && !MayLeave()) {
         event->accept();
         return;

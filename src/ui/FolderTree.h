@@ -70,14 +70,14 @@ protected:
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
 
 private:
-    void UseModel(QAbstractItemModel* model);
-    QModelIndex HighlightedRow() const;
+    void useModel(QAbstractItemModel* model);
+    QModelIndex highlightedRow() const;
     bool MayLeave() const { return !mayLeave_ || mayLeave_(); }
     // Runs a reading of the folders again, and tells when it took the highlight away.
     template <class Read>
-    void ReadAgain(Read read);
+    void readAgain(Read read);
 
-    void RefreshExpanded(const QModelIndex& parent);
+    void refreshExpanded(const QModelIndex& parent);
 
     FolderModel* model_;
     GuardedSelection* selection_ = nullptr;

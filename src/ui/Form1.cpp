@@ -41,7 +41,7 @@ namespace {
 // that is not UTF-8 names its own folder; on Windows the code page's characters do.
 std::filesystem::path RootFolderPath(const std::string& root) {
 #ifdef _WIN32
-    return TextPath(FromFileText(root));
+    return textPath(fromFileText(root));
 #else
     return std::filesystem::path(root);
 #endif
@@ -73,40 +73,40 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), questions_(this) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromUtf8(kWindowTitle.data(), static_cast<qsizetype>(kWindowTitle.size())));
     setWindowIcon(WindowIcon());
-    setFont(WindowFont());
+    setFont(windowFont());
     session_ = new KitSession(this);
 
-    BuildMenus();
+    buildMenus();
 
     auto* client = new ClientArea(this);
     setCentralWidget(client);
-    BuildLeftColumn(client);
+    buildLeftColumn(client);
     groups_ = new SettingGroups(client);
-    BuildStatusStrip(client);
+    buildStatusStrip(client);
 
     // A fixed single border: the window takes exactly the client area and the menu bar.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
 
-    connect(groups_, &SettingGroups::listPicked, this, &Form1::OnListPicked);
-    connect(groups_, &SettingGroups::colourPickerClicked, this, &Form1::OnColourPickedByUser);
-    connect(groups_, &SettingGroups::colourTyped, this, &Form1::OnColourTyped);
-    connect(groups_, &SettingGroups::colourFieldLeft, session_, &KitSession::CloseTyping);
+    connect(groups_, &SettingGroups::listPicked, this, &Form1::onListPicked);
+    connect(groups_, &SettingGroups::colourPickerClicked, this, &Form1::onColourPickedByUser);
+    connect(groups_, &SettingGroups::colourTyped, this, &Form1::onColourTyped);
+    connect(groups_, &SettingGroups::colourFieldLeft, session_, &KitSession::closeTyping);
 
-    session_->SetShowValues([this](const KitConfig& values) {
+    session_->setShowValues([this](const KitConfig& values) {
         groups_->Show(values);
         return groups_->Values();
     });
-    session_->SetReadValues([this] { return groups_->Values(); });
-    session_->SetPlaceSamples([this](const auto& samples) { samples_->Place(samples); });
-    connect(session_, &KitSession::changed, this, &Form1::ShowKitState);
-    ShowKitState();
+    session_->setReadValues([this] { return groups_->Values(); });
+    session_->setPlaceSamples([this](const auto& samples) { samples_->Place(samples); });
+    connect(session_, &KitSession::changed, this, &Form1::showKitState);
+    showKitState();
 }
 
 Form1::~Form1() = default;
 
-void Form1::BuildMenus() {
+void Form1::buildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
     file->setObjectName(QStringLiteral("File"));
     open_ = file->addAction(QStringLiteral("Open GDB"));
@@ -140,46 +140,46 @@ void Form1::BuildMenus() {
     connect(open_, &QAction::triggered, this, &Form1::ChooseGdbRoot);
     connect(save_, &QAction::triggered, this, &Form1::SaveKitConfig);
     connect(exit_, &QAction::triggered, this, [this] {
-        if (MayLeaveKit()) {
-            RunShutdown();
+        if (mayLeaveKit()) {
+            runShutdown();
         }
     });
     connect(undo_, &QAction::triggered, this, [this] { session_->Undo(); });
     connect(redo_, &QAction::triggered, this, [this] { session_->Redo(); });
-    connect(update_, &QAction::triggered, this, &Form1::CheckForUpdate);
-    connect(about_, &QAction::triggered, this, &Form1::ShowAbout);
+    connect(update_, &QAction::triggered, this, &Form1::checkForUpdate);
+    connect(about_, &QAction::triggered, this, &Form1::showAbout);
 }
 
-void Form1::BuildLeftColumn(QWidget* client) {
+void Form1::buildLeftColumn(QWidget* client) {
     tree_ = new FolderTree(client);
     tree_->setObjectName(QStringLiteral("FolderTreeview1"));
-    tree_->setGeometry(TwipRect(0, 0, 5055, 4620));
-    connect(tree_, &FolderTree::folderSelected, this, &Form1::LoadFolder);
-    connect(tree_, &FolderTree::selectedFolderGone, this, &Form1::OnLoadedFolderGone);
-    tree_->setLeaveGuard([this] { return MayLeaveKit(); });
+    tree_->setGeometry(twipRect(0, 0, 5055, 4620));
+    connect(tree_, &FolderTree::folderSelected, this, &Form1::loadFolder);
+    connect(tree_, &FolderTree::selectedFolderGone, this, &Form1::onLoadedFolderGone);
+    tree_->setLeaveGuard([this] { return mayLeaveKit(); });
 
     kitPreview_ = new ImageView(client);
     kitPreview_->setObjectName(QStringLiteral("KitPreview"));
     kitPreview_->setTwipGeometry(0, 4635, 5055, 5015);
-    kitPreview_->setDrawnPicture(QSize(1024, 1024), [](QSize size) { return TitlePicture(size); });
+    kitPreview_->setDrawnPicture(QSize(1024, 1024), [](QSize size) { return titlePicture(size); });
     kitPreview_->setHighQuality(true);
     samples_ = new NumberSamples(client, kitPreview_);
 }
 
-void Form1::BuildStatusStrip(QWidget* client) {
+void Form1::buildStatusStrip(QWidget* client) {
     version_ = new QLabel(QString::fromUtf8(kVersionLabel.data(), static_cast<qsizetype>(kVersionLabel.size())), client);
     version_->setObjectName(QStringLiteral("Version"));
-    version_->setGeometry(TwipRect(0, 9720, 975, 375));
+    version_->setGeometry(twipRect(0, 9720, 975, 375));
     version_->setAlignment(Qt::AlignCenter);
     copyright_ = new QLabel(QString::fromUtf8(kCopyrightLine.data(), static_cast<qsizetype>(kCopyrightLine.size())), client);
     copyright_->setObjectName(QStringLiteral("Copyright"));
-    copyright_->setGeometry(TwipRect(9000, 9720, 3735, 375));
+    copyright_->setGeometry(twipRect(9000, 9720, 3735, 375));
     copyright_->setAlignment(Qt::AlignCenter);
 
     // The loaded folder, in the free part of the status strip between Line2 and Line3.
     folderPath_ = new QLabel(client);
     folderPath_->setObjectName(QStringLiteral("FolderPath"));
-    folderPath_->setGeometry(TwipRect(1035, 9720, 7905, 375));
+    folderPath_->setGeometry(twipRect(1035, 9720, 7905, 375));
     folderPath_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     // Beside the path while the kit has unsaved edits.
@@ -202,20 +202,20 @@ ImageView* Form1::backNumberSample() const { return samples_->View(Sample::Back)
 ImageView* Form1::frontNumberSample() const { return samples_->View(Sample::Front); }
 ImageView* Form1::leftShortNumberSample() const { return samples_->View(Sample::LeftShort); }
 ImageView* Form1::rightShortNumberSample() const { return samples_->View(Sample::RightShort); }
-QColor Form1::PickerColour(int index) const { return groups_->PickerColour(index); }
+QColor Form1::pickerColour(int index) const { return groups_->pickerColour(index); }
 
-KitConfig Form1::EditorValues() const { return groups_->Values(); }
-void Form1::ShowEditorValues(const KitConfig& values) { groups_->Show(values); }
+KitConfig Form1::editorValues() const { return groups_->Values(); }
+void Form1::showEditorValues(const KitConfig& values) { groups_->Show(values); }
 
-void Form1::OnColourTextChanged(int index) { groups_->OnColourTextChanged(index); }
-void Form1::OnPagingScrollBarChanged(int scrollBarNumber) { groups_->OnPagingScrollBarChanged(scrollBarNumber); }
+void Form1::onColourTextChanged(int index) { groups_->onColourTextChanged(index); }
+void Form1::onPagingScrollBarChanged(int scrollBarNumber) { groups_->onPagingScrollBarChanged(scrollBarNumber); }
 
-void Form1::OnColourPicked(int index) {
+void Form1::onColourPicked(int index) {
     QLineEdit* field = groups_->flatEdit(index);
     if (field == nullptr) {
         return;
     }
-    const std::optional<QColor> chosen = questions_.ChooseColour(groups_->PickerColour(index));
+    const std::optional<QColor> chosen = questions_.chooseColour(groups_->pickerColour(index));
     if (!chosen || !chosen->isValid()) {
         return;  // a cancelled pick changes nothing
     }
@@ -224,42 +224,42 @@ void Form1::OnColourPicked(int index) {
 }
 
 void Form1::OnShortNumberPicked(int index) {
-    const std::vector<std::string> before = groups_->ListTexts(3);
+    const std::vector<std::string> before = groups_->listTexts(3);
     auto lists = Fixed<5>(before);
-    samples_->PickShortNumber(lists, index);
-    groups_->ShowListTexts(3, before, Loose(lists));
+    samples_->pickShortNumber(lists, index);
+    groups_->showListTexts(3, before, Loose(lists));
 }
 
 void Form1::OnBackNumberPicked(int index) {
-    const std::vector<std::string> before = groups_->ListTexts(4);
+    const std::vector<std::string> before = groups_->listTexts(4);
     auto lists = Fixed<5>(before);
-    samples_->PickBackNumber(lists, index);
-    groups_->ShowListTexts(4, before, Loose(lists));
+    samples_->pickBackNumber(lists, index);
+    groups_->showListTexts(4, before, Loose(lists));
 }
 
 void Form1::OnFrontNumberPicked(int index) {
-    const std::vector<std::string> before = groups_->ListTexts(5);
+    const std::vector<std::string> before = groups_->listTexts(5);
     auto lists = Fixed<4>(before);
-    samples_->PickFrontNumber(lists, index);
-    groups_->ShowListTexts(5, before, Loose(lists));
+    samples_->pickFrontNumber(lists, index);
+    groups_->showListTexts(5, before, Loose(lists));
 }
 
-void Form1::LayOutNumberSamples() {
-    samples_->LayOut(Fixed<5>(groups_->ListTexts(3)), Fixed<5>(groups_->ListTexts(4)),
-                     Fixed<4>(groups_->ListTexts(5)));
+void Form1::layOutNumberSamples() {
+    samples_->layOut(Fixed<5>(groups_->listTexts(3)), Fixed<5>(groups_->listTexts(4)),
+                     Fixed<4>(groups_->listTexts(5)));
 }
 
 void Form1::SetTempFolder(const std::filesystem::path& tempFolder) {
     tempFolder_ = tempFolder;
-    SetSettingsFolders(tempFolder, tempFolder);
+    setSettingsFolders(tempFolder, tempFolder);
 }
 
-void Form1::SetSettingsFolders(const std::filesystem::path& readFolder, const std::filesystem::path& writeFolder) {
+void Form1::setSettingsFolders(const std::filesystem::path& readFolder, const std::filesystem::path& writeFolder) {
     settingsReadFolder_ = readFolder;
     settingsWriteFolder_ = writeFolder;
 }
 
-void Form1::ShowTreeRoot(const std::optional<std::string>& root) {
+void Form1::showTreeRoot(const std::optional<std::string>& root) {
     if (!root) {
         tree_->hide();
         return;
@@ -268,7 +268,7 @@ void Form1::ShowTreeRoot(const std::optional<std::string>& root) {
     tree_->setRootFolder(folder);
     tree_->show();
     if (const std::optional<Error> problem = CheckGdbRoot(folder)) {
-        Notify(QMessageBox::Warning, QStringLiteral("GDB folder"),
+        notify(QMessageBox::Warning, QStringLiteral("GDB folder"),
                QStringLiteral("The GDB folder cannot be shown, so the folder tree is empty. "
                               "Choose the GDB folder with \"Open GDB\".\n\n%1")
                    .arg(QString::fromStdString(problem->Message())));
@@ -277,7 +277,7 @@ void Form1::ShowTreeRoot(const std::optional<std::string>& root) {
 
 void Form1::ReadSettings() {
     settings_ = vardolin::ReadSettings(settingsReadFolder_);
-    ShowTreeRoot(settings_.root);
+    showTreeRoot(settings_.root);
     if (settings_.problem) {
         const QString what =
             settings_.unreadFile.empty()
@@ -285,73 +285,73 @@ void Form1::ReadSettings() {
                                  "Choose the GDB folder with \"Open GDB\".")
                 : QStringLiteral("The settings file could not be read, so no folder tree is shown. It is kept as "
                                  "it is: a GDB folder chosen with \"Open GDB\" is shown, but not remembered.");
-        Notify(QMessageBox::Warning, QStringLiteral("Settings"),
-               QStringLiteral("%1\n\n%2").arg(what, FromFileText(settings_.problem->Message())));
+        notify(QMessageBox::Warning, QStringLiteral("Settings"),
+               QStringLiteral("%1\n\n%2").arg(what, fromFileText(settings_.problem->Message())));
     }
 }
 
 void Form1::LoadKitFolder(const std::filesystem::path& folder) {
-    LoadFolder(folder);
+    loadFolder(folder);
     tree_->showLoaded(folder);
 }
 
-void Form1::LoadFolder(const std::filesystem::path& folder) {
+void Form1::loadFolder(const std::filesystem::path& folder) {
     const LoadResult result = session_->Load(folder, tempFolder_);
-    LayOutNumberSamples();
+    layOutNumberSamples();
 
     kitPreview_->loadPicture(result.preview);
-    samples_->ShowForKit(result.backSampleOpacity, result.frontSampleOpacity, result.backSampleHighlight);
+    samples_->showForKit(result.backSampleOpacity, result.frontSampleOpacity, result.backSampleHighlight);
     groups_->SetEditable(result.editable);
-    ShowFolderPath();
+    showFolderPath();
 
     if (!result.problems.empty()) {
         QStringList lines;
         for (const Error& problem : result.problems) {
-            lines << FromFileText(problem.Message());
+            lines << fromFileText(problem.Message());
         }
-        Notify(QMessageBox::Warning, QStringLiteral("Kit folder"),
+        notify(QMessageBox::Warning, QStringLiteral("Kit folder"),
                QStringLiteral("The kit folder was loaded, but not everything in it could be used:\n\n%1")
                    .arg(lines.join(QLatin1Char('\n'))));
     }
 }
 
-void Form1::UnloadKit() {
-    if (!session_->IsLoaded()) {
+void Form1::unloadKit() {
+    if (!session_->isLoaded()) {
         return;
     }
-    session_->Unload();
+    session_->unload();
     groups_->SetEditable(false);
-    kitPreview_->setDrawnPicture(QSize(1024, 1024), [](QSize size) { return TitlePicture(size); });
-    samples_->ShowForKit(0, 0, false);
-    ShowFolderPath();
+    kitPreview_->setDrawnPicture(QSize(1024, 1024), [](QSize size) { return titlePicture(size); });
+    samples_->showForKit(0, 0, false);
+    showFolderPath();
 }
 
-void Form1::OnLoadedFolderGone() {
-    if (session_->HasUnsavedEdits()) {
-        Notify(QMessageBox::Warning, QStringLiteral("Kit folder"),
+void Form1::onLoadedFolderGone() {
+    if (session_->hasUnsavedEdits()) {
+        notify(QMessageBox::Warning, QStringLiteral("Kit folder"),
                QStringLiteral("%1 is no longer on the disk, so the changes made to it could not be saved.")
-                   .arg(FolderText(*session_->Folder())));
+                   .arg(folderText(*session_->Folder())));
     }
-    UnloadKit();
+    unloadKit();
 }
 
-bool Form1::HasUnsavedChanges() const { return session_->HasUnsavedEdits(); }
+bool Form1::hasUnsavedChanges() const { return session_->hasUnsavedEdits(); }
 
-QString Form1::LoadedFolder() const {
-    return session_->Folder() ? QDir::toNativeSeparators(PathText(*session_->Folder())) : QString();
+QString Form1::loadedFolder() const {
+    return session_->Folder() ? QDir::toNativeSeparators(pathText(*session_->Folder())) : QString();
 }
 
-QString Form1::FolderText(const std::filesystem::path& folder) const {
+QString Form1::folderText(const std::filesystem::path& folder) const {
     const std::filesystem::path root = tree_->folderModel()->rootFolder();
     const std::filesystem::path below = folder.lexically_normal().lexically_relative(root.lexically_normal());
     if (root.empty() || below.empty() || *below.begin() == "..") {
-        return QDir::toNativeSeparators(PathText(folder));
+        return QDir::toNativeSeparators(pathText(folder));
     }
-    return QDir::toNativeSeparators(PathText(below));
+    return QDir::toNativeSeparators(pathText(below));
 }
 
-void Form1::ShowFolderPath() {
-    const QString text = session_->Folder() ? FolderText(*session_->Folder()) : QString();
+void Form1::showFolderPath() {
+    const QString text = session_->Folder() ? folderText(*session_->Folder()) : QString();
     // The path gives way to the mark, which always shows whole.
     const int markRoom = unsavedMark_->sizeHint().width() + TwipsToPixels(120);
     const int room = folderPath_->contentsRect().width() - 2 * folderPath_->margin() - markRoom;
@@ -364,8 +364,8 @@ void Form1::ShowFolderPath() {
     unsavedMark_->setGeometry(markLeft, strip.top(), unsavedMark_->sizeHint().width(), strip.height());
 }
 
-void Form1::ShowKitState() {
-    save_->setEnabled(session_->CanSave());
+void Form1::showKitState() {
+    save_->setEnabled(session_->canSave());
     undo_->setEnabled(session_->History().canUndo());
     redo_->setEnabled(session_->History().canRedo());
     auto named = [](const QString& verb, const QString& step) {
@@ -373,10 +373,10 @@ void Form1::ShowKitState() {
     };
     undo_->setText(named(QStringLiteral("Undo"), session_->History().undoText()));
     redo_->setText(named(QStringLiteral("Redo"), session_->History().redoText()));
-    unsavedMark_->setVisible(session_->HasUnsavedEdits());
+    unsavedMark_->setVisible(session_->hasUnsavedEdits());
 }
 
-QString Form1::StepName(std::size_t row) {
+QString Form1::stepName(std::size_t row) {
     const KeySpec& keyInfo = kKeyTable[row];
     const auto shared = std::count_if(kKeyTable.begin(), kKeyTable.end(),
                                       [&](const KeySpec& other) { return other.caption == keyInfo.caption; });
@@ -388,7 +388,7 @@ QString Form1::StepName(std::size_t row) {
            QLatin1Char(' ') + caption;
 }
 
-void Form1::OnListPicked(int array, int index) {
+void Form1::onListPicked(int array, int index) {
     const SamplePlacement before = samples_->Placement();
     switch (array) {
     case 3:
@@ -404,33 +404,33 @@ void Form1::OnListPicked(int array, int index) {
         break;  // the other lists have no handler
     }
     if (const auto row = SettingGroups::Row(array, index)) {
-        session_->RecordEdit(StepName(*row), groups_->Values(), before, samples_->Placement());
+        session_->recordEdit(stepName(*row), groups_->Values(), before, samples_->Placement());
     }
 }
 
-void Form1::OnColourPickedByUser(int index) {
+void Form1::onColourPickedByUser(int index) {
     const SamplePlacement before = samples_->Placement();
-    OnColourPicked(index);
+    onColourPicked(index);
     if (const auto row = SettingGroups::Row(2, index)) {
-        session_->RecordEdit(StepName(*row), groups_->Values(), before, samples_->Placement());
+        session_->recordEdit(stepName(*row), groups_->Values(), before, samples_->Placement());
     }
 }
 
-void Form1::OnColourTyped(int index) {
+void Form1::onColourTyped(int index) {
     if (const auto row = SettingGroups::Row(2, index)) {
-        session_->RecordTyping(StepName(*row), *row, groups_->Values());
+        session_->recordTyping(stepName(*row), *row, groups_->Values());
     }
 }
 
-bool Form1::MayLeaveKit() {
-    if (!session_->HasUnsavedEdits()) {
+bool Form1::mayLeaveKit() {
+    if (!session_->hasUnsavedEdits()) {
         return true;
     }
     switch (questions_.Ask(QStringLiteral("Unsaved changes"),
-                QStringLiteral("Save changes to %1?").arg(FolderText(*session_->Folder())),
+                QStringLiteral("Save changes to %1?").arg(folderText(*session_->Folder())),
                 {Answer::Save, Answer::Discard, Answer::Cancel})) {
     case Answer::Save:
-        return SaveLoadedKit();
+        return saveLoadedKit();
     case Answer::Discard:
         return true;
     default:
@@ -438,15 +438,15 @@ bool Form1::MayLeaveKit() {
     }
 }
 
-void Form1::SaveKitConfig() { SaveLoadedKit(); }
+void Form1::SaveKitConfig() { saveLoadedKit(); }
 
-bool Form1::SaveLoadedKit() {
-    if (!session_->CanSave()) {
+bool Form1::saveLoadedKit() {
+    if (!session_->canSave()) {
         return false;
     }
     // The highlighted folder is the one the user sees as loaded: never write another.
     if (const auto highlighted = tree_->selectedFolderPath(); highlighted && *highlighted != *session_->Folder()) {
-        session_->StopSaving();
+        session_->stopSaving();
         return false;
     }
     // The file is replaced only if it is still what was loaded (checked under the
@@ -457,13 +457,13 @@ bool Form1::SaveLoadedKit() {
                     QStringLiteral("%1\n\nOverwrite: replace it with the values shown here.\n"
                                    "Reload: show what it holds now; the changes made here are dropped.\n"
                                    "Cancel: change nothing.")
-                        .arg(FromFileText(saved.error->Message())),
+                        .arg(fromFileText(saved.error->Message())),
                     {Answer::Cancel, Answer::Overwrite, Answer::Reload})) {
         case Answer::Overwrite:
             saved = session_->Save(tempFolder_, /*overwrite=*/true);
             break;
         case Answer::Reload:
-            LoadFolder(*session_->Folder());
+            loadFolder(*session_->Folder());
             return true;
         default:
             return false;
@@ -471,51 +471,51 @@ bool Form1::SaveLoadedKit() {
     }
     if (saved.status != KitSession::SaveStatus::Saved) {
         if (saved.error) {
-            Notify(QMessageBox::Warning, QStringLiteral("Not saved"),
+            notify(QMessageBox::Warning, QStringLiteral("Not saved"),
                    QStringLiteral("The kit was not saved; its config.txt is as it was.\n\n%1")
-                       .arg(FromFileText(saved.error->Message())));
+                       .arg(fromFileText(saved.error->Message())));
         }
         return false;
     }
-    Notify(QMessageBox::Information, QStringLiteral("Saved"), QStringLiteral("Save Successfully"));
+    notify(QMessageBox::Information, QStringLiteral("Saved"), QStringLiteral("Save Successfully"));
     return true;
 }
 
 void Form1::ChooseGdbRoot() {
-    const QString start = settings_.root ? FromFileText(*settings_.root) : QDir::homePath();
-    const QString chosen = questions_.ChooseFolder(QStringLiteral("Open GDB"), start);
+    const QString start = settings_.root ? fromFileText(*settings_.root) : QDir::homePath();
+    const QString chosen = questions_.chooseFolder(QStringLiteral("Open GDB"), start);
     if (chosen.isEmpty()) {
         return;  // cancelled
     }
-    OpenGdb(chosen);
+    openGdb(chosen);
 }
 
-bool Form1::OpenGdb(const QString& root, const std::optional<std::filesystem::path>& kit) {
+bool Form1::openGdb(const QString& root, const std::optional<std::filesystem::path>& kit) {
     QString folder = QDir::toNativeSeparators(root);
     while (folder.size() > 1 && folder.endsWith(QDir::separator())) {
         folder.chop(1);
     }
-    if (!IsGdbFolderName(ToFileText(folder))) {
-        Notify(QMessageBox::Information, QStringLiteral("Open GDB"),
+    if (!IsGdbFolderName(toFileText(folder))) {
+        notify(QMessageBox::Information, QStringLiteral("Open GDB"),
                QStringLiteral("\"%1\" is not a GDB folder: the folder's name must end in GDB or gdb.\n\n"
                               "Nothing was changed.")
                    .arg(folder));
         return false;
     }
     // The new tree highlights nothing: the kit is left.
-    if (!MayLeaveKit()) {
+    if (!mayLeaveKit()) {
         return false;
     }
-    const RootChoice choice = vardolin::ChooseGdbRoot(settings_, settingsWriteFolder_, ToFileText(folder));
+    const RootChoice choice = vardolin::ChooseGdbRoot(settings_, settingsWriteFolder_, toFileText(folder));
     if (!choice.accepted) {
         return false;
     }
-    UnloadKit();
-    ShowTreeRoot(choice.root);
+    unloadKit();
+    showTreeRoot(choice.root);
     if (choice.writeError) {
-        Notify(QMessageBox::Warning, QStringLiteral("Open GDB"),
+        notify(QMessageBox::Warning, QStringLiteral("Open GDB"),
                QStringLiteral("The GDB folder is shown, but it could not be remembered for the next start.\n\n%1")
-                   .arg(FromFileText(choice.writeError->Message())));
+                   .arg(fromFileText(choice.writeError->Message())));
     }
     if (kit) {
         LoadKitFolder(*kit);
@@ -523,11 +523,11 @@ bool Form1::OpenGdb(const QString& root, const std::optional<std::filesystem::pa
     return true;
 }
 
-void Form1::Notify(QMessageBox::Icon icon, const QString& title, const QString& text) {
-    questions_.Notify(icon, title, text);
+void Form1::notify(QMessageBox::Icon icon, const QString& title, const QString& text) {
+    questions_.notify(icon, title, text);
 }
 
-void Form1::RunShutdown() {
+void Form1::runShutdown() {
     if (shutdownDone_) {
         return;
     }
@@ -543,7 +543,7 @@ void Form1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!placed_ && !event->spontaneous()) {
         placed_ = true;
-        KeepOnScreen();
+        keepOnScreen();
     }
 }
 
@@ -551,7 +551,7 @@ void Form1::showEvent(QShowEvent* event) {
 // a 768-pixel screen: where the system's default place would put the last rows and
 // the status strip below the screen's edge or under the taskbar, the window moves
 // up and left just enough. A window that fits stays where the system put it.
-void Form1::KeepOnScreen() {
+void Form1::keepOnScreen() {
     const QScreen* shownOn = screen();
     if (shownOn == nullptr) {
         return;
@@ -583,11 +583,11 @@ void Form1::keyPressEvent(QKeyEvent* event) {
 
 void Form1::closeEvent(QCloseEvent* event) {
     // Cancel keeps the program running; once the shutdown ran, nothing is asked again.
-    if (!shutdownDone_ && !MayLeaveKit()) {
+    if (!shutdownDone_ && !mayLeaveKit()) {
         event->ignore();
         return;
     }
-    RunShutdown();
+    runShutdown();
     event->accept();
 }
 

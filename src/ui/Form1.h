@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "KitSession.h"
+#include "PathText.h"
 #include "Questions.h"
 #include "kitconfig.h"
 #include "settings.h"
@@ -56,59 +57,59 @@ public:
 
     // ---- Start-up (the application shell calls these once, in this order) ----
     // The Temp folder: template and placeholder pictures, and Setting.ini unless
-    // SetSettingsFolders names other folders for it afterwards.
+    // setSettingsFolders names other folders for it afterwards.
     void SetTempFolder(const std::filesystem::path& tempFolder);
     const std::filesystem::path& TempFolder() const { return tempFolder_; }
     // Where Setting.ini is read at start and where "Open GDB" rewrites it.
-    void SetSettingsFolders(const std::filesystem::path& readFolder, const std::filesystem::path& writeFolder);
+    void setSettingsFolders(const std::filesystem::path& readFolder, const std::filesystem::path& writeFolder);
     // Reads Setting.ini and roots or hides the folder tree.
     // A problem with the file is told to the user; the editor still starts.
     void ReadSettings();
     // Appends the entries of all 26 list fields; selects nothing.
     void FillValueLists();
     // What closing the window or Exit runs, once per run.
-    void SetShutdown(std::function<void()> shutdown) { shutdown_ = std::move(shutdown); }
+    void setShutdown(std::function<void()> shutdown) { shutdown_ = std::move(shutdown); }
 
     // ---- Seams for tests and tools ----
     void SetNotifier(Notifier notifier) { questions_.SetNotifier(std::move(notifier)); }
-    void SetFolderChooser(FolderChooser chooser) { questions_.SetFolderChooser(std::move(chooser)); }
-    void SetAsker(Asker asker) { questions_.SetAsker(std::move(asker)); }
+    void setFolderChooser(FolderChooser chooser) { questions_.setFolderChooser(std::move(chooser)); }
+    void setAsker(Asker asker) { questions_.setAsker(std::move(asker)); }
     using ColourChooser = ui::ColourChooser;
-    void SetColourChooser(ColourChooser chooser) { questions_.SetColourChooser(std::move(chooser)); }
-    void Notify(QMessageBox::Icon icon, const QString& title, const QString& text);
+    void setColourChooser(ColourChooser chooser) { questions_.setColourChooser(std::move(chooser)); }
+    void notify(QMessageBox::Icon icon, const QString& title, const QString& text);
 
     // ---- Operations ----
     // Loads FOLDER as a kit folder (what selecting it in the tree does) and
     // highlights it in the tree when the tree shows it. Asks nothing: unsaved
     // edits give way, as when the user chose Discard.
     void LoadKitFolder(const std::filesystem::path& folder);
-    void LoadKitFolder(const QString& folder) { LoadKitFolder(std::filesystem::path(folder.toStdU16String())); }
+    void LoadKitFolder(const QString& folder) { LoadKitFolder(textPath(folder)); }
     // "Save Changed": writes the editor's values into the folder loaded and highlighted.
     void SaveKitConfig();
-    // "Open GDB": asks for the GDB folder, then opens it with OpenGdb.
+    // "Open GDB": asks for the GDB folder, then opens it with openGdb.
     void ChooseGdbRoot();
     // Opens the GDB folder ROOT (a path as the user gave it): asks what becomes of
     // unsaved edits first, roots the tree there and remembers it, then highlights
     // and loads KIT when one is given. False when nothing changed: the user
     // stayed, or ROOT is no GDB folder (the user is told why).
-    bool OpenGdb(const QString& root, const std::optional<std::filesystem::path>& kit = std::nullopt);
+    bool openGdb(const QString& root, const std::optional<std::filesystem::path>& kit = std::nullopt);
     // Ends the program: runs the shutdown the first time only. Asks nothing.
-    void RunShutdown();
-    bool ShutdownDone() const { return shutdownDone_; }
+    void runShutdown();
+    bool shutdownDone() const { return shutdownDone_; }
     // Whether the user changed a value of the loaded kit since it was loaded or saved.
-    bool HasUnsavedChanges() const;
+    bool hasUnsavedChanges() const;
 
     // The values the list fields and colour fields show, by key-table row.
-    KitConfig EditorValues() const;
+    KitConfig editorValues() const;
     // Shows VALUES: a list value that is no entry of its field leaves the field as
     // it was; "" clears the field's selection. Runs no pick handler.
-    void ShowEditorValues(const KitConfig& values);
+    void showEditorValues(const KitConfig& values);
 
     const std::string& KitText() const { return session_->KitText(); }
-    const Settings& CurrentSettings() const { return settings_; }
+    const Settings& currentSettings() const { return settings_; }
     // The folder loaded, as shown (native separators), or "" when none is.
-    QString LoadedFolder() const;
-    const std::optional<std::filesystem::path>& LoadedFolderPath() const { return session_->Folder(); }
+    QString loadedFolder() const;
+    const std::optional<std::filesystem::path>& loadedFolderPath() const { return session_->Folder(); }
     // The kit being edited.
     KitSession& Session() const { return *session_; }
     SettingGroups& Groups() const { return *groups_; }
@@ -143,25 +144,25 @@ public:
     // The colour ColorPicker2(index) shows and its colour dialog opens on: its
     // field's colour while the field holds six hexadecimal digits, otherwise the
     // last such colour (black at start).
-    QColor PickerColour(int index) const;
+    QColor pickerColour(int index) const;
 
 public slots:
     // ---- Behaviours of the setting rows ----
     // The handlers of the user's picks (never of a value the program sets). Each
     // runs inside the step that records the pick.
-    void OnColourPicked(int index);        // ColorPicker2(index) clicked
+    void onColourPicked(int index);        // ColorPicker2(index) clicked
     void OnShortNumberPicked(int index);   // ComboBox3(index) picked
     void OnBackNumberPicked(int index);    // ComboBox4(index) picked
     void OnFrontNumberPicked(int index);   // ComboBox5(index) picked
     // FlatEdit2(index) changed, by loading, typing or a pick: six hexadecimal
     // digits become the colour its picker shows; any other text leaves the picker as it is.
-    void OnColourTextChanged(int index);
+    void onColourTextChanged(int index);
     // scrollBarNumber: 2, 3, 4 or 6; runs on every value change of that bar.
-    void OnPagingScrollBarChanged(int scrollBarNumber);
+    void onPagingScrollBarChanged(int scrollBarNumber);
 
     // ---- Help menu (Form1Help.cpp) ----
-    void CheckForUpdate();
-    void ShowAbout();
+    void checkForUpdate();
+    void showAbout();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -171,36 +172,36 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void BuildMenus();
-    void KeepOnScreen();
-    void BuildLeftColumn(QWidget* client);
-    void BuildStatusStrip(QWidget* client);
-    void ShowTreeRoot(const std::optional<std::string>& root);
+    void buildMenus();
+    void keepOnScreen();
+    void buildLeftColumn(QWidget* client);
+    void buildStatusStrip(QWidget* client);
+    void showTreeRoot(const std::optional<std::string>& root);
 
     // ---- The loaded kit ----
-    void LoadFolder(const std::filesystem::path& folder);
+    void loadFolder(const std::filesystem::path& folder);
     // Nothing is loaded any more: nothing to edit or save, the title picture shows.
-    void UnloadKit();
-    void OnLoadedFolderGone();
+    void unloadKit();
+    void onLoadedFolderGone();
     // Asks what becomes of unsaved edits before the kit is left; false: stay.
-    bool MayLeaveKit();
+    bool mayLeaveKit();
     // Writes the kit; true when the disk holds what the editor shows afterwards.
-    bool SaveLoadedKit();
+    bool saveLoadedKit();
     // The folder as the status strip and the questions name it: below the GDB root when it is there.
-    QString FolderText(const std::filesystem::path& folder) const;
-    void ShowFolderPath();
+    QString folderText(const std::filesystem::path& folder) const;
+    void showFolderPath();
     // Save, Undo, Redo and the unsaved mark, as the kit's state is now.
-    void ShowKitState();
+    void showKitState();
     // Places the samples for the kit just loaded, from what its lists show.
-    void LayOutNumberSamples();
+    void layOutNumberSamples();
 
     // ---- Edits: each pick with its handler, or a field's typing, is one step ----
-    void OnListPicked(int array, int index);
-    void OnColourPickedByUser(int index);
-    void OnColourTyped(int index);
+    void onListPicked(int array, int index);
+    void onColourPickedByUser(int index);
+    void onColourTyped(int index);
     // The step name of a key-table row: its caption, with its group's where the
     // caption alone names several rows.
-    static QString StepName(std::size_t row);
+    static QString stepName(std::size_t row);
 
     std::filesystem::path tempFolder_;
     std::filesystem::path settingsReadFolder_;
@@ -232,15 +233,15 @@ private:
     QLabel* unsavedMark_ = nullptr;
 
     // ---- Members of the Help menu (Form1Help.cpp) ----
-    UrlOpener urlOpener_ = OpenUrlOnDesktop;
+    UrlOpener urlOpener_ = openUrlOnDesktop;
     UpdateCheck* updateCheck_ = nullptr;  // made by the first check
     QPointer<Dialog1> aboutWindow_;       // made by About, gone when the user closes it
-    UrlOpener ForwardToUrlOpener();
+    UrlOpener forwardToUrlOpener();
 
 public:
     // ---- Seams of the Help menu (Form1Help.cpp) ----
     // Where the update and About windows send their links: the desktop by default.
-    void SetUrlOpener(UrlOpener opener) { urlOpener_ = std::move(opener); }
+    void setUrlOpener(UrlOpener opener) { urlOpener_ = std::move(opener); }
     // The update check, made on first use; tests point it at their own server.
     UpdateCheck& updateCheck();
     // The About window while it exists.

@@ -55,7 +55,7 @@ bool ImageView::loadPicture(const std::filesystem::path& path) {
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
-    return showLoaded(reader.read(), PathText(path));
+    return showLoaded(reader.read(), pathText(path));
 }
 
 bool ImageView::loadPicture(const QString& path) {
@@ -120,7 +120,7 @@ void ImageView::setTwipGeometry(double left, double top, double width, double he
 
 void ImageView::applyGeometry() {
     // Negative sizes collapse to nothing rather than flipping the view.
-    setGeometry(TwipRect(left_, top_, std::max(0.0, width_), std::max(0.0, height_)));
+    setGeometry(twipRect(left_, top_, std::max(0.0, width_), std::max(0.0, height_)));
 }
 
 void ImageView::paintEvent(QPaintEvent*) {

@@ -55,11 +55,11 @@ public:
     // The edit is on screen already when it is recorded: the first redo is the push's.
     void redo() override {
         if (pushed_) {
-            session_.Apply(after_);
+            session_.apply(after_);
         }
         pushed_ = true;
     }
-    void undo() override { session_.Apply(before_); }
+    void undo() override { session_.apply(before_); }
 
 private:
     KitSession& session_;
@@ -79,7 +79,7 @@ KitSession::~KitSession() {
     history_.clear();
 }
 
-void KitSession::ShowAll(const KitConfig& values) { values_ = showValues_ ? showValues_(values) : values; }
+void KitSession::showAll(const KitConfig& values) { values_ = showValues_ ? showValues_(values) : values; }
 
 LoadResult KitSession::Load(const std::filesystem::path& folder, const std::filesystem::path& tempFolder) {
     KitConfig values = readValues_ ? readValues_() : values_;
@@ -89,13 +89,13 @@ LoadResult KitSession::Load(const std::filesystem::path& folder, const std::file
     stamp_ = result.configStamp;
     openTyping_ = 0;
     history_.clear();
-    ShowAll(values);
+    showAll(values);
     saved_ = values_;
     emit changed();
     return result;
 }
 
-void KitSession::Unload() {
+void KitSession::unload() {
     folder_.reset();
     savable_ = false;
     openTyping_ = 0;
@@ -103,14 +103,14 @@ void KitSession::Unload() {
     emit changed();
 }
 
-void KitSession::StopSaving() {
+void KitSession::stopSaving() {
     savable_ = false;
     emit changed();
 }
 
-bool KitSession::HasUnsavedEdits() const { return CanSave() && !history_.isClean() && values_ != saved_; }
+bool KitSession::hasUnsavedEdits() const { return canSave() && !history_.isClean() && values_ != saved_; }
 
-void KitSession::RecordEdit(const QString& name, const KitConfig& after, const SamplePlacement& before,
+void KitSession::recordEdit(const QString& name, const KitConfig& after, const SamplePlacement& before,
                             const SamplePlacement& placed) {
     EditRecord was;
     EditRecord now;
@@ -129,12 +129,12 @@ void KitSession::RecordEdit(const QString& name, const KitConfig& after, const S
     if (now.values.empty() && now.samples.empty()) {
         return;
     }
-    CloseTyping();
+    closeTyping();
     values_ = after;
     history_.push(new Step(*this, name, std::move(was), std::move(now), 0));
 }
 
-void KitSession::RecordTyping(const QString& name, std::size_t row, const KitConfig& after) {
+void KitSession::recordTyping(const QString& name, std::size_t row, const KitConfig& after) {
     if (row >= kKeyCount || values_[row] == after[row]) {
         return;
     }
@@ -151,21 +151,21 @@ void KitSession::RecordTyping(const QString& name, std::size_t row, const KitCon
 }
 
 void KitSession::Undo() {
-    CloseTyping();
+    closeTyping();
     history_.undo();
 }
 
 void KitSession::Redo() {
-    CloseTyping();
+    closeTyping();
     history_.redo();
 }
 
-void KitSession::Apply(const EditRecord& record) {
+void KitSession::apply(const EditRecord& record) {
     KitConfig values = values_;
     for (const auto& [row, text] : record.values) {
         values[row] = text;
     }
-    ShowAll(values);
+    showAll(values);
     if (placeSamples_ && !record.samples.empty()) {
         placeSamples_(record.samples);
     }
@@ -173,7 +173,7 @@ void KitSession::Apply(const EditRecord& record) {
 }
 
 KitSession::SaveOutcome KitSession::Save(const std::filesystem::path& tempFolder, bool overwrite) {
-    if (!CanSave()) {
+    if (!canSave()) {
         return {};
     }
     if (readValues_) {
@@ -190,8 +190,8 @@ KitSession::SaveOutcome KitSession::Save(const std::filesystem::path& tempFolder
         return {changedOnDisk ? SaveStatus::ChangedOnDisk : SaveStatus::Failed, saved.error()};
     }
     stamp_ = *saved;
-    CloseTyping();
-    ShowAll(values);
+    closeTyping();
+    showAll(values);
     saved_ = values_;
     history_.setClean();
     emit changed();

@@ -55,19 +55,19 @@ public:
     explicit KitSession(QObject* parent = nullptr);
     ~KitSession() override;
 
-    void SetShowValues(ShowValues show) { showValues_ = std::move(show); }
-    void SetPlaceSamples(PlaceSamples place) { placeSamples_ = std::move(place); }
+    void setShowValues(ShowValues show) { showValues_ = std::move(show); }
+    void setPlaceSamples(PlaceSamples place) { placeSamples_ = std::move(place); }
     // Loading starts from, and saving writes, what the fields show: a field set by
     // other means than an edit is taken as it stands.
-    void SetReadValues(ReadValues read) { readValues_ = std::move(read); }
+    void setReadValues(ReadValues read) { readValues_ = std::move(read); }
 
     // ---- Loading ----
     // Loads FOLDER the way selecting it does and shows its values; the history
     // starts afresh. The result tells the window what else to show.
     LoadResult Load(const std::filesystem::path& folder, const std::filesystem::path& tempFolder);
     // Nothing is loaded any more; the values stay as shown.
-    void Unload();
-    bool IsLoaded() const { return folder_.has_value(); }
+    void unload();
+    bool isLoaded() const { return folder_.has_value(); }
     const std::optional<std::filesystem::path>& Folder() const { return folder_; }
     // The kit text: the last config.txt read, kept across folders.
     const std::string& KitText() const { return kitText_; }
@@ -75,24 +75,24 @@ public:
     // ---- State ----
     const KitConfig& Values() const { return values_; }
     // Whether Save may write the kit: loaded, and the folder is one the user can edit.
-    bool CanSave() const { return folder_.has_value() && savable_; }
+    bool canSave() const { return folder_.has_value() && savable_; }
     // The window no longer shows the loaded folder as the one to save into.
-    void StopSaving();
+    void stopSaving();
     // Edits that saving would keep and leaving would lose: the history moved away
     // from the saved point and the values differ from the saved ones.
-    bool HasUnsavedEdits() const;
+    bool hasUnsavedEdits() const;
 
     // ---- Editing ----
     // Records the user's edit NAME: the fields now show AFTER (the values before
     // are the ones this document holds), the samples moved from BEFORE to
     // PLACED. An edit that changed nothing is no step.
-    void RecordEdit(const QString& name, const KitConfig& after, const SamplePlacement& before,
+    void recordEdit(const QString& name, const KitConfig& after, const SamplePlacement& before,
                     const SamplePlacement& placed);
-    // Typing in the colour field of ROW: one step for the whole typing, until CloseTyping.
-    void RecordTyping(const QString& name, std::size_t row, const KitConfig& after);
+    // Typing in the colour field of ROW: one step for the whole typing, until closeTyping.
+    void recordTyping(const QString& name, std::size_t row, const KitConfig& after);
     // The field typed in lost the focus: the next typing is a step of its own.
-    void CloseTyping() { openTyping_ = 0; }
-    bool IsTyping() const { return openTyping_ != 0; }
+    void closeTyping() { openTyping_ = 0; }
+    bool isTyping() const { return openTyping_ != 0; }
     QUndoStack& History() { return history_; }
     void Undo();
     void Redo();
@@ -115,8 +115,8 @@ signals:
 
 private:
     class Step;
-    void Apply(const EditRecord& record);
-    void ShowAll(const KitConfig& values);
+    void apply(const EditRecord& record);
+    void showAll(const KitConfig& values);
 
     ShowValues showValues_;
     PlaceSamples placeSamples_;

@@ -55,7 +55,7 @@ NumberSamples::NumberSamples(QWidget* client, const QWidget* preview) : QObject(
         view->setObjectName(QLatin1String(design.name));
         view->setTwipGeometry(design.start.left, design.start.top, design.start.width, design.start.height);
         // The samples start hidden (opacity 0): their digits are drawn when first shown.
-        view->setDrawnPicture(design.picture, SampleDigit);
+        view->setDrawnPicture(design.picture, sampleDigit);
         if (design.rotation != 0) {
             view->setRotation(design.rotation);
         }
@@ -96,38 +96,38 @@ void NumberSamples::Place(const std::vector<std::pair<Sample, SampleView>>& samp
     }
 }
 
-void NumberSamples::PickShortNumber(std::array<std::string, 5>& lists, int index) {
+void NumberSamples::pickShortNumber(std::array<std::string, 5>& lists, int index) {
     ShortNumberState state;
     state.lists = lists;
     state.right = ReadView(*View(Sample::RightShort));
     state.left = ReadView(*View(Sample::LeftShort));
-    vardolin::ui::PickShortNumber(state, index);
+    vardolin::ui::pickShortNumber(state, index);
     lists = state.lists;
     Write(Sample::RightShort, state.right);
     Write(Sample::LeftShort, state.left);
 }
 
-void NumberSamples::PickBackNumber(std::array<std::string, 5>& lists, int index) {
+void NumberSamples::pickBackNumber(std::array<std::string, 5>& lists, int index) {
     BackNumberState state;
     state.lists = lists;
     state.sample = ReadView(*View(Sample::Back));
-    vardolin::ui::PickBackNumber(state, index);
+    vardolin::ui::pickBackNumber(state, index);
     lists = state.lists;
     Write(Sample::Back, state.sample);
 }
 
-void NumberSamples::PickFrontNumber(std::array<std::string, 4>& lists, int index) {
+void NumberSamples::pickFrontNumber(std::array<std::string, 4>& lists, int index) {
     FrontNumberState state;
     state.lists = lists;
     state.sample = ReadView(*View(Sample::Front));
-    vardolin::ui::PickFrontNumber(state, index);
+    vardolin::ui::pickFrontNumber(state, index);
     lists = state.lists;
     Write(Sample::Front, state.sample);
 }
 
-void NumberSamples::LayOut(const std::array<std::string, 5>& shortLists, const std::array<std::string, 5>& backLists,
+void NumberSamples::layOut(const std::array<std::string, 5>& shortLists, const std::array<std::string, 5>& backLists,
                            const std::array<std::string, 4>& frontLists) {
-    const SampleLayout layout = LayOutSamples(shortLists, backLists, frontLists);
+    const SampleLayout layout = layOutSamples(shortLists, backLists, frontLists);
     // Each view keeps its opacity and visibility: loading decides those.
     auto place = [this](Sample sample, const SampleView& laidOut) {
         SampleView after = ReadView(*View(sample));
@@ -143,7 +143,7 @@ void NumberSamples::LayOut(const std::array<std::string, 5>& shortLists, const s
     place(Sample::LeftShort, layout.left);
 }
 
-void NumberSamples::ShowForKit(int backOpacity, int frontOpacity, bool backHighlight) {
+void NumberSamples::showForKit(int backOpacity, int frontOpacity, bool backHighlight) {
     View(Sample::Back)->setOpacity(backOpacity);
     if (backHighlight) {
         View(Sample::Back)->setHighQuality(true);

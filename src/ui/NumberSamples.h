@@ -34,14 +34,14 @@ public:
 
     // A pick in the "Short Number", "Back Number" or "Front Number" list INDEX,
     // whose lists show LISTS: moves the samples and fills in LISTS.
-    void PickShortNumber(std::array<std::string, 5>& lists, int index);
-    void PickBackNumber(std::array<std::string, 5>& lists, int index);
-    void PickFrontNumber(std::array<std::string, 4>& lists, int index);
+    void pickShortNumber(std::array<std::string, 5>& lists, int index);
+    void pickBackNumber(std::array<std::string, 5>& lists, int index);
+    void pickFrontNumber(std::array<std::string, 4>& lists, int index);
     // Places the samples for a kit whose lists show these texts; changes no opacity.
-    void LayOut(const std::array<std::string, 5>& shortLists, const std::array<std::string, 5>& backLists,
+    void layOut(const std::array<std::string, 5>& shortLists, const std::array<std::string, 5>& backLists,
                 const std::array<std::string, 4>& frontLists);
     // The back and front samples as loading decides them; the short ones are not touched.
-    void ShowForKit(int backOpacity, int frontOpacity, bool backHighlight);
+    void showForKit(int backOpacity, int frontOpacity, bool backHighlight);
 
 private:
     void Write(Sample sample, const SampleView& after);

@@ -7,7 +7,7 @@ namespace {
 int LastFirstPageRow(PagedGroup group) { return group == PagedGroup::Colour ? 5 : 3; }
 
 void SetRow(std::vector<VisibilityStep>& steps, PagedGroup group, int row, bool visible) {
-    for (int slot = 0; slot < ControlsPerRow(group); ++slot) {
+    for (int slot = 0; slot < controlsPerRow(group); ++slot) {
         steps.push_back({slot, row, visible});
     }
 }
@@ -15,7 +15,7 @@ void SetRow(std::vector<VisibilityStep>& steps, PagedGroup group, int row, bool 
 }  // namespace
 
 // They are hidden in reverse ("Back Name": row 5 goes before row 4, and row 4 comes back first).
-std::vector<int> SecondPageRows(PagedGroup group) {
+std::vector<int> secondPageRows(PagedGroup group) {
     switch (group) {
     case PagedGroup::Colour:
         return {6};
@@ -28,11 +28,11 @@ std::vector<int> SecondPageRows(PagedGroup group) {
     return {4};
 }
 
-int ControlsPerRow(PagedGroup group) { return group == PagedGroup::Colour ? 3 : 2; }
+int controlsPerRow(PagedGroup group) { return group == PagedGroup::Colour ? 3 : 2; }
 
-std::vector<VisibilityStep> PagingSteps(PagedGroup group, std::int32_t scrollValue) {
+std::vector<VisibilityStep> pagingSteps(PagedGroup group, std::int32_t scrollValue) {
     std::vector<VisibilityStep> steps;
-    const std::vector<int> secondPage = SecondPageRows(group);
+    const std::vector<int> secondPage = secondPageRows(group);
     const int lastFirstRow = LastFirstPageRow(group);
     if (scrollValue <= kLastFirstPageValue) {
         for (auto row = secondPage.rbegin(); row != secondPage.rend(); ++row) {

@@ -30,14 +30,14 @@ inline constexpr int kLastFirstPageValue = 4;
 
 // The rows of the group's second page, in the order they are shown; they stand
 // in the places of the first page's first rows.
-std::vector<int> SecondPageRows(PagedGroup group);
+std::vector<int> secondPageRows(PagedGroup group);
 
 // Number of controls in each row of the group (3 for colour rows, 2 otherwise).
-int ControlsPerRow(PagedGroup group);
+int controlsPerRow(PagedGroup group);
 
 // Every control of the group gets a step, so the outcome depends on the value
 // alone and running it twice changes nothing. All hiding comes before any
 // showing: the rows of the two pages share places and never show together.
-std::vector<VisibilityStep> PagingSteps(PagedGroup group, std::int32_t scrollValue);
+std::vector<VisibilityStep> pagingSteps(PagedGroup group, std::int32_t scrollValue);
 
 }  // namespace vardolin::ui

@@ -11,7 +11,7 @@
 namespace vardolin::ui {
 
 // The path as shown; bytes that are no UTF-8 show as the replacement character.
-inline QString PathText(const std::filesystem::path& path) {
+inline QString pathText(const std::filesystem::path& path) {
 #ifdef _WIN32
     return QString::fromStdWString(path.native());
 #else
@@ -20,6 +20,6 @@ inline QString PathText(const std::filesystem::path& path) {
 }
 
 // The path a text names (a text the user or the settings file gave).
-inline std::filesystem::path TextPath(const QString& text) { return std::filesystem::path(text.toStdU16String()); }
+inline std::filesystem::path textPath(const QString& text) { return std::filesystem::path(text.toStdU16String()); }
 
 }  // namespace vardolin::ui

@@ -107,7 +107,7 @@ QImage ToPalette(const QImage& source) {
 
 }  // namespace
 
-QImage ShirtPicture(int size) {
+QImage shirtPicture(int size) {
     QImage image(size, size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -120,14 +120,14 @@ namespace {
 QIcon DrawWindowIcon() {
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128}) {
-        QImage image = ShirtPicture(size);
+        QImage image = shirtPicture(size);
         if (size == 16) {
             // 256 colours: 16 x 16 pixels cannot hold more, so the palette is exact.
             image = ToPalette(image);
         } else if (size <= 32) {
             // True colour: every pixel either shirt or background, no partial alpha.
             image = image.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_ARGB32);
-            const QImage mask = ShirtPicture(size).createAlphaMask(Qt::ThresholdAlphaDither);
+            const QImage mask = shirtPicture(size).createAlphaMask(Qt::ThresholdAlphaDither);
             for (int y = 0; y < size; ++y) {
                 for (int x = 0; x < size; ++x) {
                     if (mask.pixelIndex(x, y) == 0) {
@@ -184,7 +184,7 @@ private:
 
 QIcon WindowIcon() { return QIcon(new WindowIconEngine); }
 
-QImage TitlePicture(QSize size) {
+QImage titlePicture(QSize size) {
     constexpr int kSide = 1024;
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (size.isEmpty()) {
@@ -209,7 +209,7 @@ QImage TitlePicture(QSize size) {
     painter.drawEllipse(ring);
     PaintShirt(painter, ring.adjusted(70, 70, -70, -70));
 
-    QFont title = ArialFont();
+    QFont title = arialFont();
     title.setBold(true);
     title.setPixelSize(150);
     title.setLetterSpacing(QFont::AbsoluteSpacing, 8);
@@ -217,7 +217,7 @@ QImage TitlePicture(QSize size) {
     painter.setPen(kDarkBlue);
     painter.drawText(QRectF(0, 600, kSide, 200), Qt::AlignCenter, QStringLiteral("VARDOLIN"));
 
-    QFont subtitle = ArialFont();
+    QFont subtitle = arialFont();
     subtitle.setBold(true);
     subtitle.setPixelSize(54);
     subtitle.setLetterSpacing(QFont::AbsoluteSpacing, 6);
@@ -226,7 +226,7 @@ QImage TitlePicture(QSize size) {
     return image;
 }
 
-QImage SampleDigit(QSize size) {
+QImage sampleDigit(QSize size) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     if (size.isEmpty()) {
@@ -234,7 +234,7 @@ QImage SampleDigit(QSize size) {
     }
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    QFont font = ArialFont();
+    QFont font = arialFont();
     font.setBold(true);
     font.setPixelSize(100);
     const QString digit = QStringLiteral("5");
@@ -297,6 +297,6 @@ private:
 
 }  // namespace
 
-QIcon ColourSwatch(const QColor& colour) { return QIcon(new SwatchEngine(colour)); }
+QIcon colourSwatch(const QColor& colour) { return QIcon(new SwatchEngine(colour)); }
 
 }  // namespace vardolin::ui

@@ -79,7 +79,7 @@ Questions::Questions(QWidget* parent)
       asker_(DefaultAsker),
       colourChooser_(DefaultColourChooser) {}
 
-void Questions::Notify(QMessageBox::Icon icon, const QString& title, const QString& text) const {
+void Questions::notify(QMessageBox::Icon icon, const QString& title, const QString& text) const {
     if (notifier_) {
         notifier_(parent_, icon, title, text);
     }
@@ -89,11 +89,11 @@ Answer Questions::Ask(const QString& title, const QString& text, const std::vect
     return asker_ ? asker_(parent_, title, text, answers) : Answer::Cancel;
 }
 
-QString Questions::ChooseFolder(const QString& title, const QString& startFolder) const {
+QString Questions::chooseFolder(const QString& title, const QString& startFolder) const {
     return folderChooser_ ? folderChooser_(parent_, title, startFolder) : QString();
 }
 
-std::optional<QColor> Questions::ChooseColour(const QColor& current) const {
+std::optional<QColor> Questions::chooseColour(const QColor& current) const {
     const ColourChooser& ask = colourChooser_ ? colourChooser_ : ColourChooser(DefaultColourChooser);
     return ask(parent_, current);
 }

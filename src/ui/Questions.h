@@ -34,15 +34,15 @@ public:
     explicit Questions(QWidget* parent);
 
     void SetNotifier(Notifier notifier) { notifier_ = std::move(notifier); }
-    void SetFolderChooser(FolderChooser chooser) { folderChooser_ = std::move(chooser); }
-    void SetAsker(Asker asker) { asker_ = std::move(asker); }
-    void SetColourChooser(ColourChooser chooser) { colourChooser_ = std::move(chooser); }
+    void setFolderChooser(FolderChooser chooser) { folderChooser_ = std::move(chooser); }
+    void setAsker(Asker asker) { asker_ = std::move(asker); }
+    void setColourChooser(ColourChooser chooser) { colourChooser_ = std::move(chooser); }
 
-    void Notify(QMessageBox::Icon icon, const QString& title, const QString& text) const;
+    void notify(QMessageBox::Icon icon, const QString& title, const QString& text) const;
     // Cancel when nobody can be asked.
     Answer Ask(const QString& title, const QString& text, const std::vector<Answer>& answers) const;
-    QString ChooseFolder(const QString& title, const QString& startFolder) const;
-    std::optional<QColor> ChooseColour(const QColor& current) const;
+    QString chooseFolder(const QString& title, const QString& startFolder) const;
+    std::optional<QColor> chooseColour(const QColor& current) const;
 
 private:
     QWidget* parent_;

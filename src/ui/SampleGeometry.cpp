@@ -21,7 +21,7 @@ float Twips(double value) { return static_cast<float>(value); }
 
 }  // namespace
 
-std::int64_t ListNumber(std::string_view text) {
+std::int64_t listNumber(std::string_view text) {
     // Nine digits at most: every real entry fits with room to spare, and the
     // arithmetic below can never overflow on a longer text.
     if (text.empty() || text.size() > 9) {
@@ -37,7 +37,7 @@ std::int64_t ListNumber(std::string_view text) {
     return value;
 }
 
-std::int64_t RoundHalfEven(double value) {
+std::int64_t roundHalfEven(double value) {
     if (std::isnan(value)) {
         return 0;
     }
@@ -58,18 +58,18 @@ std::int64_t RoundHalfEven(double value) {
     return whole;
 }
 
-std::int64_t DivTwo(double operand) {
+std::int64_t divTwo(double operand) {
     // Integer division truncates toward zero, which drops the remainder.
-    return RoundHalfEven(operand) / 2;
+    return roundHalfEven(operand) / 2;
 }
 
-void PickShortNumber(ShortNumberState& state, int index) {
+void pickShortNumber(ShortNumberState& state, int index) {
     auto& lists = state.lists;
     FillIfEmpty(lists[kSideList], "0");
 
     switch (index) {
     case 3:  // Side: show the sample of that side only; "Enable" is not consulted.
-        if (ListNumber(lists[kSideList]) == 0) {
+        if (listNumber(lists[kSideList]) == 0) {
             state.right.opacity = 100;
             state.left.opacity = 0;
         } else {
@@ -79,7 +79,7 @@ void PickShortNumber(ShortNumberState& state, int index) {
         FillIfEmpty(lists[kShortEnableList], "0");
         break;
     case 1: {  // Y: both samples move up and down together; 0 is no valid place.
-        std::int64_t y = ListNumber(lists[1]);
+        std::int64_t y = listNumber(lists[1]);
         if (y == 0) {
             lists[1] = "1";
             y = 1;
@@ -90,7 +90,7 @@ void PickShortNumber(ShortNumberState& state, int index) {
         break;
     }
     case 0: {  // X: the two samples mirror each other about the preview's centre line.
-        std::int64_t x = ListNumber(lists[0]);
+        std::int64_t x = listNumber(lists[0]);
         if (x == 0) {
             lists[0] = "1";
             x = 1;
@@ -100,11 +100,11 @@ void PickShortNumber(ShortNumberState& state, int index) {
         break;
     }
     case 4:  // Enable
-        if (ListNumber(lists[kShortEnableList]) == 0) {
+        if (listNumber(lists[kShortEnableList]) == 0) {
             state.left.opacity = 0;
             state.right.opacity = 0;
         } else {
-            PickShortNumber(state, kSideList);
+            pickShortNumber(state, kSideList);
         }
         break;
     default:  // Size, or an index outside the group: nothing beyond the "Side" fill-in.
@@ -112,14 +112,14 @@ void PickShortNumber(ShortNumberState& state, int index) {
     }
 }
 
-void PickBackNumber(BackNumberState& state, int index) {
+void pickBackNumber(BackNumberState& state, int index) {
     auto& lists = state.lists;
     SampleView& sample = state.sample;
 
     if (index == 1) {  // Size: resize about the centre, keeping the aspect ratio.
         sample.visible = false;
-        const double cx = static_cast<double>(sample.left) + static_cast<double>(DivTwo(sample.width));
-        const double cy = static_cast<double>(sample.top) + static_cast<double>(DivTwo(sample.height));
+        const double cx = static_cast<double>(sample.left) + static_cast<double>(divTwo(sample.width));
+        const double cy = static_cast<double>(sample.top) + static_cast<double>(divTwo(sample.height));
         float ratio = sample.height > 0.0f ? sample.width / sample.height : 0.0f;
         if (!std::isfinite(ratio) || ratio <= 0.0f) {
             // A view without a usable shape (never one this window makes):
@@ -127,19 +127,19 @@ void PickBackNumber(BackNumberState& state, int index) {
             ratio = 1.0f;
         }
         if (!lists[1].empty()) {
-            std::int64_t h = 130 * ListNumber(lists[1]);
+            std::int64_t h = 130 * listNumber(lists[1]);
             if (h == 0) {
                 h = 60;  // Size 0 still leaves a sample to see.
             }
             const float width = ratio * static_cast<float>(h);
-            sample.left = Twips(cx - static_cast<double>(DivTwo(width)));
-            sample.top = Twips(cy - static_cast<double>(DivTwo(static_cast<double>(h))));
+            sample.left = Twips(cx - static_cast<double>(divTwo(width)));
+            sample.top = Twips(cy - static_cast<double>(divTwo(static_cast<double>(h))));
             sample.width = width;
             sample.height = static_cast<float>(h);
         }
         sample.visible = true;
     } else if (index == 0) {  // Y: higher values lift the sample; no value lifts it to the top.
-        const double lift = lists[0].empty() ? 5500.0 : 110.0 * static_cast<double>(ListNumber(lists[0]));
+        const double lift = lists[0].empty() ? 5500.0 : 110.0 * static_cast<double>(listNumber(lists[0]));
         sample.visible = false;
         sample.top = Twips(5500.0 - lift);
         sample.visible = true;
@@ -151,11 +151,11 @@ void PickBackNumber(BackNumberState& state, int index) {
     }
 }
 
-void PickFrontNumber(FrontNumberState& state, int index) {
+void pickFrontNumber(FrontNumberState& state, int index) {
     auto& lists = state.lists;
     // Here "X" moves the sample up and down and "Y" sideways.
-    const auto x = static_cast<double>(ListNumber(lists[0]));
-    const auto y = static_cast<double>(ListNumber(lists[1]));
+    const auto x = static_cast<double>(listNumber(lists[0]));
+    const auto y = static_cast<double>(listNumber(lists[1]));
     FillIfEmpty(lists[3], "1");
 
     switch (index) {
@@ -166,31 +166,31 @@ void PickFrontNumber(FrontNumberState& state, int index) {
         state.sample.left = Twips(1680.0 + 90.0 * y);
         break;
     case 3:
-        state.sample.opacity = ListNumber(lists[3]) != 0 ? 100 : 0;
+        state.sample.opacity = listNumber(lists[3]) != 0 ? 100 : 0;
         break;
     default:  // Size: nothing beyond the "Enable" fill-in.
         break;
     }
 }
 
-SampleLayout LayOutSamples(const std::array<std::string, 5>& shortLists, const std::array<std::string, 5>& backLists,
+SampleLayout layOutSamples(const std::array<std::string, 5>& shortLists, const std::array<std::string, 5>& backLists,
                            const std::array<std::string, 4>& frontLists) {
     ShortNumberState shortNumber;
     shortNumber.lists = shortLists;
-    PickShortNumber(shortNumber, 0);
-    PickShortNumber(shortNumber, 1);
+    pickShortNumber(shortNumber, 0);
+    pickShortNumber(shortNumber, 1);
 
     // "Size" before "Y": the size is taken about the start rectangle's centre,
     // and the top is then exactly the one "Y" gives.
     BackNumberState backNumber;
     backNumber.lists = backLists;
-    PickBackNumber(backNumber, 1);
-    PickBackNumber(backNumber, 0);
+    pickBackNumber(backNumber, 1);
+    pickBackNumber(backNumber, 0);
 
     FrontNumberState frontNumber;
     frontNumber.lists = frontLists;
-    PickFrontNumber(frontNumber, 0);
-    PickFrontNumber(frontNumber, 1);
+    pickFrontNumber(frontNumber, 0);
+    pickFrontNumber(frontNumber, 1);
 
     return SampleLayout{backNumber.sample, frontNumber.sample, shortNumber.right, shortNumber.left};
 }

@@ -33,14 +33,14 @@ inline constexpr SampleView kLeftShortSampleStart{240, 8520, 375, 375, 0, true};
 // may show no entry at all (a folder without kit files clears it), and a pick
 // must never fail: an empty text, or anything else that is not plain decimal
 // digits, counts as 0.
-std::int64_t ListNumber(std::string_view text);
+std::int64_t listNumber(std::string_view text);
 
 // Whole-number rounding of the window geometry: to the nearest, halves to even.
 // Values beyond the 32-bit range are clamped and a NaN gives 0, so no input
 // reaches undefined behaviour.
-std::int64_t RoundHalfEven(double value);
+std::int64_t roundHalfEven(double value);
 // Rounds the operand (nearest, halves to even), then halves it dropping the remainder.
-std::int64_t DivTwo(double operand);
+std::int64_t divTwo(double operand);
 
 // "Short Number": lists are ComboBox3(0..4): X, Y, Size, Side, Enable.
 struct ShortNumberState {
@@ -48,21 +48,21 @@ struct ShortNumberState {
     SampleView right = kRightShortSampleStart;  // drawn turned by 270 degrees
     SampleView left = kLeftShortSampleStart;    // drawn turned by 90 degrees
 };
-void PickShortNumber(ShortNumberState& state, int index);
+void pickShortNumber(ShortNumberState& state, int index);
 
 // "Back Number": lists are ComboBox4(0..4): Y, Size, Style, Spacing, Enable.
 struct BackNumberState {
     std::array<std::string, 5> lists;
     SampleView sample = kBackSampleStart;
 };
-void PickBackNumber(BackNumberState& state, int index);
+void pickBackNumber(BackNumberState& state, int index);
 
 // "Front Number": lists are ComboBox5(0..3): X, Y, Size, Enable.
 struct FrontNumberState {
     std::array<std::string, 4> lists;
     SampleView sample = kFrontSampleStart;
 };
-void PickFrontNumber(FrontNumberState& state, int index);
+void pickFrontNumber(FrontNumberState& state, int index);
 
 // Where the samples stand for a kit whose lists show these texts: the picks of
 // each list that places a sample ("Size" then "Y" for the back number, "X" and
@@ -76,7 +76,7 @@ struct SampleLayout {
     SampleView right;
     SampleView left;
 };
-SampleLayout LayOutSamples(const std::array<std::string, 5>& shortLists, const std::array<std::string, 5>& backLists,
+SampleLayout layOutSamples(const std::array<std::string, 5>& shortLists, const std::array<std::string, 5>& backLists,
                            const std::array<std::string, 4>& frontLists);
 
 }  // namespace vardolin::ui

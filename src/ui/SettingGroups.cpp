@@ -99,31 +99,31 @@ std::optional<std::size_t> SettingGroups::Row(int array, int index) { return Fin
 
 SettingGroups::SettingGroups(QWidget* client) : QObject(client) {
     for (std::size_t group = 0; group < std::size(kGroups); ++group) {
-        BuildGroup(client, group);
+        buildGroup(client, group);
     }
 }
 
-void SettingGroups::BuildGroup(QWidget* client, std::size_t group) {
+void SettingGroups::buildGroup(QWidget* client, std::size_t group) {
     const GroupLayout& g = kGroups[group];
     const int rows = RowCount(g.rowArray);
     const std::size_t firstRow = *Row(g.rowArray, 0);
 
     auto* outer = new QGroupBox(Latin1(kKeyTable[firstRow].group), client);
     outer->setObjectName(QStringLiteral("GroupBox%1").arg(g.outer));
-    outer->setFont(GroupCaptionFont());
-    outer->setGeometry(TwipRect(kGroupLeft, g.top, kGroupWidth, g.height));
+    outer->setFont(groupCaptionFont());
+    outer->setGeometry(twipRect(kGroupLeft, g.top, kGroupWidth, g.height));
     groupBoxes_[static_cast<std::size_t>(g.outer)] = outer;
 
     auto* inner = new InnerPanel(outer);
     inner->setObjectName(QStringLiteral("GroupBox%1").arg(g.outer + 1));
-    inner->setFont(WindowFont());
+    inner->setFont(windowFont());
     inner->setFlat(true);
-    inner->setGeometry(TwipRect(120, 240, g.innerWidth, g.innerHeight));
+    inner->setGeometry(twipRect(120, 240, g.innerWidth, g.innerHeight));
     groupBoxes_[static_cast<std::size_t>(g.outer + 1)] = inner;
 
     auto* bar = new QScrollBar(Qt::Vertical, outer);
     bar->setObjectName(QStringLiteral("ScrollBar%1").arg(g.scrollBar));
-    bar->setGeometry(TwipRect(6720, 240, 255, g.innerHeight));
+    bar->setGeometry(twipRect(6720, 240, 255, g.innerHeight));
     // From 1 (the first page, thumb at the top) to 10 (the second page, thumb at
     // the bottom): one step of either size goes from one page to the other, and
     // where the thumb stands tells which page is shown.
@@ -135,10 +135,10 @@ void SettingGroups::BuildGroup(QWidget* client, std::size_t group) {
     scrollBars_[static_cast<std::size_t>(g.scrollBar)] = bar;
     if (g.pages) {
         connect(bar, &QScrollBar::valueChanged, this,
-                [this, number = g.scrollBar](int) { OnPagingScrollBarChanged(number); });
+                [this, number = g.scrollBar](int) { onPagingScrollBarChanged(number); });
     }
 
-    const std::vector<int> secondPage = g.pages ? SecondPageRows(*g.pages) : std::vector<int>{};
+    const std::vector<int> secondPage = g.pages ? secondPageRows(*g.pages) : std::vector<int>{};
     const int firstSecondPage = secondPage.empty() ? rows : *std::min_element(secondPage.begin(), secondPage.end());
     const QString labelName = QStringLiteral("Label%1").arg(g.rowArray);
     for (int i = 0; i < rows; ++i) {
@@ -159,7 +159,7 @@ void SettingGroups::BuildGroup(QWidget* client, std::size_t group) {
         // longer ones ("Shirt Color 1") are not cut off at the window's font.
         const int designWidth = (g.rowArray == kColourArray && i == 6) ? 1335 : 1215;
         const int labelWidth = std::max(designWidth, g.fieldX[column] - g.labelX[column]);
-        label->setGeometry(TwipRect(g.labelX[column], y, labelWidth, kRowHeight));
+        label->setGeometry(twipRect(g.labelX[column], y, labelWidth, kRowHeight));
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         controls.label = label;
         QList<QWidget*> rowWidgets{label};
@@ -167,15 +167,15 @@ void SettingGroups::BuildGroup(QWidget* client, std::size_t group) {
         if (keyInfo.kind == KeyKind::Colour) {
             auto* edit = new QLineEdit(Latin1(kNoColour), inner);
             edit->setObjectName(ArrayName(QStringLiteral("FlatEdit2"), i));
-            edit->setGeometry(TwipRect(g.fieldX[column], y, 1095, kRowHeight));
+            edit->setGeometry(twipRect(g.fieldX[column], y, 1095, kRowHeight));
             auto* picker = new QPushButton(inner);
             picker->setObjectName(ArrayName(QStringLiteral("ColorPicker2"), i));
-            picker->setGeometry(TwipRect(g.fieldX[column] + 1200, y, 615, kRowHeight));
+            picker->setGeometry(twipRect(g.fieldX[column] + 1200, y, 615, kRowHeight));
             picker->setIconSize(kSwatchSize);
-            picker->setIcon(ColourSwatch(Qt::black));
+            picker->setIcon(colourSwatch(Qt::black));
             picker->setFocusPolicy(Qt::TabFocus);
             connect(picker, &QPushButton::clicked, this, [this, i] { emit colourPickerClicked(i); });
-            connect(edit, &QLineEdit::textChanged, this, [this, i] { OnColourTextChanged(i); });
+            connect(edit, &QLineEdit::textChanged, this, [this, i] { onColourTextChanged(i); });
             connect(edit, &QLineEdit::textEdited, this, [this, i] { emit colourTyped(i); });
             edit->installEventFilter(this);
             controls.field = edit;
@@ -185,7 +185,7 @@ void SettingGroups::BuildGroup(QWidget* client, std::size_t group) {
             auto* list = new ValueList(inner);
             list->setObjectName(ArrayName(QStringLiteral("ComboBox%1").arg(g.rowArray), i));
             list->setMaxVisibleItems(16);
-            list->setGeometry(TwipRect(g.fieldX[column], y, 1575, kRowHeight));
+            list->setGeometry(twipRect(g.fieldX[column], y, 1575, kRowHeight));
             // activated: the user's picks only, never a value the program sets.
             connect(list, &QComboBox::activated, this, [this, array = g.rowArray, i](int) { emit listPicked(array, i); });
             controls.list = list;
@@ -246,9 +246,9 @@ KitConfig SettingGroups::Values() const {
     for (std::size_t row = 0; row < kKeyCount; ++row) {
         const RowControls& controls = rows_[row];
         if (controls.field != nullptr) {
-            values[row] = ToFileText(controls.field->text());
+            values[row] = toFileText(controls.field->text());
         } else {
-            values[row] = controls.list->currentIndex() < 0 ? std::string() : ToFileText(controls.list->currentText());
+            values[row] = controls.list->currentIndex() < 0 ? std::string() : toFileText(controls.list->currentText());
         }
     }
     return values;
@@ -257,7 +257,7 @@ KitConfig SettingGroups::Values() const {
 void SettingGroups::Show(const KitConfig& values) {
     for (std::size_t row = 0; row < kKeyCount; ++row) {
         const RowControls& controls = rows_[row];
-        const QString text = FromFileText(values[row]);
+        const QString text = fromFileText(values[row]);
         if (controls.field != nullptr) {
             if (controls.field->text() != text) {
                 controls.field->setText(text);
@@ -286,7 +286,7 @@ QComboBox* SettingGroups::List(std::string_view key) const {
     return row ? rows_[*row].list : nullptr;
 }
 
-QLineEdit* SettingGroups::ColourField(std::string_view key) const {
+QLineEdit* SettingGroups::colourField(std::string_view key) const {
     const auto row = FindKeyIndex(key);
     return row ? rows_[*row].field : nullptr;
 }
@@ -327,7 +327,7 @@ QGroupBox* SettingGroups::groupBox(int number) const {
     return number >= 1 && number <= 12 ? groupBoxes_[static_cast<std::size_t>(number)] : nullptr;
 }
 
-std::vector<std::string> SettingGroups::ListTexts(int array) const {
+std::vector<std::string> SettingGroups::listTexts(int array) const {
     std::vector<std::string> texts;
     for (int i = 0; const QComboBox* list = comboBox(array, i); ++i) {
         texts.push_back(list->currentText().toStdString());
@@ -335,7 +335,7 @@ std::vector<std::string> SettingGroups::ListTexts(int array) const {
     return texts;
 }
 
-void SettingGroups::ShowListTexts(int array, const std::vector<std::string>& before,
+void SettingGroups::showListTexts(int array, const std::vector<std::string>& before,
                                   const std::vector<std::string>& after) {
     for (std::size_t i = 0; i < after.size() && i < before.size(); ++i) {
         if (after[i] == before[i]) {
@@ -350,14 +350,14 @@ void SettingGroups::ShowListTexts(int array, const std::vector<std::string>& bef
     }
 }
 
-QColor SettingGroups::PickerColour(int index) const {
+QColor SettingGroups::pickerColour(int index) const {
     if (index < 0 || index >= 7 || !pickerColours_[static_cast<std::size_t>(index)].isValid()) {
         return QColor(Qt::black);  // the colour of the field's first text, 000000
     }
     return pickerColours_[static_cast<std::size_t>(index)];
 }
 
-void SettingGroups::OnColourTextChanged(int index) {
+void SettingGroups::onColourTextChanged(int index) {
     const QLineEdit* field = flatEdit(index);
     if (field == nullptr) {
         return;
@@ -367,13 +367,13 @@ void SettingGroups::OnColourTextChanged(int index) {
         return;  // half typed or not a colour: the swatch keeps the last colour
     }
     const QColor colour = QColor::fromRgb(static_cast<QRgb>(text.toUInt(nullptr, 16)));
-    if (colour != PickerColour(index)) {
+    if (colour != pickerColour(index)) {
         pickerColours_[static_cast<std::size_t>(index)] = colour;
-        colorPicker(index)->setIcon(ColourSwatch(colour));
+        colorPicker(index)->setIcon(colourSwatch(colour));
     }
 }
 
-void SettingGroups::OnPagingScrollBarChanged(int scrollBarNumber) {
+void SettingGroups::onPagingScrollBarChanged(int scrollBarNumber) {
     const GroupLayout* layout = nullptr;
     for (const GroupLayout& g : kGroups) {
         if (g.scrollBar == scrollBarNumber && g.pages) {
@@ -384,7 +384,7 @@ void SettingGroups::OnPagingScrollBarChanged(int scrollBarNumber) {
     if (layout == nullptr || bar == nullptr) {
         return;  // ScrollBar1 and ScrollBar5 page nothing
     }
-    for (const VisibilityStep& step : PagingSteps(*layout->pages, bar->value())) {
+    for (const VisibilityStep& step : pagingSteps(*layout->pages, bar->value())) {
         const RowControls* controls = At(layout->rowArray, step.row);
         if (controls == nullptr) {
             continue;

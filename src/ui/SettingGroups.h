@@ -48,7 +48,7 @@ public:
 
     // ---- Controls by key ----
     QComboBox* List(std::string_view key) const;
-    QLineEdit* ColourField(std::string_view key) const;
+    QLineEdit* colourField(std::string_view key) const;
 
     // ---- Controls by the names and indexes of the design ----
     // array: 1, 3, 4, 5 or 6 (ComboBox1 ... ComboBox6); nullptr when out of range.
@@ -61,20 +61,20 @@ public:
     QGroupBox* groupBox(int number) const;      // GroupBox1 ... GroupBox12 (even: inner panels)
 
     // The texts list array ARRAY shows, by index ("" for no entry selected).
-    std::vector<std::string> ListTexts(int array) const;
+    std::vector<std::string> listTexts(int array) const;
     // Shows the texts of list array ARRAY that differ from BEFORE. They are
     // entries of their lists; a text that were none would leave the list as it was.
-    void ShowListTexts(int array, const std::vector<std::string>& before, const std::vector<std::string>& after);
+    void showListTexts(int array, const std::vector<std::string>& before, const std::vector<std::string>& after);
 
     // The colour ColorPicker2(index) shows and its colour dialog opens on: its
     // field's colour while the field holds six hexadecimal digits, otherwise the
     // last such colour (black at start).
-    QColor PickerColour(int index) const;
+    QColor pickerColour(int index) const;
     // FlatEdit2(index) changed, by loading, typing or a pick: six hexadecimal
     // digits become the colour its picker shows; any other text leaves the picker as it is.
-    void OnColourTextChanged(int index);
+    void onColourTextChanged(int index);
     // scrollBarNumber: 2, 3, 4 or 6; runs on every value change of that bar.
-    void OnPagingScrollBarChanged(int scrollBarNumber);
+    void onPagingScrollBarChanged(int scrollBarNumber);
 
     // The key-table row that ComboBox<array>(index), or FlatEdit2(index) for array 2, shows.
     static std::optional<std::size_t> Row(int array, int index);
@@ -102,7 +102,7 @@ private:
         QLineEdit* field = nullptr;
         QPushButton* picker = nullptr;
     };
-    void BuildGroup(QWidget* client, std::size_t group);
+    void buildGroup(QWidget* client, std::size_t group);
     const RowControls* At(int array, int index) const;
 
     std::array<RowControls, kKeyCount> rows_{};

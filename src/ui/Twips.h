@@ -17,7 +17,7 @@ inline double PixelsToTwips(int pixels) { return pixels * kTwipsPerPixel; }
 
 // A rectangle given as left, top, width, height in twips. Edges are rounded,
 // not sizes, so neighbours that touch in twips touch in pixels too.
-inline QRect TwipRect(double left, double top, double width, double height) {
+inline QRect twipRect(double left, double top, double width, double height) {
     const int x1 = TwipsToPixels(left);
     const int y1 = TwipsToPixels(top);
     const int x2 = TwipsToPixels(left + width);
@@ -25,6 +25,6 @@ inline QRect TwipRect(double left, double top, double width, double height) {
     return QRect(x1, y1, x2 - x1, y2 - y1);
 }
 
-inline QPoint TwipPoint(double x, double y) { return QPoint(TwipsToPixels(x), TwipsToPixels(y)); }
+inline QPoint twipPoint(double x, double y) { return QPoint(TwipsToPixels(x), TwipsToPixels(y)); }
 
 }  // namespace vardolin::ui

@@ -4,7 +4,7 @@
 
 namespace vardolin::ui {
 
-bool OpenUrlOnDesktop(const QUrl& address) {
+bool openUrlOnDesktop(const QUrl& address) {
     // Only links of the kinds the help windows show: anything else could start a
     // local program through the desktop's file associations.
     const QString scheme = address.scheme().toLower();

@@ -14,6 +14,6 @@ namespace vardolin::ui {
 using UrlOpener = std::function<bool(const QUrl& address)>;
 
 // QDesktopServices::openUrl: the user's web browser or mail program.
-bool OpenUrlOnDesktop(const QUrl& address);
+bool openUrlOnDesktop(const QUrl& address);
 
 }  // namespace vardolin::ui

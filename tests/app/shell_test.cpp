@@ -22,7 +22,7 @@
 #include "Shell.h"
 #include "fake_process_table.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -73,7 +73,7 @@ TEST(Shell, RegistersOnlyTheControlFilesThatExistInOrder) {
     auto shell = rig.Make();
     const auto dir = ToPath(rig.workingDir.path());
     EXPECT_THAT(rig.started, ElementsAre(Pair("regsvr32 Temp\\Cont.ocx", dir), Pair("regsvr32 Temp\\Fil.ocx", dir)));
-    EXPECT_THAT(shell->StartedProcesses(), UnorderedElementsAre(101u, 102u));
+    EXPECT_THAT(shell->startedProcesses(), UnorderedElementsAre(101u, 102u));
 
     ShellRig none({});
     auto quiet = none.Make();
@@ -154,7 +154,7 @@ struct InstalledRig {
                                                   ToPath(dir.path()), app::ProcessHooks{}, [] {});
         ui::Form1& w = shell->Window();
         w.SetNotifier([this](QWidget*, QMessageBox::Icon, const QString& title, const QString&) { notices << title; });
-        w.SetFolderChooser([this](QWidget*, const QString&, const QString&) {
+        w.setFolderChooser([this](QWidget*, const QString&, const QString&) {
             ++chooserCalls;
             return Gdb();
         });
@@ -255,7 +255,7 @@ TEST(UserConfig, AnUnsetHomeIsTheAccountsHomeForOurSettingsAndQts) {
     ASSERT_NE(account, nullptr);
     const std::filesystem::path home(account->pw_dir);
     ScopedEnvironment environment{{"HOME", std::nullopt}, {"XDG_CONFIG_HOME", std::nullopt}};
-    const app::UserConfig config = app::SetUpUserConfig();
+    const app::UserConfig config = app::setUpUserConfig();
     EXPECT_EQ(config.settingsFolder, home / ".config" / "vardolin");
     EXPECT_FALSE(config.problem);
     EXPECT_EQ(QtSettingsFile(), (home / ".config" / "QtProject.conf").native());
@@ -265,7 +265,7 @@ TEST(UserConfig, ARelativeXdgConfigHomeCountsAsUnset) {
     QTemporaryDir home;
     const std::filesystem::path homePath(QFile::encodeName(home.path()).toStdString());
     ScopedEnvironment environment{{"HOME", homePath.native()}, {"XDG_CONFIG_HOME", "relative/config"}};
-    const app::UserConfig config = app::SetUpUserConfig();
+    const app::UserConfig config = app::setUpUserConfig();
     EXPECT_EQ(config.settingsFolder, homePath / ".config" / "vardolin");
     EXPECT_EQ(QtSettingsFile(), (homePath / ".config" / "QtProject.conf").native());
 }
@@ -279,7 +279,7 @@ TEST(UserConfig, AHomeNamedInBytesThatAreNotUtf8KeepsTheSettingsInIt) {
     const std::filesystem::path home = homes / "ren\xE9";
     std::filesystem::create_directories(home);
     ScopedEnvironment environment{{"HOME", home.native()}, {"XDG_CONFIG_HOME", std::nullopt}};
-    const app::UserConfig config = app::SetUpUserConfig();
+    const app::UserConfig config = app::setUpUserConfig();
     EXPECT_EQ(config.settingsFolder.native(), home.native() + "/.config/vardolin");
     // Qt can name that folder only lossily: its own settings are kept nowhere rather than beside it.
     EXPECT_NE(QtSettingsFile().rfind(home.native(), 0), 0u);
@@ -303,4 +303,4 @@ TEST(UserConfig, AHomeNamedInBytesThatAreNotUtf8KeepsTheSettingsInIt) {
 #endif
 
 }  // namespace
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

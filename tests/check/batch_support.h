@@ -10,16 +10,12 @@
 
 #include "cli.h"
 #include "tempdir.h"
+#include "template_text.h"
+#include "tool_run.h"
 
 namespace vardolin::test {
 
 namespace fs = std::filesystem;
-
-struct ToolRun {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
 
 inline ToolRun RunTool(const std::vector<std::string>& args, const fs::path& programDir) {
     std::ostringstream out, err;
@@ -28,11 +24,6 @@ inline ToolRun RunTool(const std::vector<std::string>& args, const fs::path& pro
     run.out = out.str();
     run.err = err.str();
     return run;
-}
-
-// A program folder whose Temp/ holds the template the program ships.
-inline void InstallTemplate(const fs::path& programDir) {
-    WriteBytes(programDir / "Temp" / "config.txt", ReadBytes(fs::path(VARDOLIN_SOURCE_DIR) / "Temp" / "config.txt"));
 }
 
 // Every file below FOLDER with its bytes, hidden ones (the lock files) left out.

@@ -13,22 +13,18 @@
 #include "other_user.h"
 #include "output.h"
 #include "tempdir.h"
+#include "tool_run.h"
 
 namespace fs = std::filesystem;
 using vardolin::test::TempDir;
+using vardolin::test::ToolRun;
 using vardolin::test::WriteBytes;
 
 namespace {
 
-struct Outcome {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-Outcome Check(std::vector<std::string> args, bool progress = false) {
+ToolRun Check(std::vector<std::string> args, bool progress = false) {
     std::ostringstream out, err;
-    Outcome outcome;
+    ToolRun outcome;
     outcome.code = vardolin::cli::RunCheck(args, out, err, vardolin::cli::CommandOptions{progress});
     outcome.out = out.str();
     outcome.err = err.str();
@@ -187,7 +183,7 @@ TEST(CheckCommand, WhatCannotBeReadIsReportedWithItsCause) {
             if (vardolin::test::CanList((root / "locked").string())) return;
             std::vector<std::string> args{root.string()};
             if (json) args.push_back("--json");
-            const Outcome result = Check(args);
+            const ToolRun result = Check(args);
             outcome.code = result.code;
             outcome.out = result.out;
             outcome.err = result.err;

@@ -127,8 +127,7 @@ TEST_F(KitTool, MissingTemplateFailsWithExitOneAndKeepsTheFile) {
 }
 
 TEST_F(KitTool, TemplateOptionIsUsed) {
-    std::string mine = "# mine\r\n";
-    for (const auto& keyInfo : kKeyTable) mine += std::string(keyInfo.token) + "\r\n";
+    const std::string mine = test::TemplateText("# mine\r\n");
     test::WriteBytes(gdb / "mine.txt", mine);
     ASSERT_EQ(Run({"set", "--template", (gdb / "mine.txt").string(), kit.string(), "name.y=4"}), 0) << err.str();
     const std::string written = test::ReadBytes(kit / "config.txt");

@@ -11,6 +11,7 @@
 
 #include "cli.h"
 #include "tempdir.h"
+#include "template_text.h"
 
 namespace vardolin::test {
 
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 class KitTool : public ::testing::Test {
 protected:
     void SetUp() override {
-        WriteBytes(program / "Temp" / "config.txt", ReadBytes(fs::path(VARDOLIN_SOURCE_DIR) / "Temp" / "config.txt"));
+        InstallTemplate(program.path());
         kit = gdb / "kit";
         WriteBytes(kit / "config.txt", kKitFile);
         WriteBytes(kit / "kit.png", "png");

@@ -11,6 +11,7 @@
 #include "keytable.h"
 #include "kit_tool_fixture.h"
 #include "tempdir.h"
+#include "tool_run.h"
 
 using namespace vardolin;
 using vardolin::test::KitTool;
@@ -42,18 +43,13 @@ TEST_F(KitTool, OutputThatCannotBeWrittenFailsEveryCommand) {
 }
 
 #ifndef _WIN32
-struct ShellRun {
-    int code = -1;
-    std::string err;
-};
-
 // Runs the real program with the shell's redirections, as a user's script would.
-ShellRun RunProgram(const std::string& arguments, const std::string& redirection, const fs::path& scratch) {
+test::ToolRun RunProgram(const std::string& arguments, const std::string& redirection, const fs::path& scratch) {
     const fs::path errFile = scratch / "err.txt";
     const std::string command = std::string("'") + VARDOLIN_KIT_EXE + "' " + arguments + " " + redirection + " 2>'" +
                                 errFile.string() + "'";
     const int status = std::system(command.c_str());
-    ShellRun run;
+    test::ToolRun run;
     run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.err = test::ReadBytes(errFile);
     return run;
@@ -82,7 +78,7 @@ TEST(KitToolProgram, AFullDiskOrAClosedOutputIsExitOneWithAMessage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments + " " + c.redirection);
-        const ShellRun run = RunProgram(c.arguments, c.redirection, scratch.path());
+        const test::ToolRun run = RunProgram(c.arguments, c.redirection, scratch.path());
         EXPECT_EQ(run.code, 1);
         EXPECT_EQ(run.err, "vardolin-kit: cannot write to standard output: " + std::string(c.cause) + "\n");
     }

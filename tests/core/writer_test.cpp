@@ -5,14 +5,13 @@
 
 #include "kitconfig.h"
 #include "tempdir.h"
+#include "template_text.h"
 
 using namespace vardolin;
 
 namespace {
 
-std::string ShippedTemplate() {
-    return test::ReadBytes(std::filesystem::path(VARDOLIN_SOURCE_DIR) / "Temp" / "config.txt");
-}
+using test::ShippedTemplate;
 
 KitConfig SampleValues() {
     KitConfig config = KitConfig::Initial();

@@ -13,7 +13,7 @@
 
 #include <functional>
 
-namespace vardolin::net::testing {
+namespace vardolin::test {
 
 class LoopbackHttpServer : public QObject {
 public:
@@ -92,4 +92,4 @@ inline QByteArray Pattern(qsizetype size) {
     return bytes;
 }
 
-}  // namespace vardolin::net::testing
+}  // namespace vardolin::test

@@ -36,10 +36,11 @@
 #include "kitconfig.h"
 #include "kitfolder.h"
 #include "kitlock.h"
+#include "other_user.h"
 #include "reliability_support.h"
 #include "settings.h"
 
-namespace vardolin::reliability {
+namespace vardolin::test {
 namespace {
 
 // Every file below a folder with its bytes (links by their target), to prove nothing changed.
@@ -412,13 +413,7 @@ TEST_P(SaveBadTemplate, StopsWithAMessageBeforeTheKitFileIsTouched) {
     ExpectKitUntouched();
 }
 
-std::string TemplateWithout(std::string_view token) {
-    std::string text;
-    for (const KeySpec& keyInfo : kKeyTable) {
-        if (keyInfo.token != token) text += std::string(keyInfo.token) + "\r\n";
-    }
-    return text;
-}
+std::string TemplateWithout(std::string_view token) { return TemplateText("", token); }
 
 // What a save writes: the kit's own config.txt, offered as a template.
 std::string SavedKitFile() {
@@ -763,29 +758,13 @@ INSTANTIATE_TEST_SUITE_P(
 // Tests run as root; the cases of a normal user run in a child process that has
 // dropped to another user.
 
-constexpr uid_t kOtherUser = 65534;   // nobody
-constexpr gid_t kOtherGroup = 65534;  // nogroup
-
-// Runs WORK in a child process, as kOtherUser when asOther, and returns what it said.
-std::string RunInChild(bool asOther, const std::function<std::string()>& work) {
-    int fds[2];
-    if (pipe(fds) != 0) return "no pipe";
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        const bool dropped = !asOther || (setgroups(0, nullptr) == 0 && setgid(kOtherGroup) == 0 && setuid(kOtherUser) == 0);
-        const std::string said = dropped ? work() : "could not become another user";
-        if (write(fds[1], said.data(), said.size()) < 0) _exit(1);
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string said;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? said : "the child crashed";
+// What WORK said in a child process, run as kOtherUser when asOther; why not, when it did not run.
+std::string SaidInChild(bool asOther, const std::function<std::string()>& work) {
+    const ChildOutcome child = test::RunInChild(asOther, [&](ChildOutcome& outcome) {
+        outcome.code = 0;
+        outcome.out = work();
+    });
+    return child.ran ? child.out : child.why;
 }
 
 // Everything of a file that a save must keep or may change.
@@ -873,7 +852,7 @@ TEST_P(SaveWithRights, RefusesWhatTheUserCouldNotWriteAndKeepsOwnerModeAndAttrib
     if (IsSkipped() || HasFatalFailure()) return;
     const FileFacts before = FactsOf(kit / "config.txt");
 
-    const std::string said = RunInChild(c.asOther, [&] {
+    const std::string said = SaidInChild(c.asOther, [&] {
         KitConfig values = KitB();
         const auto saved = SaveKitConfig(kit, tempDir, values);
         if (saved) return std::string("saved");
@@ -946,7 +925,7 @@ class LoadWithoutRights : public RightsFixture, public ::testing::WithParamInter
 TEST_P(LoadWithoutRights, SaysPermissionDeniedAndTheToolExitsOne) {
     GetParam().arrange(kit);
     const auto before = Snapshot(root.path());
-    const std::string said = RunInChild(true, [&] {
+    const std::string said = SaidInChild(true, [&] {
         const LoadResult loaded = Load();
         std::string text = std::to_string(loaded.problems.size());
         for (const Error& problem : loaded.problems)
@@ -1146,4 +1125,4 @@ TEST_F(KitFixture, SetWritesAConfigWhereOnlyABackupCopyIsNamedAsTheEditorDoes) {
 }
 
 }  // namespace
-}  // namespace vardolin::reliability
+}  // namespace vardolin::test

@@ -28,7 +28,7 @@
 #include "kitfolder.h"
 #include "reliability_support.h"
 
-namespace vardolin::reliability {
+namespace vardolin::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -196,4 +196,4 @@ TEST(SaveCrashSafety, KilledSaveLeavesTheOldOrANewFileWholeAndNoKitLookalike) {
 }
 
 }  // namespace
-}  // namespace vardolin::reliability
+}  // namespace vardolin::test

@@ -17,7 +17,7 @@
 #include "kitfolder.h"
 #include "reliability_support.h"
 
-namespace vardolin::reliability {
+namespace vardolin::test {
 namespace {
 
 constexpr std::array<std::string_view, 7> kColours{"shirt.color1", "shirt.color2", "shirt.color3", "short.color",
@@ -76,4 +76,4 @@ TEST(ParallelSaves, SevenSetRunsOnOneKitEachKeepTheirChange) {
 }
 
 }  // namespace
-}  // namespace vardolin::reliability
+}  // namespace vardolin::test

@@ -1,5 +1,5 @@
 #pragma once
-// Temp folders, whole-file helpers and two distinct kits for the reliability tests.
+// Two distinct kits for the reliability tests, and the shared scratch folders.
 
 #include <unistd.h>
 
@@ -15,53 +15,15 @@
 
 #include "keytable.h"
 #include "kitconfig.h"
+#include "tempdir.h"
+#include "template_text.h"
 
-namespace vardolin::reliability {
+namespace vardolin::test {
 
 namespace fs = std::filesystem;
 
-// A fresh folder below the system temp folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "vardolin-rel-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const fs::path& part) const { return path_ / part; }
-
-private:
-    fs::path path_;
-};
-
-inline void WriteBytes(const fs::path& file, std::string_view bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    ASSERT_TRUE(out) << "could not write " << file;
-}
-
-inline std::string ReadBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // A template as the program ships it: each token alone on its line, tight1 before tightness.
-inline std::string WellFormedTemplate() {
-    std::string text = "# Kit settings\r\n";
-    for (const KeySpec& keyInfo : kKeyTable) {
-        text += keyInfo.token;
-        text += "\r\n";
-    }
-    return text;
-}
+inline std::string WellFormedTemplate() { return TemplateText("# Kit settings\r\n"); }
 
 // Two kits that differ in every one of the 33 values.
 inline KitConfig KitA() {
@@ -90,4 +52,4 @@ inline std::string ReadKeys(const KitConfig& config) {
     return text;
 }
 
-}  // namespace vardolin::reliability
+}  // namespace vardolin::test

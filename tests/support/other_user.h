@@ -13,17 +13,17 @@
 #include <functional>
 #include <string>
 
+#include "tool_run.h"
+
 namespace vardolin::test {
 
-struct ChildOutcome {
-    bool ran = false;         // the child ran WORK and reported back
-    std::string why;          // when it did not: why
-    int code = -1;
-    std::string out;
-    std::string err;
+struct ChildOutcome : ToolRun {
+    bool ran = false;  // the child ran WORK and reported back
+    std::string why;   // when it did not: why
 };
 
-inline constexpr unsigned kOtherUser = 65534;
+inline constexpr uid_t kOtherUser = 65534;   // nobody
+inline constexpr gid_t kOtherGroup = 65534;  // nogroup
 
 inline ChildOutcome NotRun(std::string why) {
     ChildOutcome outcome;
@@ -31,16 +31,17 @@ inline ChildOutcome NotRun(std::string why) {
     return outcome;
 }
 
-// Runs WORK in a child process: as user and group 65534 when this process is
-// root, as the same user otherwise. WORK fills code, out and err.
-inline ChildOutcome RunAsOtherUser(const std::function<void(ChildOutcome&)>& work) {
+// Runs WORK in a child process, as user and group 65534 when AS_OTHER and this
+// process is root, as the same user otherwise. WORK fills code, out and err.
+inline ChildOutcome RunInChild(bool asOther, const std::function<void(ChildOutcome&)>& work) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return NotRun("pipe failed");
     const pid_t child = fork();
     if (child < 0) return NotRun("fork failed");
     if (child == 0) {
         close(pipeEnds[0]);
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kOtherUser) != 0 || setuid(kOtherUser) != 0))
+        if (asOther && geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(kOtherGroup) != 0 || setuid(kOtherUser) != 0))
             _exit(3);
         ChildOutcome outcome;
         work(outcome);
@@ -87,6 +88,8 @@ inline ChildOutcome RunAsOtherUser(const std::function<void(ChildOutcome&)>& wor
     outcome.ran = true;
     return outcome;
 }
+
+inline ChildOutcome RunAsOtherUser(const std::function<void(ChildOutcome&)>& work) { return RunInChild(true, work); }
 
 // True when the current process (or a child of RunAsOtherUser) can list FOLDER.
 inline bool CanList(const std::string& folder) { return access(folder.c_str(), R_OK | X_OK) == 0; }

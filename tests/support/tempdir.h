@@ -1,5 +1,5 @@
 #pragma once
-// Scratch folders and byte-exact file helpers for tests.
+// Scratch folders and byte-exact file helpers: the one place every test suite takes them from.
 
 #include <filesystem>
 #include <fstream>
@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+
+#include <gtest/gtest.h>
 
 namespace vardolin::test {
 
@@ -37,6 +39,9 @@ inline void WriteBytes(const std::filesystem::path& file, std::string_view bytes
     std::filesystem::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    // A fixture that was never written would let a later check pass for the wrong reason.
+    if (!out) ADD_FAILURE() << "could not write " << file;
 }
 
 inline std::string ReadBytes(const std::filesystem::path& file) {

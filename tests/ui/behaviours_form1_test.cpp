@@ -18,34 +18,17 @@
 
 #include "Form1Harness.h"
 #include "ImageView.h"
+#include "UserInput.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-// A user's pick in a drop-down list, made with the keyboard the way a user
-// would: each arrow press selects the next entry and reports it as a pick,
-// until TEXT has been picked. The window may change the list's text afterwards.
-void PickByKeyboard(QComboBox* combo, const QString& text) {
-    const int target = combo->findText(text);
-    ASSERT_GE(target, 0) << text.toStdString();
-    ASSERT_TRUE(combo->isEnabled());
-    ASSERT_NE(combo->currentIndex(), target) << "picking the shown entry again reports nothing";
-    QSignalSpy picks(combo, &QComboBox::activated);
-    for (int presses = 0; presses < 300; ++presses) {
-        QTest::keyClick(combo, combo->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
-        if (!picks.isEmpty() && picks.last().at(0).toInt() == target) {
-            return;
-        }
-    }
-    FAIL() << "could not pick " << text.toStdString();
-}
-
-// Moves a paging scroll bar the way its arrows do (one step is 10).
-void StepDown(QScrollBar* bar) { bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); }
-void StepUp(QScrollBar* bar) { bar->triggerAction(QAbstractSlider::SliderSingleStepSub); }
+// Moves a paging scroll bar by a click on its arrow (one step is 10).
+void StepDown(QScrollBar* bar) { ClickScrollArrow(bar, QStyle::SC_ScrollBarAddLine); }
+void StepUp(QScrollBar* bar) { ClickScrollArrow(bar, QStyle::SC_ScrollBarSubLine); }
 
 std::vector<QString> VisibleCaptions(const ui::Form1& w, int array, int rows) {
     std::vector<QString> captions;
@@ -60,7 +43,7 @@ std::vector<QString> VisibleCaptions(const ui::Form1& w, int array, int rows) {
 class Behaviours : public ::testing::Test {
 protected:
     void SetUp() override {
-        w.SetColourChooser([this](QWidget*, const QColor& current) -> std::optional<QColor> {
+        w.setColourChooser([this](QWidget*, const QColor& current) -> std::optional<QColor> {
             offered.push_back(current);
             return answer;
         });
@@ -104,14 +87,14 @@ TEST_F(Behaviours, ColourPickOnTheSecondPageWritesOnlyItsRowAndIsSaved) {
     EXPECT_EQ(ColourTexts(), expected) << "only the picked row changes";
     ASSERT_EQ(offered.size(), 1u);
     EXPECT_EQ(offered[0], QColor(Qt::white)) << "the dialog opens on the field's colour, FFFFFF";
-    EXPECT_EQ(w.PickerColour(6), QColor(255, 165, 0));
+    EXPECT_EQ(w.pickerColour(6), QColor(255, 165, 0));
 
     answer.reset();  // the user cancels the next pick
     QTest::mouseClick(w.colorPicker(6), Qt::LeftButton);
     EXPECT_EQ(ColourTexts(), expected) << "a cancelled pick writes nothing";
     ASSERT_EQ(offered.size(), 2u);
     EXPECT_EQ(offered[1], QColor(255, 165, 0));
-    EXPECT_EQ(w.PickerColour(6), QColor(255, 165, 0));
+    EXPECT_EQ(w.pickerColour(6), QColor(255, 165, 0));
 
     w.SaveKitConfig();  // still on the second page: the hidden rows are saved too
     ASSERT_TRUE(h.HasNotice(QMessageBox::Information, "Saved"));
@@ -164,21 +147,21 @@ TEST_F(Behaviours, TypedColourTextSetsTheSwatchOnceItIsSixDigits) {
     answer = QColor(Qt::red);
     QTest::mouseClick(w.colorPicker(3), Qt::LeftButton);
     EXPECT_EQ(w.flatEdit(3)->text(), "FF0000");
-    EXPECT_EQ(w.PickerColour(3), QColor(Qt::red));
+    EXPECT_EQ(w.pickerColour(3), QColor(Qt::red));
 
     w.flatEdit(3)->selectAll();
     QTest::keyClicks(w.flatEdit(3), "00ff0");
-    EXPECT_EQ(w.PickerColour(3), QColor(Qt::red)) << "five digits are no colour yet: the swatch keeps red";
+    EXPECT_EQ(w.pickerColour(3), QColor(Qt::red)) << "five digits are no colour yet: the swatch keeps red";
     QTest::keyClicks(w.flatEdit(3), "0");
     EXPECT_EQ(w.flatEdit(3)->text(), "00ff00") << "the field is free text and keeps what was typed";
-    EXPECT_EQ(w.PickerColour(3), QColor(Qt::green));
+    EXPECT_EQ(w.pickerColour(3), QColor(Qt::green));
     EXPECT_EQ(offered.size(), 1u) << "typing opens no colour dialog";
 
     // A folder without kit files resets the texts, and the swatches with them.
     QDir().mkpath(h.fixture.Gdb() + "/Empty");
     w.LoadKitFolder(h.fixture.Gdb() + "/Empty");
     EXPECT_EQ(ColourTexts(), std::vector<QString>(7, "000000"));
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(w.PickerColour(i), QColor(Qt::black)) << i;
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(w.pickerColour(i), QColor(Qt::black)) << i;
 }
 
 TEST_F(Behaviours, ShortNumberEnablePickShowsTheSideSampleAndIsSaved) {
@@ -261,6 +244,8 @@ TEST_F(Behaviours, BackNameSecondPageShowsShapeAndEnableAndKeepsValues) {
     const QString kit = LoadSampleKit();
     QScrollBar* bar = w.scrollBar(6);
     EXPECT_EQ(VisibleCaptions(w, 6, 6), (std::vector<QString>{"Y", "Size", "Style", "Layout"}));
+    // The bar's value is set directly here: this checks the paging rule for any
+    // value, including one out of range; the arrows' path is checked above.
     bar->setValue(5);
     EXPECT_EQ(VisibleCaptions(w, 6, 6), (std::vector<QString>{"Shape", "Enable"}));
     EXPECT_TRUE(w.comboBox(6, 4)->isVisible());
@@ -284,4 +269,4 @@ TEST_F(Behaviours, BackNameSecondPageShowsShapeAndEnableAndKeepsValues) {
 }
 
 }  // namespace
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

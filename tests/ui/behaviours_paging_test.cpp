@@ -13,7 +13,7 @@
 namespace {
 
 using vardolin::ui::PagedGroup;
-using vardolin::ui::PagingSteps;
+using vardolin::ui::pagingSteps;
 using vardolin::ui::VisibilityStep;
 
 // The visibility each control ends with, by (slot, row).
@@ -27,7 +27,7 @@ std::map<std::pair<int, int>, bool> FinalVisibility(const std::vector<Visibility
 
 std::vector<int> VisibleRows(PagedGroup group, std::int32_t value) {
     std::vector<int> rows;
-    for (const auto& [control, visible] : FinalVisibility(PagingSteps(group, value))) {
+    for (const auto& [control, visible] : FinalVisibility(pagingSteps(group, value))) {
         if (visible && control.first == 0) {
             rows.push_back(control.second);
         }
@@ -54,8 +54,8 @@ TEST_P(PagingTable, ShowsThePageOfTheValue) {
 
     // Every control of the group is set, each exactly once, and all hiding comes
     // first: two rows sharing a place are never shown together.
-    const auto steps = PagingSteps(c.group, c.value);
-    const int perRow = vardolin::ui::ControlsPerRow(c.group);
+    const auto steps = pagingSteps(c.group, c.value);
+    const int perRow = vardolin::ui::controlsPerRow(c.group);
     const auto rowsInGroup = FinalVisibility(steps).size() / static_cast<std::size_t>(perRow);
     EXPECT_EQ(steps.size(), rowsInGroup * static_cast<std::size_t>(perRow));
     bool showing = false;
@@ -82,17 +82,17 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{PagedGroup::BackName, -50, kFourRows}));
 
 TEST(Paging, BackNameKeepsItsOwnOrderForTheSecondPageRows) {
-    const std::vector<VisibilityStep> first = PagingSteps(PagedGroup::BackName, 4);
+    const std::vector<VisibilityStep> first = pagingSteps(PagedGroup::BackName, 4);
     const std::vector<VisibilityStep> firstHides(first.begin(), first.begin() + 4);
     EXPECT_EQ(firstHides, (std::vector<VisibilityStep>{{0, 5, false}, {1, 5, false}, {0, 4, false}, {1, 4, false}}));
 
-    const std::vector<VisibilityStep> second = PagingSteps(PagedGroup::BackName, 5);
+    const std::vector<VisibilityStep> second = pagingSteps(PagedGroup::BackName, 5);
     const std::vector<VisibilityStep> secondShows(second.end() - 4, second.end());
     EXPECT_EQ(secondShows, (std::vector<VisibilityStep>{{0, 4, true}, {1, 4, true}, {0, 5, true}, {1, 5, true}}));
 }
 
 TEST(Paging, ColourRowsGoLabelFieldPickerInRowOrder) {
-    const auto steps = PagingSteps(PagedGroup::Colour, 7);
+    const auto steps = pagingSteps(PagedGroup::Colour, 7);
     ASSERT_EQ(steps.size(), 21u);
     for (int row = 0; row <= 5; ++row) {
         for (int slot = 0; slot < 3; ++slot) {

@@ -22,9 +22,9 @@ void PrintTo(const SampleView& v, std::ostream* os) {
 namespace {
 
 using vardolin::ui::BackNumberState;
-using vardolin::ui::DivTwo;
+using vardolin::ui::divTwo;
 using vardolin::ui::FrontNumberState;
-using vardolin::ui::ListNumber;
+using vardolin::ui::listNumber;
 using vardolin::ui::SampleView;
 using vardolin::ui::ShortNumberState;
 
@@ -33,27 +33,27 @@ bool SameView(const SampleView& a, const SampleView& b) {
            a.opacity == b.opacity && a.visible == b.visible;
 }
 
-TEST(ListNumber, TakesDecimalEntriesAndCountsEverythingElseAsZero) {
-    EXPECT_EQ(ListNumber("0"), 0);
-    EXPECT_EQ(ListNumber("7"), 7);
-    EXPECT_EQ(ListNumber("15"), 15);
-    EXPECT_EQ(ListNumber("255"), 255);
+TEST(listNumber, TakesDecimalEntriesAndCountsEverythingElseAsZero) {
+    EXPECT_EQ(listNumber("0"), 0);
+    EXPECT_EQ(listNumber("7"), 7);
+    EXPECT_EQ(listNumber("15"), 15);
+    EXPECT_EQ(listNumber("255"), 255);
     for (const char* text : {"", " ", "abc", "1a", "-1", "+1", " 5", "5 ", "1.5", "1234567890123"}) {
-        EXPECT_EQ(ListNumber(text), 0) << '"' << text << '"';
+        EXPECT_EQ(listNumber(text), 0) << '"' << text << '"';
     }
 }
 
-TEST(DivTwo, RoundsTheOperandHalvesToEvenThenDropsTheRemainder) {
-    EXPECT_EQ(DivTwo(866.6667), 433);
-    EXPECT_EQ(DivTwo(1300), 650);
-    EXPECT_EQ(DivTwo(2.5), 1);   // 2.5 rounds to 2
-    EXPECT_EQ(DivTwo(3.5), 2);   // 3.5 rounds to 4
-    EXPECT_EQ(DivTwo(0.5), 0);
-    EXPECT_EQ(DivTwo(3.6), 2);   // rounding comes before halving: not 3.6 / 2 = 1.8 -> 1
-    EXPECT_EQ(DivTwo(7), 3);
-    EXPECT_EQ(DivTwo(-7), -3);   // the remainder is dropped toward zero
-    EXPECT_EQ(DivTwo(1e30), 1073741823);  // clamped, no overflow
-    EXPECT_EQ(DivTwo(std::nan("")), 0);
+TEST(divTwo, RoundsTheOperandHalvesToEvenThenDropsTheRemainder) {
+    EXPECT_EQ(divTwo(866.6667), 433);
+    EXPECT_EQ(divTwo(1300), 650);
+    EXPECT_EQ(divTwo(2.5), 1);   // 2.5 rounds to 2
+    EXPECT_EQ(divTwo(3.5), 2);   // 3.5 rounds to 4
+    EXPECT_EQ(divTwo(0.5), 0);
+    EXPECT_EQ(divTwo(3.6), 2);   // rounding comes before halving: not 3.6 / 2 = 1.8 -> 1
+    EXPECT_EQ(divTwo(7), 3);
+    EXPECT_EQ(divTwo(-7), -3);   // the remainder is dropped toward zero
+    EXPECT_EQ(divTwo(1e30), 1073741823);  // clamped, no overflow
+    EXPECT_EQ(divTwo(std::nan("")), 0);
 }
 
 // ---- "Back Number" ----------------------------------------------------------
@@ -75,7 +75,7 @@ TEST_P(BackNumberSize, ResizesAboutTheCentreKeepingTheRatio) {
     BackNumberState state;
     state.lists[1] = GetParam().size;
     state.sample = GetParam().before;
-    PickBackNumber(state, 1);
+    pickBackNumber(state, 1);
     const SampleView& want = GetParam().after;
     EXPECT_FLOAT_EQ(state.sample.left, want.left);
     EXPECT_FLOAT_EQ(state.sample.top, want.top);
@@ -107,9 +107,9 @@ TEST(BackNumber, RepeatedResizesStayCentred) {
     BackNumberState state;
     for (const char* size : {"10", "3", "15", "0", "7", "10"}) {
         state.lists[1] = size;
-        PickBackNumber(state, 1);
-        EXPECT_EQ(state.sample.left + static_cast<float>(DivTwo(state.sample.width)), 2520.0f) << size;
-        EXPECT_EQ(state.sample.top + static_cast<float>(DivTwo(state.sample.height)), 5880.0f) << size;
+        pickBackNumber(state, 1);
+        EXPECT_EQ(state.sample.left + static_cast<float>(divTwo(state.sample.width)), 2520.0f) << size;
+        EXPECT_EQ(state.sample.top + static_cast<float>(divTwo(state.sample.height)), 5880.0f) << size;
     }
     EXPECT_FLOAT_EQ(state.sample.left, 2087);
     EXPECT_FLOAT_EQ(state.sample.top, 5230);
@@ -124,7 +124,7 @@ TEST(BackNumber, YLiftsTheSampleAndNoValueLiftsItToTheTop) {
         BackNumberState state;
         state.sample.visible = false;
         state.lists[0] = c.y;
-        PickBackNumber(state, 0);
+        pickBackNumber(state, 0);
         EXPECT_FLOAT_EQ(state.sample.top, c.top) << '"' << c.y << '"';
         EXPECT_FLOAT_EQ(state.sample.left, 2040) << "Y only moves the sample up and down";
         EXPECT_FLOAT_EQ(state.sample.height, 1440);
@@ -143,7 +143,7 @@ TEST(BackNumber, EnableShowsTheSampleOnlyForExactlyOne) {
         BackNumberState state;
         state.sample.opacity = c.opacity == 100 ? 0 : 100;
         state.lists[4] = c.before;
-        PickBackNumber(state, 4);
+        pickBackNumber(state, 4);
         EXPECT_EQ(state.lists[4], c.after) << '"' << c.before << '"';
         EXPECT_EQ(state.sample.opacity, c.opacity) << '"' << c.before << '"';
     }
@@ -153,7 +153,7 @@ TEST(BackNumber, StyleAndSpacingChangeNothing) {
     for (int index : {2, 3}) {
         BackNumberState state;
         state.lists = {"", "", "", "", ""};
-        PickBackNumber(state, index);
+        pickBackNumber(state, index);
         EXPECT_TRUE(SameView(state.sample, vardolin::ui::kBackSampleStart));
         EXPECT_EQ(state.lists[4], "") << "the Enable fill-in belongs to the Enable pick only";
     }
@@ -175,7 +175,7 @@ TEST(FrontNumber, XMovesUpAndDownYSideways) {
                           Case{1, "5", "?", 1680, 8880}}) {
         FrontNumberState state;
         state.lists = {c.x, c.y, "3", "0"};
-        PickFrontNumber(state, c.index);
+        pickFrontNumber(state, c.index);
         EXPECT_FLOAT_EQ(state.sample.left, c.left) << c.index << " x " << c.x << " y " << c.y;
         EXPECT_FLOAT_EQ(state.sample.top, c.top) << c.index << " x " << c.x << " y " << c.y;
         EXPECT_EQ(state.sample.opacity, 0) << "only an Enable pick changes the opacity";
@@ -186,7 +186,7 @@ TEST(FrontNumber, EmptyEnableBecomesOneOnEveryPick) {
     for (int index : {0, 1, 2, 3}) {
         FrontNumberState state;
         state.lists = {"", "", "", ""};
-        PickFrontNumber(state, index);
+        pickFrontNumber(state, index);
         EXPECT_EQ(state.lists[3], "1") << index;
         EXPECT_EQ(state.lists[0], "") << "X and Y are read as 0 but not filled in";
         EXPECT_EQ(state.lists[1], "");
@@ -194,17 +194,17 @@ TEST(FrontNumber, EmptyEnableBecomesOneOnEveryPick) {
     }
     FrontNumberState sized;
     sized.lists = {"7", "7", "9", "1"};
-    PickFrontNumber(sized, 2);
+    pickFrontNumber(sized, 2);
     EXPECT_TRUE(SameView(sized.sample, vardolin::ui::kFrontSampleStart)) << "Size moves nothing";
 }
 
 TEST(FrontNumber, EnableShowsForAnyNonZeroValue) {
     FrontNumberState state;
     state.lists = {"0", "0", "0", "1"};
-    PickFrontNumber(state, 3);
+    pickFrontNumber(state, 3);
     EXPECT_EQ(state.sample.opacity, 100);
     state.lists[3] = "0";
-    PickFrontNumber(state, 3);
+    pickFrontNumber(state, 3);
     EXPECT_EQ(state.sample.opacity, 0);
 }
 
@@ -222,7 +222,7 @@ TEST(ShortNumber, XMirrorsTheSamplesAndZeroBecomesOne) {
                           Case{"?", "1", 4597.5f, 82.5f}}) {
         ShortNumberState state;
         state.lists = {c.x, "3", "2", "0", "1"};
-        PickShortNumber(state, 0);
+        pickShortNumber(state, 0);
         EXPECT_EQ(state.lists[0], c.shown) << '"' << c.x << '"';
         EXPECT_FLOAT_EQ(state.right.left, c.rightLeft) << '"' << c.x << '"';
         EXPECT_FLOAT_EQ(state.left.left, c.leftLeft) << '"' << c.x << '"';
@@ -240,7 +240,7 @@ TEST(ShortNumber, YMovesBothSamplesAndZeroBecomesOne) {
     for (const Case& c : {Case{"1", "1", 9015}, Case{"15", "15", 7545}, Case{"0", "1", 9015}, Case{"", "1", 9015}}) {
         ShortNumberState state;
         state.lists = {"4", c.y, "2", "1", "1"};
-        PickShortNumber(state, 1);
+        pickShortNumber(state, 1);
         EXPECT_EQ(state.lists[1], c.shown);
         EXPECT_FLOAT_EQ(state.right.top, c.top) << '"' << c.y << '"';
         EXPECT_FLOAT_EQ(state.left.top, c.top) << '"' << c.y << '"';
@@ -264,7 +264,7 @@ TEST(ShortNumber, SideShowsOneSampleWhateverEnableSays) {
         state.lists = {"1", "1", "1", c.side, c.enable};
         state.right.opacity = 50;
         state.left.opacity = 50;
-        PickShortNumber(state, 3);
+        pickShortNumber(state, 3);
         EXPECT_EQ(state.lists[3], c.sideAfter);
         EXPECT_EQ(state.lists[4], c.enableAfter);
         EXPECT_EQ(state.right.opacity, c.right) << "side " << c.side;
@@ -275,23 +275,23 @@ TEST(ShortNumber, SideShowsOneSampleWhateverEnableSays) {
 TEST(ShortNumber, EnableShowsTheCurrentSideOrHidesBoth) {
     ShortNumberState state;
     state.lists = {"1", "1", "1", "1", "1"};
-    PickShortNumber(state, 4);
+    pickShortNumber(state, 4);
     EXPECT_EQ(state.left.opacity, 100);
     EXPECT_EQ(state.right.opacity, 0);
 
     state.lists[3] = "0";
-    PickShortNumber(state, 4);
+    pickShortNumber(state, 4);
     EXPECT_EQ(state.right.opacity, 100);
     EXPECT_EQ(state.left.opacity, 0);
 
     state.lists[4] = "0";
-    PickShortNumber(state, 4);
+    pickShortNumber(state, 4);
     EXPECT_EQ(state.right.opacity, 0);
     EXPECT_EQ(state.left.opacity, 0);
 
     state.lists[4] = "";  // no value: no number, so both stay hidden and nothing is filled in
     state.right.opacity = 100;
-    PickShortNumber(state, 4);
+    pickShortNumber(state, 4);
     EXPECT_EQ(state.right.opacity, 0);
     EXPECT_EQ(state.lists[4], "");
 }
@@ -300,12 +300,12 @@ TEST(ShortNumber, EmptySideIsFilledOnEveryPickAndSizeMovesNothing) {
     for (int index : {0, 1, 2, 3, 4}) {
         ShortNumberState state;
         state.lists = {"2", "2", "2", "", "0"};
-        PickShortNumber(state, index);
+        pickShortNumber(state, index);
         EXPECT_EQ(state.lists[3], "0") << index;
     }
     ShortNumberState sized;
     sized.lists = {"0", "0", "5", "1", "1"};
-    PickShortNumber(sized, 2);
+    pickShortNumber(sized, 2);
     EXPECT_EQ(sized.lists[0], "0") << "zero X is filled in by an X pick only";
     EXPECT_TRUE(SameView(sized.right, vardolin::ui::kRightShortSampleStart));
     EXPECT_TRUE(SameView(sized.left, vardolin::ui::kLeftShortSampleStart));
@@ -317,9 +317,9 @@ TEST(ShortNumber, EmptySideIsFilledOnEveryPickAndSizeMovesNothing) {
 
 namespace {
 
-using vardolin::ui::LayOutSamples;
+using vardolin::ui::layOutSamples;
 
-TEST(LayOutSamples, PlacesEachSampleAsItsPicksWouldFromTheStartRectangles) {
+TEST(layOutSamples, PlacesEachSampleAsItsPicksWouldFromTheStartRectangles) {
     struct Case {
         const char* name;
         std::array<std::string, 5> shortLists;
@@ -340,7 +340,7 @@ TEST(LayOutSamples, PlacesEachSampleAsItsPicksWouldFromTheStartRectangles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto layout = LayOutSamples(c.shortLists, c.backLists, c.frontLists);
+        const auto layout = layOutSamples(c.shortLists, c.backLists, c.frontLists);
         const std::pair<const SampleView*, const SampleView*> pairs[] = {
             {&layout.back, &c.back}, {&layout.front, &c.front}, {&layout.right, &c.right}, {&layout.left, &c.left}};
         for (const auto& [got, want] : pairs) {

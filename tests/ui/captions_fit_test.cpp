@@ -12,7 +12,7 @@
 #include "Dialog1.h"
 #include "Form1Harness.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 namespace {
 
 // The windows ask for Arial; Liberation Sans and Arimo are drawn to Arial's widths.
@@ -74,11 +74,11 @@ TEST(CaptionsFit, EveryLabelOfTheThreeWindowsShowsItsWholeText) {
 
     // The update window with each text it shows: waiting, a version, a check cut short.
     ui::Dialog update;
-    update.ShowChecking();
+    update.showChecking();
     ExpectEveryCaptionFits(update);
-    update.ShowLatestVersion(QStringLiteral("0.9.12"));
+    update.showLatestVersion(QStringLiteral("0.9.12"));
     ExpectEveryCaptionFits(update);
-    update.ShowCheckNotCompleted(QStringLiteral("The server did not complete the answer in time."));
+    update.showCheckNotCompleted(QStringLiteral("The server did not complete the answer in time."));
     ExpectEveryCaptionFits(update);
 
     ui::Dialog1 about;
@@ -86,4 +86,4 @@ TEST(CaptionsFit, EveryLabelOfTheThreeWindowsShowsItsWholeText) {
 }
 
 }  // namespace
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

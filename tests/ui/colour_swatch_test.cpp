@@ -16,7 +16,7 @@
 #include "Pictures.h"
 #include "TreeKeys.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -33,7 +33,7 @@ protected:
         kit = h.fixture.MakeKit("Colours", SampleConfig(), /*kitPng=*/true);
         QDir().mkpath(h.fixture.Gdb() + "/Notes");
         WriteBytes(h.fixture.Gdb() + "/Notes/readme.txt", "notes");
-        w.SetColourChooser([this](QWidget*, const QColor& current) -> std::optional<QColor> {
+        w.setColourChooser([this](QWidget*, const QColor& current) -> std::optional<QColor> {
             offered.push_back(current);
             return answer;
         });
@@ -55,7 +55,7 @@ TEST_F(ColourSwatches, ShowTheFieldsColourAndTheDialogOpensOnIt) {
     }
 
     SelectRowWithKeys(*w.folderTree(), kit);
-    ASSERT_EQ(QDir::fromNativeSeparators(w.LoadedFolder()), kit);
+    ASSERT_EQ(QDir::fromNativeSeparators(w.loadedFolder()), kit);
     const QColor loaded[] = {QColor(0xFF, 0, 0), QColor(0, 0xFF, 0), QColor(0, 0, 0xFF),
                              QColor(0x12, 0x34, 0x56), QColor(0xAB, 0xCD, 0xEF), QColor(0x0A, 0x0B, 0x0C)};
     for (int i = 0; i < 6; ++i) {
@@ -71,7 +71,7 @@ TEST_F(ColourSwatches, ShowTheFieldsColourAndTheDialogOpensOnIt) {
     EXPECT_EQ(w.flatEdit(0)->text(), "c8102e9");
     EXPECT_EQ(SwatchShown(w.colorPicker(0)), QColor(0xC8, 0x10, 0x2E)) << "seven characters are no colour";
 
-    // The dialog opens on the colour shown; the pick writes the field as before.
+    // The dialog opens on the colour shown; the pick writes the field as six hex digits.
     answer = QColor(0x1E, 0x90, 0xFF);
     QTest::mouseClick(w.colorPicker(0), Qt::LeftButton);
     ASSERT_EQ(offered.size(), 1u);
@@ -102,7 +102,7 @@ TEST_F(ColourSwatches, ShowTheFieldsColourAndTheDialogOpensOnIt) {
     ASSERT_FALSE(w.groupBox(3)->isEnabled());
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(w.flatEdit(i)->text(), "000000");
-        EXPECT_EQ(w.PickerColour(i), QColor(Qt::black)) << "row " << i;
+        EXPECT_EQ(w.pickerColour(i), QColor(Qt::black)) << "row " << i;
     }
     SelectRowWithKeys(*w.folderTree(), kit);
     EXPECT_EQ(SwatchShown(w.colorPicker(0)), QColor(0x1E, 0x90, 0xFF));
@@ -110,9 +110,9 @@ TEST_F(ColourSwatches, ShowTheFieldsColourAndTheDialogOpensOnIt) {
 
 // Drawn at the size it is shown in device pixels, the swatch has sharp edges at
 // every scale: each pixel is the colour or the frame, none a blend of the two.
-TEST(ColourSwatch, IsDrawnAtTheDeviceSizeOfEveryScale) {
+TEST(colourSwatch, IsDrawnAtTheDeviceSizeOfEveryScale) {
     const QColor colour(0xC8, 0x10, 0x2E);
-    const QIcon swatch = ui::ColourSwatch(colour);
+    const QIcon swatch = ui::colourSwatch(colour);
     for (const qreal scale : {1.0, 1.25, 1.5, 2.0}) {
         SCOPED_TRACE(scale);
         const QPixmap pixmap = swatch.pixmap(ui::kSwatchSize, scale);
@@ -133,4 +133,4 @@ TEST(ColourSwatch, IsDrawnAtTheDeviceSizeOfEveryScale) {
 }
 
 }  // namespace
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

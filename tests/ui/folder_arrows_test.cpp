@@ -11,7 +11,7 @@
 #include "Form1Harness.h"
 #include "KitFixture.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 namespace {
 
 class FolderArrows : public ::testing::Test {
@@ -97,7 +97,7 @@ TEST(FolderArrowsAtStart, EveryTeamShowsItsArrowWithoutAnyInput) {
     ui::Form1& w = *h.window;
     ASSERT_TRUE(CopyShippedTree(QStringLiteral(VARDOLIN_SOURCE_DIR) + "/samples/GDB", h.fixture.Gdb()));
     h.fixture.PointSettingsAtGdb();
-    Form1Harness::ReadAgain(w);  // the start reads the settings before the window shows
+    Form1Harness::readAgain(w);  // the start reads the settings before the window shows
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     ui::FolderTree* tree = w.folderTree();
@@ -136,4 +136,4 @@ TEST(FolderArrowsAtStart, EveryTeamShowsItsArrowWithoutAnyInput) {
 }
 
 }  // namespace
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

@@ -14,7 +14,7 @@
 #include "FolderTree.h"
 #include "KitFixture.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -46,12 +46,12 @@ TEST(FolderModelOrder, NaturalAndCaseInsensitive) {
         {"Team", "Team 1"},      {"x99999999999999999999", "x100000000000000000000"},
     };
     for (const auto& c : kLess) {
-        EXPECT_TRUE(ui::FolderModel::NaturalLess(c.a, c.b)) << c.a << " < " << c.b;
-        EXPECT_FALSE(ui::FolderModel::NaturalLess(c.b, c.a)) << c.b << " < " << c.a;
+        EXPECT_TRUE(ui::FolderModel::naturalLess(c.a, c.b)) << c.a << " < " << c.b;
+        EXPECT_FALSE(ui::FolderModel::naturalLess(c.b, c.a)) << c.b << " < " << c.a;
     }
     // Names that differ only in case or leading zeros still have one fixed order.
-    EXPECT_NE(ui::FolderModel::NaturalLess("kit", "Kit"), ui::FolderModel::NaturalLess("Kit", "kit"));
-    EXPECT_NE(ui::FolderModel::NaturalLess("Kit 01", "Kit 1"), ui::FolderModel::NaturalLess("Kit 1", "Kit 01"));
+    EXPECT_NE(ui::FolderModel::naturalLess("kit", "Kit"), ui::FolderModel::naturalLess("Kit", "kit"));
+    EXPECT_NE(ui::FolderModel::naturalLess("Kit 01", "Kit 1"), ui::FolderModel::naturalLess("Kit 1", "Kit 01"));
 }
 
 TEST_F(FolderModelTest, ListsOnlyWhenAskedSortedWithoutHiddenFoldersOrFiles) {
@@ -256,4 +256,4 @@ TEST_F(FolderModelTest, NamesThatShowAlikeStayApart) {
 #endif
 
 }  // namespace
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

@@ -10,7 +10,7 @@
 #include "ImageView.h"
 
 using namespace vardolin;
-using vardolin::testing::Form1Harness;
+using vardolin::test::Form1Harness;
 
 TEST(FolderTreeFocus, TakingFocusLoadsNoFolder) {
     Form1Harness h;
@@ -26,12 +26,12 @@ TEST(FolderTreeFocus, TakingFocusLoadsNoFolder) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     tree->setFocus(Qt::TabFocusReason);
     QTest::qWait(20);
-    EXPECT_TRUE(w.LoadedFolder().isEmpty()) << "focus alone loaded " << w.LoadedFolder().toStdString();
+    EXPECT_TRUE(w.loadedFolder().isEmpty()) << "focus alone loaded " << w.loadedFolder().toStdString();
     EXPECT_TRUE(w.KitText().empty());
     EXPECT_FALSE(w.saveAction()->isEnabled());
 
     // The user's choice still loads, also of the row that focus made current.
     ASSERT_TRUE(tree->selectFolder(kit));
-    EXPECT_EQ(QDir::cleanPath(QDir::fromNativeSeparators(w.LoadedFolder())), QDir::cleanPath(kit));
+    EXPECT_EQ(QDir::cleanPath(QDir::fromNativeSeparators(w.loadedFolder())), QDir::cleanPath(kit));
     EXPECT_TRUE(w.saveAction()->isEnabled());
 }

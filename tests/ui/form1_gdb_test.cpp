@@ -9,8 +9,9 @@
 #include "FolderTree.h"
 #include "Form1Harness.h"
 #include "PathText.h"
+#include "UserInput.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 namespace {
 
 QString Clean(const QString& path) { return QDir::cleanPath(QDir::fromNativeSeparators(path)); }
@@ -23,7 +24,7 @@ TEST(Form1Gdb, ChosenGdbFolderRootsTheTreeAndIsRemembered) {
     QDir().mkpath(gdb + "/Team A");
     h.chosenFolder = gdb;
 
-    w.openAction()->trigger();
+    ClickMenuItem(w, w.openAction());
     EXPECT_THAT(h.chooserTitles, ::testing::ElementsAre("Open GDB"));
     EXPECT_TRUE(h.notices.empty());
     EXPECT_FALSE(w.folderTree()->isHidden());
@@ -32,7 +33,7 @@ TEST(Form1Gdb, ChosenGdbFolderRootsTheTreeAndIsRemembered) {
     EXPECT_THAT(settings, ::testing::HasSubstr("dir.input = '" + QDir::toNativeSeparators(gdb).toStdString()));
 
     // The next start finds it again.
-    Form1Harness::ReadAgain(w);
+    Form1Harness::readAgain(w);
     EXPECT_FALSE(w.folderTree()->isHidden());
     EXPECT_EQ(Clean(w.folderTree()->rootFolder()), Clean(gdb));
 }
@@ -84,14 +85,14 @@ TEST(Form1Gdb, SettingsProblemsAreToldAndTheEditorStillStarts) {
     // A first run without the file is no problem: there is simply no GDB yet.
     ASSERT_TRUE(QFile::remove(settings));
     h.notices.clear();
-    Form1Harness::ReadAgain(*h.window);
+    Form1Harness::readAgain(*h.window);
     EXPECT_TRUE(h.window->folderTree()->isHidden());
     EXPECT_TRUE(h.notices.empty());
 
     for (const std::string& bytes : {std::string("dir.input = D:\\GDB\r\n"), std::string()}) {
         WriteBytes(settings, bytes);
         h.notices.clear();
-        Form1Harness::ReadAgain(*h.window);
+        Form1Harness::readAgain(*h.window);
         EXPECT_TRUE(h.window->folderTree()->isHidden());
         ASSERT_EQ(h.notices.size(), 1u);
         EXPECT_EQ(h.notices[0].icon, QMessageBox::Warning);
@@ -102,9 +103,11 @@ TEST(Form1Shutdown, ExitAndCloseRunTheShutdownOnce) {
     {
         Form1Harness h;
         h.window->show();
-        h.window->exitAction()->trigger();
+        ClickMenuItem(*h.window, h.window->exitAction());
         EXPECT_EQ(h.shutdowns, 1);
         h.window->close();
+        // No menu is left to click once the window is closed; triggering the action
+        // checks the logic that a second shutdown never runs.
         h.window->exitAction()->trigger();
         EXPECT_EQ(h.shutdowns, 1);
     }
@@ -113,15 +116,15 @@ TEST(Form1Shutdown, ExitAndCloseRunTheShutdownOnce) {
         h.window->show();
         EXPECT_TRUE(h.window->close()) << "closing is never refused";
         EXPECT_EQ(h.shutdowns, 1);
-        h.window->exitAction()->trigger();
+        h.window->exitAction()->trigger();  // logic only, as above
         EXPECT_EQ(h.shutdowns, 1);
     }
 }
 
 }  // namespace
-}  // namespace vardolin::testing
+}  // namespace vardolin::test
 
-namespace vardolin::testing {
+namespace vardolin::test {
 namespace {
 
 // Opening a GDB root with a kit in it: the leave question comes first, then the
@@ -143,22 +146,22 @@ TEST(Form1Gdb, OpenGdbWithAKitAsksFirstThenLoadsTheKit) {
     const QString root = w.folderTree()->rootFolder();
 
     h.answers = {ui::Answer::Cancel};
-    EXPECT_FALSE(w.OpenGdb(other, ui::TextPath(kit)));
+    EXPECT_FALSE(w.openGdb(other, ui::textPath(kit)));
     EXPECT_EQ(h.questions.size(), 1u);
     EXPECT_EQ(w.folderTree()->rootFolder(), root);
     EXPECT_EQ(shirtModel->currentText(), edited);
 
     h.answers = {ui::Answer::Discard};
-    EXPECT_TRUE(w.OpenGdb(other, ui::TextPath(kit)));
+    EXPECT_TRUE(w.openGdb(other, ui::textPath(kit)));
     EXPECT_EQ(h.questions.size(), 2u);
     EXPECT_EQ(Clean(w.folderTree()->rootFolder()), Clean(other));
-    EXPECT_EQ(Clean(w.LoadedFolder()), Clean(kit));
+    EXPECT_EQ(Clean(w.loadedFolder()), Clean(kit));
     EXPECT_EQ(shirtModel->currentText(), "201");
     EXPECT_FALSE(w.undoAction()->isEnabled()) << "a fresh history";
-    EXPECT_FALSE(w.HasUnsavedChanges());
+    EXPECT_FALSE(w.hasUnsavedChanges());
     EXPECT_THAT(ReadBytes(h.fixture.TempFolder() + "/Setting.ini"),
                 ::testing::HasSubstr(QDir::toNativeSeparators(other).toStdString()));
 }
 
 }  // namespace
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

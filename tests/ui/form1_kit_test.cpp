@@ -12,12 +12,13 @@
 #include "FolderTree.h"
 #include "Form1Harness.h"
 #include "ImageView.h"
+#include "UserInput.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 namespace {
 
 QString Shown(const ui::Form1& w, std::string_view key) {
-    return QString::fromStdString(w.EditorValues().Get(key).value_or(""));
+    return QString::fromStdString(w.editorValues().Get(key).value_or(""));
 }
 
 bool GroupsEnabled(const ui::Form1& w) {
@@ -33,13 +34,8 @@ bool GroupsEnabled(const ui::Form1& w) {
 
 QString PreviewFile(const ui::Form1& w) { return QFileInfo(w.kitPreview()->picturePath()).fileName(); }
 
-// Simulates a user's pick of TEXT in a list field.
-void Pick(QComboBox* combo, const QString& text) {
-    const int entry = combo->findText(text);
-    ASSERT_GE(entry, 0) << text.toStdString();
-    combo->setCurrentIndex(entry);
-    emit combo->activated(entry);
-}
+// A user's pick of TEXT in a list field, made with the keyboard.
+void Pick(QComboBox* combo, const QString& text) { PickByKeyboard(combo, text); }
 
 TEST(Form1Kit, KitWithTextureShowsValuesPreviewAndSamples) {
     Form1Harness h;
@@ -148,7 +144,7 @@ TEST(Form1Kit, SelectingInTheTreeLoadsAndReselectingDiscardsEdits) {
     const QString kit = h.fixture.MakeKit("Team A", SampleConfig(), true);
     w.ReadSettings();  // the fixture's GDB exists now with its kit
     ASSERT_TRUE(w.folderTree()->selectFolder(kit));
-    EXPECT_EQ(QDir::cleanPath(QDir::fromNativeSeparators(w.LoadedFolder())), QDir::cleanPath(kit));
+    EXPECT_EQ(QDir::cleanPath(QDir::fromNativeSeparators(w.loadedFolder())), QDir::cleanPath(kit));
     EXPECT_EQ(w.comboBox(1, 0)->currentText(), "123");
 
     Pick(w.comboBox(1, 0), "5");
@@ -193,7 +189,7 @@ TEST(Form1Kit, SaveWritesDefaultsConfirmsAndReloadsTheSameValues) {
     Pick(w.comboBox(4, 1), "15");
     w.flatEdit(2)->setText("C0FFEE");
 
-    w.saveAction()->trigger();
+    ClickMenuItem(w, w.saveAction());
     ASSERT_EQ(h.notices.size(), 1u);
     EXPECT_EQ(h.notices[0].icon, QMessageBox::Information);
     EXPECT_EQ(h.notices[0].title, "Saved");
@@ -209,11 +205,11 @@ TEST(Form1Kit, SaveWritesDefaultsConfirmsAndReloadsTheSameValues) {
     EXPECT_EQ(w.comboBox(6, 4)->currentText(), "0");
     EXPECT_EQ(w.comboBox(3, 3)->currentText(), "0");
 
-    const KitConfig saved = w.EditorValues();
+    const KitConfig saved = w.editorValues();
     Pick(w.comboBox(1, 0), "1");
     w.flatEdit(2)->setText("000000");
     w.LoadKitFolder(kit);
-    EXPECT_EQ(w.EditorValues(), saved);
+    EXPECT_EQ(w.editorValues(), saved);
 
     // Saving again without edits gives the same file.
     w.SaveKitConfig();
@@ -263,4 +259,4 @@ TEST(Form1Kit, FailedWriteIntoAVanishedFolderIsReported) {
 }
 
 }  // namespace
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

@@ -11,7 +11,7 @@
 #include "Form1Harness.h"
 #include "ImageView.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 namespace {
 
 TEST(Form1Samples, EachKindOfSampleFolderLoadsAndSaves) {
@@ -63,4 +63,4 @@ TEST(Form1Samples, EachKindOfSampleFolderLoadsAndSaves) {
 }
 
 }  // namespace
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

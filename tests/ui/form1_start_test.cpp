@@ -16,10 +16,10 @@
 #include "ImageView.h"
 #include "Twips.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 namespace {
 
-using ui::TwipRect;
+using ui::twipRect;
 
 TEST(Form1Start, FrameCaptionAndFixedClientSize) {
     Form1Harness h;
@@ -134,7 +134,7 @@ TEST(Form1Start, ControlsStandAtTheirDesignedPlaces) {
         auto* widget = w.findChild<QWidget*>(place.name);
         ASSERT_NE(widget, nullptr) << place.name;
         const QRect actual(widget->mapTo(client, QPoint(0, 0)), widget->size());
-        const QRect expected = TwipRect(place.left, place.top, place.width, place.height);
+        const QRect expected = twipRect(place.left, place.top, place.width, place.height);
         // Each container rounds to whole pixels, so nested places may be one pixel off.
         EXPECT_LE(std::abs(actual.left() - expected.left()), 1) << place.name;
         EXPECT_LE(std::abs(actual.top() - expected.top()), 1) << place.name;
@@ -255,14 +255,14 @@ TEST(Form1Start, ValueListsHoldTheirEntriesWithNothingSelected) {
 TEST(Form1Start, ListFieldIgnoresATextThatIsNoEntry) {
     Form1Harness h;
     ui::Form1& w = *h.window;
-    KitConfig values = w.EditorValues();
+    KitConfig values = w.editorValues();
     values.Set("shirt.model", "17");
-    w.ShowEditorValues(values);
+    w.showEditorValues(values);
     ASSERT_EQ(w.comboBox(1, 0)->currentText(), "17");
     values.Set("shirt.model", "300");
-    w.ShowEditorValues(values);
+    w.showEditorValues(values);
     EXPECT_EQ(w.comboBox(1, 0)->currentText(), "17");
 }
 
 }  // namespace
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

@@ -6,7 +6,7 @@
 #include "ImageView.h"
 #include "Pictures.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 namespace {
 
 using ui::ImageView;
@@ -49,7 +49,7 @@ TEST(ImageView, KeepsFractionalTwipsAndSitsOnTheNearestPixel) {
 TEST(ImageView, OpacityIsAPercentageFromNothingToFull) {
     ImageView view;
     view.setTwipGeometry(0, 0, 960, 1440);
-    view.setPicture(ui::SampleDigit(QSize(128, 208)));
+    view.setPicture(ui::sampleDigit(QSize(128, 208)));
     view.setOpacity(0);
     EXPECT_EQ(DarkPixels(Render(view), view.rect()), 0);
     view.setOpacity(100);
@@ -98,10 +98,10 @@ TEST(ImageView, MirrorSettingTwoShowsThePictureAsItIs) {
 
 TEST(ImageView, UnreadablePictureFileLeavesTheViewEmpty) {
     ImageView view;
-    view.setPicture(ui::SampleDigit(QSize(64, 104)));
+    view.setPicture(ui::sampleDigit(QSize(64, 104)));
     EXPECT_FALSE(view.loadPicture(QStringLiteral("/nonexistent/No Kit.dle")));
     EXPECT_TRUE(view.picture().isNull());
 }
 
 }  // namespace
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

@@ -5,7 +5,7 @@
 
 #include "Journey.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -235,4 +235,4 @@ INSTANTIATE_TEST_SUITE_P(Leave, ExitJourney,
                          [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

@@ -5,7 +5,7 @@
 
 #include "Journey.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -94,4 +94,4 @@ TEST_F(Journey, LeavingAKitChangedOnDiskAsksBoth) {
 }
 
 }  // namespace
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

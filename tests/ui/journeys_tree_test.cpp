@@ -8,7 +8,7 @@
 
 #include "Journey.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -91,7 +91,7 @@ TEST_F(Journey, LongFolderPathIsElidedInTheStatusStrip) {
     EXPECT_LT(label->geometry().right(), 9000 / 15);
 }
 
-// Folders that only look like a kit (b) and folders that are none (c), by click.
+// By click: folders that only look like a kit, and folders that are none.
 TEST_F(Journey, FoldersWithoutTextureAndFoldersWithoutKitByClick) {
     Start();
     ClickRow("Northbridge FC/Home");
@@ -302,4 +302,4 @@ TEST_F(Journey, FolderNamesThatAreNoUtf8OpenAndSaveTheirOwnFolder) {
 #endif
 
 }  // namespace
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

@@ -11,7 +11,7 @@
 #include "Journey.h"
 #include "KitSession.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -145,7 +145,7 @@ TEST_F(UndoJourney, ColourPickedThenUndoneLeavesWithoutAQuestion) {
     chosenColour = QColor(0xFF, 0xA5, 0x00);
     QTest::mouseClick(w().colorPicker(3), Qt::LeftButton);
     ASSERT_EQ(w().flatEdit(3)->text(), "FFA500");
-    EXPECT_EQ(w().PickerColour(3), QColor(0xFF, 0xA5, 0x00));
+    EXPECT_EQ(w().pickerColour(3), QColor(0xFF, 0xA5, 0x00));
     EXPECT_EQ(w().undoAction()->text(), "Undo Short Color");
     EXPECT_TRUE(MarkShown());
 
@@ -270,4 +270,4 @@ TEST_F(UndoJourney, WheelOverAnUnfocusedListChangesNothing) {
 }
 
 }  // namespace
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

@@ -12,7 +12,7 @@
 
 #include "Form1Harness.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 namespace {
 
 // A part of the scroll bar as the style draws it.
@@ -94,4 +94,4 @@ TEST(PagingBars, ThumbTellsThePageAndEachArrowClickTurnsIt) {
 }
 
 }  // namespace
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

@@ -16,7 +16,7 @@
 #include "SampleGeometry.h"
 #include "Twips.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 namespace {
 
 struct Rect {
@@ -98,7 +98,7 @@ void ExpectSamples(const ui::Form1& w, const Samples& want) {
 
 TEST_F(SamplesFollowTheKit, EachKitPlacesItsOwnSamplesWhateverCameBefore) {
     SelectRowWithKeys(*w.folderTree(), high);
-    ASSERT_EQ(QDir::fromNativeSeparators(w.LoadedFolder()), high);
+    ASSERT_EQ(QDir::fromNativeSeparators(w.loadedFolder()), high);
     ExpectSamples(w, kHigh);
     const Rect firstBack = RectOf(*w.backNumberSample());
 
@@ -110,12 +110,12 @@ TEST_F(SamplesFollowTheKit, EachKitPlacesItsOwnSamplesWhateverCameBefore) {
 
     h.answers.push_back(ui::Answer::Discard);  // leaving the edited kit asks first
     SelectRowWithKeys(*w.folderTree(), low);
-    ASSERT_EQ(QDir::fromNativeSeparators(w.LoadedFolder()), low);
+    ASSERT_EQ(QDir::fromNativeSeparators(w.loadedFolder()), low);
     ExpectSamples(w, kLow);
 
     // Back to the first kit: the same places as the first time.
     SelectRowWithKeys(*w.folderTree(), high);
-    ASSERT_EQ(QDir::fromNativeSeparators(w.LoadedFolder()), high);
+    ASSERT_EQ(QDir::fromNativeSeparators(w.loadedFolder()), high);
     const Rect again = RectOf(*w.backNumberSample());
     EXPECT_EQ(again.left, firstBack.left);
     EXPECT_EQ(again.top, firstBack.top);
@@ -139,10 +139,10 @@ TEST_F(SamplesFollowTheKit, AHighLargeBackNumberIsDrawnOnlyOverThePreview) {
     const QImage client = w.centralWidget()->grab().toImage();
     ASSERT_EQ(client.size(), w.centralWidget()->size());
     // Over the folder tree, where the upper part of the digit would be: nothing of it.
-    const QRect overTree = ui::TwipRect(1870, 3850 + 30, 1300, 4620 - 3850 - 60);
+    const QRect overTree = ui::twipRect(1870, 3850 + 30, 1300, 4620 - 3850 - 60);
     EXPECT_EQ(DigitPixels(client, overTree), 0);
     // Over the preview, the rest of the digit is drawn.
-    EXPECT_GT(DigitPixels(client, ui::TwipRect(1870, 4700, 1300, 1000)), 100);
+    EXPECT_GT(DigitPixels(client, ui::twipRect(1870, 4700, 1300, 1000)), 100);
 
     // Its place is still the one computed: a size pick starts from it.
     w.comboBox(4, 1)->setFocus();
@@ -151,4 +151,4 @@ TEST_F(SamplesFollowTheKit, AHighLargeBackNumberIsDrawnOnlyOverThePreview) {
 }
 
 }  // namespace
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

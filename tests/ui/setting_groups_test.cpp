@@ -10,7 +10,7 @@
 #include "SettingGroups.h"
 #include "keytable.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 namespace {
 
 TEST(SettingGroups, EveryKeyFindsTheControlItsDesignNames) {
@@ -18,7 +18,7 @@ TEST(SettingGroups, EveryKeyFindsTheControlItsDesignNames) {
     const ui::SettingGroups& groups = h.window->Groups();
     for (const KeySpec& keyInfo : kKeyTable) {
         const QString name = QStringLiteral("%1(%2)").arg(QLatin1String(keyInfo.field.data(), static_cast<qsizetype>(keyInfo.field.size()))).arg(keyInfo.fieldIndex);
-        QWidget* control = keyInfo.kind == KeyKind::Colour ? static_cast<QWidget*>(groups.ColourField(keyInfo.key))
+        QWidget* control = keyInfo.kind == KeyKind::Colour ? static_cast<QWidget*>(groups.colourField(keyInfo.key))
                                                            : groups.List(keyInfo.key);
         ASSERT_NE(control, nullptr) << keyInfo.key;
         EXPECT_EQ(control->objectName(), name) << keyInfo.key;
@@ -30,7 +30,7 @@ TEST(SettingGroups, EveryKeyFindsTheControlItsDesignNames) {
     }
     EXPECT_EQ(groups.List("no.such.key"), nullptr);
     EXPECT_EQ(groups.List("shirt.color1"), nullptr) << "a colour key has no list";
-    EXPECT_EQ(groups.ColourField("collar"), nullptr) << "a list key has no colour field";
+    EXPECT_EQ(groups.colourField("collar"), nullptr) << "a list key has no colour field";
     EXPECT_EQ(groups.comboBox(2, 0), nullptr);
     EXPECT_EQ(groups.comboBox(1, 6), nullptr);
     EXPECT_EQ(groups.flatEdit(7), nullptr);
@@ -47,11 +47,11 @@ TEST(SettingGroups, ValuesShownAreTheValuesRead) {
     groups.Show(values);
     EXPECT_EQ(groups.List("collar")->currentText(), "75");
     EXPECT_EQ(groups.List("name.shape")->currentText(), "3");
-    EXPECT_EQ(groups.ColourField("team.color2")->text(), "ABCDEF");
+    EXPECT_EQ(groups.colourField("team.color2")->text(), "ABCDEF");
     KitConfig expected = values;
     expected.Set("shirt.model", "");
     EXPECT_EQ(groups.Values(), expected);
 }
 
 }  // namespace
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

@@ -12,7 +12,7 @@
 #include "Form1Harness.h"
 #include "fileio.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 QString Clean(const QString& path) { return QDir::cleanPath(QDir::fromNativeSeparators(path)); }
 
 // Ctrl+O on the shown window, the chooser answering FOLDER.
-void OpenGdb(Form1Harness& h, const QString& folder) {
+void openGdb(Form1Harness& h, const QString& folder) {
     ui::Form1& w = *h.window;
     w.show();
     w.activateWindow();
@@ -37,7 +37,7 @@ TEST(SettingsAtStart, AnOversizedSettingsFileIsToldKeptAndOpenGdbStillShowsTheFo
     WriteBytes(file, "dir.input = '/kept/GDB/'\r\n");
     ASSERT_TRUE(QFile::resize(file, static_cast<qint64>(kMaxReadBytes) + 1));
     h.notices.clear();
-    Form1Harness::ReadAgain(*h.window);
+    Form1Harness::readAgain(*h.window);
     ASSERT_EQ(h.notices.size(), 1u);
     EXPECT_EQ(h.notices[0].icon, QMessageBox::Warning);
     EXPECT_TRUE(h.notices[0].text.contains("Setting.ini")) << h.notices[0].text.toStdString();
@@ -45,7 +45,7 @@ TEST(SettingsAtStart, AnOversizedSettingsFileIsToldKeptAndOpenGdbStillShowsTheFo
 
     QDir().mkpath(h.fixture.Gdb() + "/Team A/Home");
     h.notices.clear();
-    OpenGdb(h, h.fixture.Gdb());
+    openGdb(h, h.fixture.Gdb());
     ui::FolderTree* tree = h.window->folderTree();
     EXPECT_FALSE(tree->isHidden());
     EXPECT_EQ(Clean(tree->rootFolder()), Clean(h.fixture.Gdb()));
@@ -62,8 +62,8 @@ TEST(SettingsAtStart, AFirstRunWithoutASettingsFileStillCreatesIt) {
     const QString file = h.fixture.TempFolder() + "/Setting.ini";
     ASSERT_TRUE(QFile::remove(file));
     h.notices.clear();
-    Form1Harness::ReadAgain(*h.window);
-    OpenGdb(h, h.fixture.Gdb());
+    Form1Harness::readAgain(*h.window);
+    openGdb(h, h.fixture.Gdb());
     EXPECT_TRUE(h.notices.empty()) << h.notices[0].text.toStdString();
     const std::string gdb = QDir::toNativeSeparators(h.fixture.Gdb()).toStdString();
     EXPECT_THAT(ReadBytes(file), ::testing::HasSubstr("dir.input = '" + gdb));
@@ -91,7 +91,7 @@ TEST_P(RememberedRoots, AreShownOrToldWhyNot) {
     WriteBytes(h.fixture.TempFolder() + "/Setting.ini",
                "dir.input = '" + root.string() + static_cast<char>(fs::path::preferred_separator) + "'\r\n");
     h.notices.clear();
-    Form1Harness::ReadAgain(*h.window);
+    Form1Harness::readAgain(*h.window);
     ui::FolderTree* tree = h.window->folderTree();
     EXPECT_FALSE(tree->isHidden());
     if (c.told) {
@@ -129,7 +129,7 @@ TEST(SettingsAtStart, ARootNamedInBytesThatAreNotUtf8OpensByItsBytes) {
     ASSERT_FALSE(fs::exists(ToPath(h.fixture.Root()) / "Kits \xEF\xBF\xBD"));
     WriteBytes(h.fixture.TempFolder() + "/Setting.ini", "dir.input = '" + root.native() + "/'\r\n");
     h.notices.clear();
-    Form1Harness::ReadAgain(*h.window);
+    Form1Harness::readAgain(*h.window);
     ui::Form1& w = *h.window;
     EXPECT_TRUE(h.notices.empty()) << h.notices[0].text.toStdString();
     ui::FolderTree* tree = w.folderTree();
@@ -140,12 +140,12 @@ TEST(SettingsAtStart, ARootNamedInBytesThatAreNotUtf8OpensByItsBytes) {
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(team).center());
-    ASSERT_TRUE(w.LoadedFolderPath().has_value());
-    EXPECT_EQ(*w.LoadedFolderPath(), root / "Team A");
+    ASSERT_TRUE(w.loadedFolderPath().has_value());
+    EXPECT_EQ(*w.loadedFolderPath(), root / "Team A");
     EXPECT_TRUE(w.saveAction()->isEnabled());
     fs::remove_all(root.parent_path());  // a name the fixture's clean-up cannot spell
 }
 #endif
 
 }  // namespace
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

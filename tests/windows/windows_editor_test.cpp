@@ -26,7 +26,7 @@
 #include "Shell.h"
 #include "UrlOpener.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -54,9 +54,9 @@ TEST(WindowsEditor, RegistrationStartsTheToolHiddenForPresentControlFilesAndShut
 
     int quits = 0;
     app::Shell shell(ToPath(fixture.ProgramFolder()), ToPath(fixture.Root()) / "user", ToPath(workingDir.path()),
-                     app::SystemProcessHooks(), [&quits] { ++quits; });
-    ASSERT_EQ(shell.StartedProcesses().size(), 1u) << "only Temp\\Png.ocx is there";
-    const proc::ProcessId started = *shell.StartedProcesses().begin();
+                     app::systemProcessHooks(), [&quits] { ++quits; });
+    ASSERT_EQ(shell.startedProcesses().size(), 1u) << "only Temp\\Png.ocx is there";
+    const proc::ProcessId started = *shell.startedProcesses().begin();
     // Started in the working directory, hidden, and its relative argument found there.
     const QString note = workingDir.path() + "/started.txt";
     ASSERT_TRUE(WaitFor([&] { return ReadBytes(note) == "hidden argument-found"; })) << ReadBytes(note);
@@ -73,8 +73,8 @@ TEST(WindowsEditor, NoControlFilesStartNothing) {
     KitFixture fixture;
     QTemporaryDir workingDir;
     app::Shell shell(ToPath(fixture.ProgramFolder()), ToPath(fixture.Root()) / "user", ToPath(workingDir.path()),
-                     app::SystemProcessHooks(), [] {});
-    EXPECT_TRUE(shell.StartedProcesses().empty());
+                     app::systemProcessHooks(), [] {});
+    EXPECT_TRUE(shell.startedProcesses().empty());
 }
 
 // Points the http and mailto associations at the stand-in browser for the life of
@@ -145,11 +145,11 @@ private:
 TEST(WindowsEditor, LinksOpenThroughTheShellsAssociation) {
     QTemporaryDir scratch;
     const fs::path browser = fs::absolute(fs::path(VARDOLIN_FAKE_BROWSER)).make_preferred();
-    for (const QUrl& link : {net::UpdatePageAddress(), QUrl(QStringLiteral("mailto:someone@example.org"))}) {
+    for (const QUrl& link : {net::updatePageAddress(), QUrl(QStringLiteral("mailto:someone@example.org"))}) {
         const fs::path note = ToPath(scratch.path()) / "opened.txt";
         fs::remove(note);
         ShellAssociations associations(browser, note);
-        ASSERT_TRUE(ui::OpenUrlOnDesktop(link)) << link.toString().toStdString();
+        ASSERT_TRUE(ui::openUrlOnDesktop(link)) << link.toString().toStdString();
         const QString noteText = QString::fromStdU16String(note.u16string());
         ASSERT_TRUE(WaitFor([&] { return fs::exists(note) && !ReadBytes(noteText).empty(); }))
             << link.toString().toStdString();
@@ -162,11 +162,11 @@ TEST(WindowsEditor, OtherLinksNeverReachTheShell) {
     const fs::path browser = fs::absolute(fs::path(VARDOLIN_FAKE_BROWSER)).make_preferred();
     const fs::path note = ToPath(scratch.path()) / "opened.txt";
     ShellAssociations associations(browser, note);
-    EXPECT_FALSE(ui::OpenUrlOnDesktop(QUrl::fromLocalFile(QStringLiteral("C:/Windows/notepad.exe"))));
-    EXPECT_FALSE(ui::OpenUrlOnDesktop(QUrl(QStringLiteral("file:///C:/Windows/notepad.exe"))));
+    EXPECT_FALSE(ui::openUrlOnDesktop(QUrl::fromLocalFile(QStringLiteral("C:/Windows/notepad.exe"))));
+    EXPECT_FALSE(ui::openUrlOnDesktop(QUrl(QStringLiteral("file:///C:/Windows/notepad.exe"))));
     std::this_thread::sleep_for(500ms);
     EXPECT_FALSE(fs::exists(note));
 }
 
 }  // namespace
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

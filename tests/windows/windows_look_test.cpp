@@ -17,7 +17,7 @@
 
 #include "Form1.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 namespace {
 
 // Share of the picture's pixels that are dark enough to be text.
@@ -86,4 +86,4 @@ TEST(WindowsLook, WholeWindowLiesOnTheScreen) {
 }
 
 }  // namespace
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

@@ -15,7 +15,7 @@
 #include "Form1.h"
 #include "KitFixture.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 
 // Copies a shipped folder (Temp/, a sample kit) into a fixture, writable, so the
 // original stays untouched. Returns false when a file could not be copied.
@@ -52,25 +52,25 @@ public:
         window->SetNotifier([this](QWidget*, QMessageBox::Icon icon, const QString& title, const QString& text) {
             notices.push_back({icon, title, text});
         });
-        window->SetFolderChooser([this](QWidget*, const QString& title, const QString&) {
+        window->setFolderChooser([this](QWidget*, const QString& title, const QString&) {
             chooserTitles.push_back(title);
             return chosenFolder;
         });
-        window->SetAsker([this](QWidget*, const QString& title, const QString& text, const std::vector<ui::Answer>&) {
+        window->setAsker([this](QWidget*, const QString& title, const QString& text, const std::vector<ui::Answer>&) {
             questions.push_back({QMessageBox::Question, title, text});
             if (answers.empty()) return ui::Answer::Cancel;
             const ui::Answer answer = answers.front();
             answers.pop_front();
             return answer;
         });
-        window->SetShutdown([this] { ++shutdowns; });
+        window->setShutdown([this] { ++shutdowns; });
         window->SetTempFolder(ToPath(fixture.TempFolder()));
         window->ReadSettings();
         window->FillValueLists();
     }
 
     // Reads the settings file again, as the next start would.
-    static void ReadAgain(ui::Form1& window) { window.ReadSettings(); }
+    static void readAgain(ui::Form1& window) { window.ReadSettings(); }
 
     bool HasNotice(QMessageBox::Icon icon, const QString& title) const {
         for (const Notice& notice : notices) {
@@ -91,4 +91,4 @@ public:
     int shutdowns = 0;
 };
 
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

@@ -38,7 +38,7 @@
 #include "Form1Harness.h"
 #include "ImageView.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 
 // A modal message box as the user saw it, and the button that answered it.
 struct SeenDialog {
@@ -125,9 +125,9 @@ protected:
     // Starts the editor as the program does and waits until the user can work in it.
     void Start() {
         window = std::make_unique<ui::Form1>();
-        window->SetShutdown([this] { ++shutdowns; });
-        window->SetFolderChooser([this](QWidget*, const QString&, const QString&) { return chosenFolder; });
-        window->SetColourChooser([this](QWidget*, const QColor&) { return chosenColour; });
+        window->setShutdown([this] { ++shutdowns; });
+        window->setFolderChooser([this](QWidget*, const QString&, const QString&) { return chosenFolder; });
+        window->setColourChooser([this](QWidget*, const QColor&) { return chosenColour; });
         window->SetTempFolder(ToPath(fixture.TempFolder()));
         window->ReadSettings();
         window->FillValueLists();
@@ -331,4 +331,4 @@ protected:
     std::optional<QColor> chosenColour;
 };
 
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

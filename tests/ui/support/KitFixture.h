@@ -15,7 +15,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "PathText.h"
 #include "keytable.h"
+#include "tempdir.h"
+#include "template_text.h"
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
@@ -24,9 +27,9 @@
 #include <windows.h>
 #endif
 
-namespace vardolin::testing {
+namespace vardolin::test {
 
-inline std::filesystem::path ToPath(const QString& text) { return std::filesystem::path(text.toStdU16String()); }
+inline std::filesystem::path ToPath(const QString& text) { return ui::textPath(text); }
 
 // Hides a file or folder whose name starts with a dot as the platform hides it:
 // on Linux the dot is enough, Windows goes by the hidden attribute.
@@ -44,21 +47,20 @@ inline void MarkHidden(const QString& path) {
 #endif
 }
 
+// The window's tests name files as QString; the bytes go through the shared helpers.
 inline void WriteBytes(const QString& file, const std::string& bytes) {
     QDir().mkpath(QFileInfo(file).absolutePath());
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!QFileInfo(QFileInfo(file).absolutePath()).isDir()) {
         throw std::runtime_error("cannot write " + file.toStdString());
     }
-    out.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    WriteBytes(ToPath(file), bytes);
 }
 
 inline std::string ReadBytes(const QString& file) {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) {
+    if (!QFileInfo(file).isReadable() || !QFileInfo(file).isFile()) {
         return "<missing>";
     }
-    return in.readAll().toStdString();
+    return ReadBytes(ToPath(file));
 }
 
 inline void WritePicture(const QString& file, const QColor& colour, const char* format = "PNG") {
@@ -70,14 +72,7 @@ inline void WritePicture(const QString& file, const QColor& colour, const char* 
     }
 }
 
-// A template holding each token alone on its line, tight1 before tightness.
-inline std::string TemplateText() {
-    std::string text = "# kit settings\r\n";
-    for (const KeySpec& keyInfo : kKeyTable) {
-        text += std::string(keyInfo.token) + "\r\n";
-    }
-    return text;
-}
+inline std::string TemplateText() { return TemplateText("# kit settings\r\n"); }
 
 class KitFixture {
 public:
@@ -166,4 +161,4 @@ inline std::string SampleConfig() {
            "team.color2 = FFFFFF\r\n";
 }
 
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

@@ -8,7 +8,7 @@
 
 #include "FolderTree.h"
 
-namespace vardolin::testing {
+namespace vardolin::test {
 
 // The folder's row, scrolled into view (its parents opened, as the user would).
 inline QModelIndex ShowRow(ui::FolderTree& tree, const QString& folder) {
@@ -35,4 +35,4 @@ inline void SelectRowWithKeys(ui::FolderTree& tree, const QString& folder) {
     ASSERT_EQ(tree.currentIndex(), index) << "could not reach " << folder.toStdString();
 }
 
-}  // namespace vardolin::testing
+}  // namespace vardolin::test

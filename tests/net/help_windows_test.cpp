@@ -7,6 +7,7 @@
 #include "Form1.h"
 #include "ImageView.h"
 #include "LoopbackHttpServer.h"
+#include "UserInput.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,7 +26,8 @@ using namespace std::chrono_literals;
 namespace vardolin::ui {
 namespace {
 
-using net::testing::LoopbackHttpServer;
+using test::ClickMenuItem;
+using test::LoopbackHttpServer;
 
 struct RecordingOpener {
     std::shared_ptr<QList<QUrl>> opened = std::make_shared<QList<QUrl>>();
@@ -53,7 +55,7 @@ protected:
         net::DownloadTextRequest request;
         request.address = server_.Url();
         request.timeLimit = 2s;
-        check_.SetRequest(request);
+        check_.setRequest(request);
     }
 
     // Runs one check to its end and returns the update window.
@@ -192,7 +194,7 @@ TEST(UpdateCheck, UnreachableServerShowsThePrefixAlone) {
     UpdateCheck check(&mainWindow, [](const QUrl&) { return true; });
     net::DownloadTextRequest request;
     request.address = QUrl(QStringLiteral("http://127.0.0.1:%1/Apps/Vardolin.txt").arg(port));
-    check.SetRequest(request);
+    check.setRequest(request);
     QSignalSpy shown(&check, &UpdateCheck::shown);
     ASSERT_TRUE(check.Run());
     ASSERT_TRUE(shown.wait(10'000));
@@ -211,7 +213,7 @@ TEST(UpdateCheck, AsksTheUpdateServerByDefault) {
 class UpdateJourney : public ::testing::Test {
 protected:
     void SetUp() override {
-        form_.SetUrlOpener(opener_.opener());
+        form_.setUrlOpener(opener_.opener());
         form_.show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form_));
     }
@@ -221,7 +223,7 @@ protected:
         request.address = address;
         request.timeLimit = timeLimit;
         request.sizeLimit = sizeLimit;
-        form_.updateCheck().SetRequest(request);
+        form_.updateCheck().setRequest(request);
     }
 
     // Back in the editor (the update window took the focus), Ctrl+U.
@@ -427,15 +429,15 @@ protected:
 
 TEST_F(HelpMenuTest, CheckForUpdateShowsTheUpdateWindowBesideTheEditor) {
     LoopbackHttpServer server([](QTcpSocket& socket, const QByteArray&) { LoopbackHttpServer::Answer(socket, "1.0"); });
-    form_.SetUrlOpener(opener_.opener());
+    form_.setUrlOpener(opener_.opener());
     net::DownloadTextRequest request;
     request.address = server.Url();
-    form_.updateCheck().SetRequest(request);
+    form_.updateCheck().setRequest(request);
     form_.show();
 
     QSignalSpy shown(&form_.updateCheck(), &UpdateCheck::shown);
-    form_.updateAction()->trigger();
-    form_.updateAction()->trigger();  // while the first runs: nothing more
+    ClickMenuItem(form_, form_.updateAction());
+    ClickMenuItem(form_, form_.updateAction());  // while the first runs: nothing more
     ASSERT_TRUE(shown.wait(10'000));
     auto* window = form_.findChild<Dialog*>();
     ASSERT_NE(window, nullptr);
@@ -452,19 +454,19 @@ TEST_F(HelpMenuTest, CheckForUpdateShowsTheUpdateWindowBesideTheEditor) {
 
 TEST_F(HelpMenuTest, AboutShowsOneWindowUntilTheUserClosesIt) {
     form_.show();
-    form_.aboutAction()->trigger();
+    ClickMenuItem(form_, form_.aboutAction());
     QPointer<Dialog1> first = form_.aboutWindow();
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->isVisible());
     EXPECT_FALSE(first->isModal());
     EXPECT_EQ(first->parentWidget(), &form_);
 
-    form_.aboutAction()->trigger();
+    ClickMenuItem(form_, form_.aboutAction());
     EXPECT_EQ(form_.aboutWindow(), first.data());
     EXPECT_EQ(form_.findChildren<Dialog1*>().size(), 1);
 
     // The opener set after the window was made still receives its links.
-    form_.SetUrlOpener(opener_.opener());
+    form_.setUrlOpener(opener_.opener());
     QTest::mouseClick(first->label(3), Qt::LeftButton);
     EXPECT_EQ(opener_.texts(), QStringList{QStringLiteral("http://vardolin.test")});
 
@@ -472,7 +474,7 @@ TEST_F(HelpMenuTest, AboutShowsOneWindowUntilTheUserClosesIt) {
     DeleteClosedWindows();
     EXPECT_FALSE(first);
     EXPECT_EQ(form_.aboutWindow(), nullptr);
-    form_.aboutAction()->trigger();
+    ClickMenuItem(form_, form_.aboutAction());
     ASSERT_NE(form_.aboutWindow(), nullptr);
     EXPECT_TRUE(form_.aboutWindow()->isVisible());
 }

@@ -34,8 +34,8 @@ using namespace std::chrono_literals;
 namespace vardolin::net {
 namespace {
 
-using testing::LoopbackHttpServer;
-using testing::Pattern;
+using test::LoopbackHttpServer;
+using test::Pattern;
 using Framing = LoopbackHttpServer::Framing;
 
 // Runs one download to its end and returns what finished() reported.
@@ -332,9 +332,9 @@ TEST(DownloadText, SecondCheckWhileOneRunsStartsNoOther) {
 
 TEST(MakerAddresses, UpdateAddressesAreTheServerAndTheTwoPaths) {
     const QString server = QStringLiteral(VARDOLIN_UPDATE_SERVER);
-    EXPECT_EQ(UpdateTextAddress().toString(QUrl::FullyEncoded), server + QStringLiteral("/Apps/Vardolin.txt"));
-    EXPECT_EQ(UpdatePageAddress().toString(QUrl::FullyEncoded), server + QStringLiteral("/Apps/Vardolin%20Update.html"));
-    EXPECT_EQ(UpdatePageAddress().path(), QStringLiteral("/Apps/Vardolin Update.html"));
+    EXPECT_EQ(updateTextAddress().toString(QUrl::FullyEncoded), server + QStringLiteral("/Apps/Vardolin.txt"));
+    EXPECT_EQ(updatePageAddress().toString(QUrl::FullyEncoded), server + QStringLiteral("/Apps/Vardolin%20Update.html"));
+    EXPECT_EQ(updatePageAddress().path(), QStringLiteral("/Apps/Vardolin Update.html"));
 }
 
 }  // namespace

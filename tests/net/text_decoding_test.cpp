@@ -12,7 +12,7 @@ namespace {
 // Whether this system reads its own text as UTF-8 (Linux and macOS always do).
 bool SystemReadsUtf8() { return QString::fromLocal8Bit("\xC3\xA9") == QStringLiteral("\u00E9"); }
 
-TEST(DecodeText, BytesOfWesternWindowsTextReadAsOnWindows) {
+TEST(decodeText, BytesOfWesternWindowsTextReadAsOnWindows) {
     if (!SystemReadsUtf8() && QString::fromLocal8Bit("\x80") != QStringLiteral("\u20AC")) {
         GTEST_SKIP() << "this system's code page is neither UTF-8 nor Windows-1252";
     }
@@ -32,24 +32,24 @@ TEST(DecodeText, BytesOfWesternWindowsTextReadAsOnWindows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(DecodeText(c.bytes), c.text);
-        EXPECT_EQ(DecodeText(c.bytes).size(), c.bytes.size()) << "one character for each byte";
+        EXPECT_EQ(decodeText(c.bytes), c.text);
+        EXPECT_EQ(decodeText(c.bytes).size(), c.bytes.size()) << "one character for each byte";
     }
 }
 
-TEST(DecodeText, ValidUtf8IsReadAsUtf8WhereTheSystemReadsUtf8) {
+TEST(decodeText, ValidUtf8IsReadAsUtf8WhereTheSystemReadsUtf8) {
     if (!SystemReadsUtf8()) GTEST_SKIP() << "this system reads its own code page, as its files are written";
-    EXPECT_EQ(DecodeText("2.0 \xE2\x80\x94 caf\xC3\xA9"), QStringLiteral("2.0 \u2014 caf\u00E9"));
+    EXPECT_EQ(decodeText("2.0 \xE2\x80\x94 caf\xC3\xA9"), QStringLiteral("2.0 \u2014 caf\u00E9"));
     // A byte order mark stays, like every other part of the text.
-    EXPECT_EQ(DecodeText("\xEF\xBB\xBF" "1.0"), QStringLiteral("\uFEFF1.0"));
+    EXPECT_EQ(decodeText("\xEF\xBB\xBF" "1.0"), QStringLiteral("\uFEFF1.0"));
     // One byte that breaks UTF-8 makes the whole text single-byte, not a mix.
-    EXPECT_EQ(DecodeText("caf\xC3\xA9 \x80"), QStringLiteral("caf\u00C3\u00A9 \u20AC"));
+    EXPECT_EQ(decodeText("caf\xC3\xA9 \x80"), QStringLiteral("caf\u00C3\u00A9 \u20AC"));
 }
 
-TEST(DecodeWindows1252, EveryByteHasItsCharacter) {
+TEST(decodeWindows1252, EveryByteHasItsCharacter) {
     QByteArray all(256, '\0');
     for (int i = 0; i < 256; ++i) all[i] = static_cast<char>(i);
-    const QString text = DecodeWindows1252(all);
+    const QString text = decodeWindows1252(all);
     ASSERT_EQ(text.size(), 256);
     for (int i = 0; i < 256; ++i) {
         if (i < 0x80 || i >= 0xA0) {
