@@ -269,9 +269,11 @@ TEST_F(SetUnder, ATermEndsTheRunBetweenKitsWithEverySaveOnRecord) {
     const pid_t child = StartTool({"set", "--under", root.string(), "team.color2=0A1B2C"}, outFd, errFd);
     close(outFd);
     close(errFd);
-    // Once a few kits are on record, and again and again during the next saves.
+    // Once a few kits are on record, and again and again during the next saves. A
+    // few, not more: on a loaded machine this process may be off the processor long
+    // enough for the tool to save all the kits before the signal is sent.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (test::LinesStartingWith(test::ReadBytes(logs / "out"), "saved ").size() < 20 &&
+    while (test::LinesStartingWith(test::ReadBytes(logs / "out"), "saved ").size() < 3 &&
            std::chrono::steady_clock::now() < deadline)
         usleep(1000);
     for (int i = 0; i < 5; ++i) {
