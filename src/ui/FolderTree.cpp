@@ -1,6 +1,7 @@
 #include "FolderTree.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -135,6 +136,17 @@ void FolderTree::setRootFolder(const QString& folder) {
 
 void FolderTree::setRootFolder(const std::filesystem::path& folder) {
     root_ = pathText(folder);
+#ifdef _WIN32
+    // Windows names are UTF-16 and come across whole as text, so the root goes
+    // through its text, with the separators the rows' paths are built with.
+    const QString clean = ModelPath(root_);
+    if (folder.empty() || !QFileInfo(clean).isDir()) {
+        useModel(empty_);
+        return;
+    }
+    collapsed_.clear();
+    model_->setRootPath(clean);
+#else
     // Without a trailing separator, so that the rows' paths are the root's and a name.
     std::filesystem::path clean = folder.lexically_normal();
     if (!clean.has_filename() && clean.has_relative_path()) clean = clean.parent_path();
@@ -146,6 +158,7 @@ void FolderTree::setRootFolder(const std::filesystem::path& folder) {
     }
     collapsed_.clear();
     model_->setRootFolder(clean);
+#endif
     useModel(model_);
     setRootIndex(QModelIndex());
     // The root's folders are what the tree shows: read them now, once.
