@@ -19,7 +19,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -37,6 +36,7 @@
 #include "Form1.h"
 #include "Form1Harness.h"
 #include "ImageView.h"
+#include "UserInput.h"
 
 namespace vardolin::test {
 
@@ -256,20 +256,7 @@ protected:
     }
 
     // Clicks the arrow at the lower end of a scroll bar (one step down).
-    void ClickDownArrow(QScrollBar* bar) {
-        QStyleOptionSlider option;
-        option.initFrom(bar);
-        option.orientation = bar->orientation();
-        option.minimum = bar->minimum();
-        option.maximum = bar->maximum();
-        option.sliderPosition = bar->sliderPosition();
-        option.sliderValue = bar->value();
-        option.singleStep = bar->singleStep();
-        option.pageStep = bar->pageStep();
-        option.subControls = QStyle::SC_All;
-        const QRect arrow = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, bar);
-        QTest::mouseClick(bar, Qt::LeftButton, {}, arrow.center());
-    }
+    void ClickDownArrow(QScrollBar* bar) { ClickScrollArrow(bar, QStyle::SC_ScrollBarAddLine); }
 
     // A closed message box hands the activation back to the window below it:
     // the desktop's window manager does that, the offscreen platform does not.
