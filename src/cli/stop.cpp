@@ -32,6 +32,9 @@ StopOnSignal::StopOnSignal() {
 }
 
 StopOnSignal::~StopOnSignal() {
+    // Once asked to stop, the run is ending: a repeated INT or TERM (a second
+    // Ctrl+C, a service manager's retries) must not cut the summary that follows.
+    if (stopRequested != 0) return;
     std::signal(SIGINT, previousInt == SIG_ERR ? SIG_DFL : previousInt);
     std::signal(SIGTERM, previousTerm == SIG_ERR ? SIG_DFL : previousTerm);
 }
