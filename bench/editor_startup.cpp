@@ -1,7 +1,7 @@
 // The editor exactly as it starts, ending once its window has first been painted.
-#include "Form1.h"
-#include "Shell.h"
-#include "quit_on_paint.h"
+#include "ui/Form1.h"
+#include "app/Shell.h"
+#include "bench/quit_on_paint.h"
 
 int main(int argc, char** argv) {
     return vardolin::app::RunEditor(argc, argv, [](vardolin::app::Shell& shell) {

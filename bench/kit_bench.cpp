@@ -9,10 +9,10 @@
 #include <random>
 #include <string>
 
-#include "fileio.h"
-#include "gdbgen.h"
-#include "keytable.h"
-#include "kitconfig.h"
+#include "core/fileio.h"
+#include "tools/gen-gdb/gdbgen.h"
+#include "core/keytable.h"
+#include "core/kitconfig.h"
 
 namespace fs = std::filesystem;
 

@@ -4,7 +4,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 
-#include "quit_on_paint.h"
+#include "bench/quit_on_paint.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);

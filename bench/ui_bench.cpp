@@ -18,10 +18,10 @@
 #include <cstdio>
 #include <string>
 
-#include "FolderTree.h"
-#include "Form1.h"
-#include "ImageView.h"
-#include "fileio.h"
+#include "ui/FolderTree.h"
+#include "ui/Form1.h"
+#include "ui/ImageView.h"
+#include "core/fileio.h"
 
 namespace {
 

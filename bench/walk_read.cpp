@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "kitcheck.h"
+#include "core/kitcheck.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

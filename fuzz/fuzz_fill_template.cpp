@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_support.h"
-#include "keytable.h"
-#include "kitconfig.h"
+#include "fuzz/fuzz_support.h"
+#include "core/keytable.h"
+#include "core/kitconfig.h"
 
 using namespace vardolin;
 using vardolin::fuzz::Check;

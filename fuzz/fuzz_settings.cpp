@@ -14,9 +14,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "fuzz_support.h"
-#include "result.h"
-#include "settings.h"
+#include "fuzz/fuzz_support.h"
+#include "core/result.h"
+#include "core/settings.h"
 
 using namespace vardolin;
 using vardolin::fuzz::Check;

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "keytable.h"
-#include "kitconfig.h"
+#include "core/keytable.h"
+#include "core/kitconfig.h"
 
 namespace vardolin::fuzz {
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Pictures.h"
+#include "ui/Pictures.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {

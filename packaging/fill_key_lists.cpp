@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "keytable.h"
+#include "core/keytable.h"
 
 namespace {
 

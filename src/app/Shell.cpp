@@ -1,4 +1,4 @@
-#include "Shell.h"
+#include "app/Shell.h"
 
 #include <QApplication>
 #include <QDir>
@@ -9,8 +9,8 @@
 
 #include <system_error>
 
-#include "Form1.h"
-#include "PathText.h"
+#include "ui/Form1.h"
+#include "ui/PathText.h"
 
 namespace vardolin::app {
 

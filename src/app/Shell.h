@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "locations.h"
-#include "processes.h"
+#include "core/locations.h"
+#include "app/process/processes.h"
 
 namespace vardolin::ui {
 class Form1;

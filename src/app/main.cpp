@@ -1,3 +1,3 @@
-#include "Shell.h"
+#include "app/Shell.h"
 
 int main(int argc, char** argv) { return vardolin::app::RunEditor(argc, argv); }

@@ -6,9 +6,9 @@
 
 #include <cstdio>
 
-#include "FolderTree.h"
-#include "Form1.h"
-#include "Shell.h"
+#include "ui/FolderTree.h"
+#include "ui/Form1.h"
+#include "app/Shell.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -1,13 +1,13 @@
-#include "batch.h"
+#include "cli/batch.h"
 
 #include <algorithm>
 #include <system_error>
 
-#include "keytable.h"
-#include "output.h"
-#include "printable.h"
-#include "settings.h"
-#include "stop.h"
+#include "core/keytable.h"
+#include "cli/output.h"
+#include "core/printable.h"
+#include "core/settings.h"
+#include "cli/stop.h"
 
 namespace fs = std::filesystem;
 

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "commands.h"
-#include "kitcheck.h"
-#include "output.h"
-#include "result.h"
+#include "cli/commands.h"
+#include "core/kitcheck.h"
+#include "cli/output.h"
+#include "core/result.h"
 
 namespace vardolin::cli {
 

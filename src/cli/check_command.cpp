@@ -5,11 +5,11 @@
 #include <string_view>
 #include <system_error>
 
-#include "commands.h"
-#include "fileio.h"
-#include "kitcheck.h"
-#include "output.h"
-#include "printable.h"
+#include "cli/commands.h"
+#include "core/fileio.h"
+#include "core/kitcheck.h"
+#include "cli/output.h"
+#include "core/printable.h"
 
 namespace fs = std::filesystem;
 

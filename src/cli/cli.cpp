@@ -1,14 +1,14 @@
-#include "cli.h"
+#include "cli/cli.h"
 
 #include <iostream>
 #include <string_view>
 #include <system_error>
 
-#include "commands.h"
-#include "fileio.h"
-#include "locations.h"
-#include "output.h"
-#include "printable.h"
+#include "cli/commands.h"
+#include "core/fileio.h"
+#include "core/locations.h"
+#include "cli/output.h"
+#include "core/printable.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cli.h"
-#include "kitconfig.h"
-#include "kitfolder.h"
+#include "cli/cli.h"
+#include "core/kitconfig.h"
+#include "core/kitfolder.h"
 
 namespace vardolin::cli {
 

@@ -5,15 +5,15 @@
 #include <optional>
 #include <string>
 
-#include "batch.h"
-#include "commands.h"
-#include "fileio.h"
-#include "kitcheck.h"
-#include "kitfolder.h"
-#include "keytable.h"
-#include "kitconfig.h"
-#include "kitlock.h"
-#include "printable.h"
+#include "cli/batch.h"
+#include "cli/commands.h"
+#include "core/fileio.h"
+#include "core/kitcheck.h"
+#include "core/kitfolder.h"
+#include "core/keytable.h"
+#include "core/kitconfig.h"
+#include "core/kitlock.h"
+#include "core/printable.h"
 
 namespace fs = std::filesystem;
 

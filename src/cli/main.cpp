@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "cli.h"
-#include "printable.h"
-#include "stop.h"
+#include "cli/cli.h"
+#include "core/printable.h"
+#include "cli/stop.h"
 
 #ifdef _WIN32
 #include <windows.h>

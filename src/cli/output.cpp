@@ -1,11 +1,11 @@
-#include "output.h"
+#include "cli/output.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
-#include "fileio.h"
-#include "printable.h"
+#include "core/fileio.h"
+#include "core/printable.h"
 
 #ifdef _WIN32
 #include <io.h>

@@ -10,7 +10,7 @@
 #include <streambuf>
 #include <string_view>
 
-#include "kitcheck.h"
+#include "core/kitcheck.h"
 
 namespace vardolin::cli {
 

@@ -6,13 +6,13 @@
 #include <optional>
 #include <string>
 
-#include "batch.h"
-#include "commands.h"
-#include "fileio.h"
-#include "keytable.h"
-#include "kitfolder.h"
-#include "kitlock.h"
-#include "printable.h"
+#include "cli/batch.h"
+#include "cli/commands.h"
+#include "core/fileio.h"
+#include "core/keytable.h"
+#include "core/kitfolder.h"
+#include "core/kitlock.h"
+#include "core/printable.h"
 
 namespace fs = std::filesystem;
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "commands.h"
-#include "keytable.h"
-#include "kitfolder.h"
-#include "output.h"
-#include "printable.h"
+#include "cli/commands.h"
+#include "core/keytable.h"
+#include "core/kitfolder.h"
+#include "cli/output.h"
+#include "core/printable.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "colourtext.h"
+#include "core/colourtext.h"
 
 #include <array>
 #include <cstdint>

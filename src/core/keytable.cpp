@@ -1,4 +1,4 @@
-#include "keytable.h"
+#include "core/keytable.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "kitcheck.h"
+#include "core/kitcheck.h"
 
 #include <algorithm>
 #include <array>
@@ -9,12 +9,12 @@
 #include <set>
 #include <system_error>
 
-#include "fileio.h"
-#include "keytable.h"
-#include "kitconfig.h"
-#include "kitfolder.h"
-#include "kitlock.h"
-#include "printable.h"
+#include "core/fileio.h"
+#include "core/keytable.h"
+#include "core/kitconfig.h"
+#include "core/kitfolder.h"
+#include "core/kitlock.h"
+#include "core/printable.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "keytable.h"
-#include "kitconfig.h"
-#include "kitfolder.h"
-#include "result.h"
+#include "core/keytable.h"
+#include "core/kitconfig.h"
+#include "core/kitfolder.h"
+#include "core/result.h"
 
 namespace vardolin {
 

@@ -1,10 +1,10 @@
-#include "kitconfig.h"
+#include "core/kitconfig.h"
 
 #include <algorithm>
 #include <array>
 #include <optional>
 
-#include "fileio.h"
+#include "core/fileio.h"
 
 namespace vardolin {
 

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "fileio.h"
-#include "keytable.h"
-#include "result.h"
-#include "version.h"
+#include "core/fileio.h"
+#include "core/keytable.h"
+#include "core/result.h"
+#include "core/version.h"
 
 namespace vardolin {
 

@@ -1,10 +1,10 @@
-#include "kitfolder.h"
+#include "core/kitfolder.h"
 
 #include <algorithm>
 #include <optional>
 #include <system_error>
 
-#include "fileio.h"
+#include "core/fileio.h"
 
 
 namespace fs = std::filesystem;

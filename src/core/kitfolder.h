@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "fileio.h"
-#include "kitconfig.h"
-#include "kitlock.h"
-#include "result.h"
+#include "core/fileio.h"
+#include "core/kitconfig.h"
+#include "core/kitlock.h"
+#include "core/result.h"
 
 namespace vardolin {
 

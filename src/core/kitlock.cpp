@@ -1,10 +1,10 @@
-#include "kitlock.h"
+#include "core/kitlock.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
 
-#include "fileio.h"
+#include "core/fileio.h"
 
 #ifdef _WIN32
 #include <windows.h>

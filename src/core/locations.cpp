@@ -1,10 +1,10 @@
-#include "locations.h"
+#include "core/locations.h"
 
 #include <string>
 #include <system_error>
 
-#include "fileio.h"
-#include "settings.h"
+#include "core/fileio.h"
+#include "core/settings.h"
 
 #ifdef _WIN32
 #include <windows.h>

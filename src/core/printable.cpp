@@ -1,4 +1,4 @@
-#include "printable.h"
+#include "core/printable.h"
 
 namespace vardolin {
 

@@ -1,9 +1,9 @@
-#include "settings.h"
+#include "core/settings.h"
 
 #include <system_error>
 
-#include "fileio.h"
-#include "kitconfig.h"
+#include "core/fileio.h"
+#include "core/kitconfig.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "DownloadText.h"
+#include "net/DownloadText.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "TextDecoding.h"
+#include "net/TextDecoding.h"
 
 namespace vardolin::net {
 namespace {

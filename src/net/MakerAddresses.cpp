@@ -1,6 +1,6 @@
-#include "MakerAddresses.h"
+#include "net/MakerAddresses.h"
 
-#include "version.h"
+#include "core/version.h"
 
 #ifndef VARDOLIN_UPDATE_SERVER
 #error "VARDOLIN_UPDATE_SERVER is set by src/net/CMakeLists.txt"

@@ -1,4 +1,4 @@
-#include "AboutLogos.h"
+#include "ui/AboutLogos.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
-#include "ArialFont.h"
-#include "Pictures.h"
+#include "ui/ArialFont.h"
+#include "ui/Pictures.h"
 
 namespace vardolin::ui {
 namespace {

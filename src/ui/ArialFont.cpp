@@ -1,4 +1,4 @@
-#include "ArialFont.h"
+#include "ui/ArialFont.h"
 
 #include <QStringList>
 

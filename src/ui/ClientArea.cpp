@@ -1,8 +1,8 @@
-#include "ClientArea.h"
+#include "ui/ClientArea.h"
 
 #include <QPainter>
 
-#include "Twips.h"
+#include "ui/Twips.h"
 
 namespace vardolin::ui {
 

@@ -1,14 +1,14 @@
-#include "Dialog.h"
+#include "ui/Dialog.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 
-#include "ArialFont.h"
-#include "MakerAddresses.h"
-#include "Pictures.h"
-#include "Twips.h"
-#include "version.h"
+#include "ui/ArialFont.h"
+#include "net/MakerAddresses.h"
+#include "ui/Pictures.h"
+#include "ui/Twips.h"
+#include "core/version.h"
 
 namespace vardolin::ui {
 namespace {

@@ -13,8 +13,8 @@
 #include <QPointer>
 #include <QString>
 
-#include "DownloadText.h"
-#include "UrlOpener.h"
+#include "net/DownloadText.h"
+#include "ui/UrlOpener.h"
 
 class QLabel;
 class QPushButton;

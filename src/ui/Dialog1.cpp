@@ -1,14 +1,14 @@
-#include "Dialog1.h"
+#include "ui/Dialog1.h"
 
 #include <QMouseEvent>
 
-#include "AboutLogos.h"
-#include "ArialFont.h"
-#include "ImageView.h"
-#include "MakerAddresses.h"
-#include "Pictures.h"
-#include "Twips.h"
-#include "version.h"
+#include "ui/AboutLogos.h"
+#include "ui/ArialFont.h"
+#include "ui/ImageView.h"
+#include "net/MakerAddresses.h"
+#include "ui/Pictures.h"
+#include "ui/Twips.h"
+#include "core/version.h"
 
 namespace vardolin::ui {
 

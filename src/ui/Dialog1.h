@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <QLabel>
 
-#include "UrlOpener.h"
+#include "ui/UrlOpener.h"
 
 namespace vardolin::ui {
 

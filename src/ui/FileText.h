@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "TextDecoding.h"
+#include "net/TextDecoding.h"
 
 namespace vardolin::ui {
 

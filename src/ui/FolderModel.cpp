@@ -1,4 +1,4 @@
-#include "FolderModel.h"
+#include "ui/FolderModel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,8 +16,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "PathText.h"
-#include "fileio.h"
+#include "ui/PathText.h"
+#include "core/fileio.h"
 
 #ifndef _WIN32
 #include <dirent.h>

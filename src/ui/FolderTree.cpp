@@ -1,4 +1,4 @@
-#include "FolderTree.h"
+#include "ui/FolderTree.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,7 +8,7 @@
 #include <QScopedValueRollback>
 #include <QStandardItemModel>
 
-#include "PathText.h"
+#include "ui/PathText.h"
 
 namespace vardolin::ui {
 

@@ -18,7 +18,7 @@
 #include <functional>
 #include <optional>
 
-#include "FolderModel.h"
+#include "ui/FolderModel.h"
 
 namespace vardolin::ui {
 

@@ -1,4 +1,4 @@
-#include "Form1.h"
+#include "ui/Form1.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -17,21 +17,21 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "ArialFont.h"
-#include "ClientArea.h"
-#include "FileText.h"
-#include "FolderTree.h"
-#include "ImageView.h"
-#include "NumberSamples.h"
-#include "PathText.h"
-#include "Pictures.h"
-#include "SettingGroups.h"
-#include "Twips.h"
-#include "colourtext.h"
-#include "keytable.h"
-#include "kitfolder.h"
-#include "settings.h"
-#include "version.h"
+#include "ui/ArialFont.h"
+#include "ui/ClientArea.h"
+#include "ui/FileText.h"
+#include "ui/FolderTree.h"
+#include "ui/ImageView.h"
+#include "ui/NumberSamples.h"
+#include "ui/PathText.h"
+#include "ui/Pictures.h"
+#include "ui/SettingGroups.h"
+#include "ui/Twips.h"
+#include "core/colourtext.h"
+#include "core/keytable.h"
+#include "core/kitfolder.h"
+#include "core/settings.h"
+#include "core/version.h"
 
 namespace vardolin::ui {
 

@@ -25,12 +25,12 @@
 #include <string>
 #include <vector>
 
-#include "KitSession.h"
-#include "PathText.h"
-#include "Questions.h"
-#include "kitconfig.h"
-#include "settings.h"
-#include "UrlOpener.h"
+#include "ui/KitSession.h"
+#include "ui/PathText.h"
+#include "ui/Questions.h"
+#include "core/kitconfig.h"
+#include "core/settings.h"
+#include "ui/UrlOpener.h"
 
 class QAction;
 class QComboBox;

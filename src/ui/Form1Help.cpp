@@ -1,7 +1,7 @@
 // The Help menu: the update check and the About window.
-#include "Dialog.h"
-#include "Dialog1.h"
-#include "Form1.h"
+#include "ui/Dialog.h"
+#include "ui/Dialog1.h"
+#include "ui/Form1.h"
 
 namespace vardolin::ui {
 

@@ -1,4 +1,4 @@
-#include "ImageView.h"
+#include "ui/ImageView.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -11,8 +11,8 @@
 #include <iterator>
 #include <string>
 
-#include "PathText.h"
-#include "Twips.h"
+#include "ui/PathText.h"
+#include "ui/Twips.h"
 
 namespace vardolin::ui {
 

@@ -1,4 +1,4 @@
-#include "KitSession.h"
+#include "ui/KitSession.h"
 
 #include <QUndoCommand>
 

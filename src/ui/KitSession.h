@@ -22,11 +22,11 @@
 #include <utility>
 #include <vector>
 
-#include "SampleGeometry.h"
-#include "fileio.h"
-#include "kitconfig.h"
-#include "kitfolder.h"
-#include "result.h"
+#include "ui/SampleGeometry.h"
+#include "core/fileio.h"
+#include "core/kitconfig.h"
+#include "core/kitfolder.h"
+#include "core/result.h"
 
 namespace vardolin::ui {
 

@@ -1,9 +1,9 @@
-#include "NumberSamples.h"
+#include "ui/NumberSamples.h"
 
 #include <QRegion>
 
-#include "ImageView.h"
-#include "Pictures.h"
+#include "ui/ImageView.h"
+#include "ui/Pictures.h"
 
 namespace vardolin::ui {
 

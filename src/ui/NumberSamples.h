@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "KitSession.h"
-#include "SampleGeometry.h"
+#include "ui/KitSession.h"
+#include "ui/SampleGeometry.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "Paging.h"
+#include "ui/Paging.h"
 
 namespace vardolin::ui {
 

@@ -1,4 +1,4 @@
-#include "Pictures.h"
+#include "ui/Pictures.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-#include "ArialFont.h"
+#include "ui/ArialFont.h"
 
 namespace vardolin::ui {
 

@@ -1,4 +1,4 @@
-#include "Questions.h"
+#include "ui/Questions.h"
 
 #include <QAbstractButton>
 #include <QColorDialog>

@@ -1,4 +1,4 @@
-#include "SampleGeometry.h"
+#include "ui/SampleGeometry.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "SettingGroups.h"
+#include "ui/SettingGroups.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -12,13 +12,13 @@
 #include <algorithm>
 #include <optional>
 
-#include "ArialFont.h"
-#include "FileText.h"
-#include "Paging.h"
-#include "Pictures.h"
-#include "Twips.h"
-#include "ValueList.h"
-#include "keytable.h"
+#include "ui/ArialFont.h"
+#include "ui/FileText.h"
+#include "ui/Paging.h"
+#include "ui/Pictures.h"
+#include "ui/Twips.h"
+#include "ui/ValueList.h"
+#include "core/keytable.h"
 
 namespace vardolin::ui {
 

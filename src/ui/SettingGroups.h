@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kitconfig.h"
+#include "core/kitconfig.h"
 
 class QComboBox;
 class QGroupBox;

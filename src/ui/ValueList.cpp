@@ -1,4 +1,4 @@
-#include "ValueList.h"
+#include "ui/ValueList.h"
 
 #include <QWheelEvent>
 

@@ -16,11 +16,11 @@
 #include <unistd.h>
 #endif
 
-#include "FolderTree.h"
-#include "Form1.h"
-#include "KitFixture.h"
-#include "Shell.h"
-#include "fake_process_table.h"
+#include "ui/FolderTree.h"
+#include "ui/Form1.h"
+#include "tests/ui/support/KitFixture.h"
+#include "app/Shell.h"
+#include "tests/process/fake_process_table.h"
 
 namespace vardolin::test {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "cli.h"
-#include "tempdir.h"
-#include "template_text.h"
-#include "tool_run.h"
+#include "cli/cli.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/template_text.h"
+#include "tests/support/tool_run.h"
 
 namespace vardolin::test {
 

@@ -1,4 +1,4 @@
-#include "commands.h"
+#include "cli/commands.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "cli.h"
-#include "gdbgen.h"
-#include "other_user.h"
-#include "output.h"
-#include "tempdir.h"
-#include "tool_run.h"
+#include "cli/cli.h"
+#include "tools/gen-gdb/gdbgen.h"
+#include "tests/support/other_user.h"
+#include "cli/output.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/tool_run.h"
 
 namespace fs = std::filesystem;
 using vardolin::test::TempDir;

@@ -1,4 +1,4 @@
-#include "kitcheck.h"
+#include "core/kitcheck.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "gdbgen.h"
-#include "keytable.h"
-#include "kitfolder.h"
-#include "other_user.h"
-#include "printable.h"
-#include "tempdir.h"
+#include "tools/gen-gdb/gdbgen.h"
+#include "core/keytable.h"
+#include "core/kitfolder.h"
+#include "tests/support/other_user.h"
+#include "core/printable.h"
+#include "tests/support/tempdir.h"
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "batch_support.h"
-#include "gdbgen.h"
-#include "kitcheck.h"
-#include "kitfolder.h"
-#include "other_user.h"
-#include "tempdir.h"
+#include "tests/check/batch_support.h"
+#include "tools/gen-gdb/gdbgen.h"
+#include "core/kitcheck.h"
+#include "core/kitfolder.h"
+#include "tests/support/other_user.h"
+#include "tests/support/tempdir.h"
 
 namespace fs = std::filesystem;
 using namespace vardolin;

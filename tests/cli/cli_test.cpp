@@ -4,10 +4,10 @@
 #include <map>
 #include <sstream>
 
-#include "cli.h"
-#include "keytable.h"
-#include "kit_tool_fixture.h"
-#include "tempdir.h"
+#include "cli/cli.h"
+#include "core/keytable.h"
+#include "tests/cli/kit_tool_fixture.h"
+#include "tests/support/tempdir.h"
 
 using namespace vardolin;
 using vardolin::test::KitTool;

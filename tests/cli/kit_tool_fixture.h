@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "cli.h"
-#include "tempdir.h"
-#include "template_text.h"
+#include "cli/cli.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/template_text.h"
 
 namespace vardolin::test {
 

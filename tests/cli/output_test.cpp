@@ -7,11 +7,11 @@
 #include <sstream>
 #include <streambuf>
 
-#include "cli.h"
-#include "keytable.h"
-#include "kit_tool_fixture.h"
-#include "tempdir.h"
-#include "tool_run.h"
+#include "cli/cli.h"
+#include "core/keytable.h"
+#include "tests/cli/kit_tool_fixture.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/tool_run.h"
 
 using namespace vardolin;
 using vardolin::test::KitTool;

@@ -6,10 +6,10 @@
 
 #include <sstream>
 
-#include "cli.h"
-#include "kit_tool_fixture.h"
-#include "other_user.h"
-#include "tempdir.h"
+#include "cli/cli.h"
+#include "tests/cli/kit_tool_fixture.h"
+#include "tests/support/other_user.h"
+#include "tests/support/tempdir.h"
 
 using namespace vardolin;
 using vardolin::test::KitTool;

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "fileio.h"
-#include "tempdir.h"
+#include "core/fileio.h"
+#include "tests/support/tempdir.h"
 
 using namespace vardolin;
 namespace fs = std::filesystem;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "kitconfig.h"
+#include "core/kitconfig.h"
 
 using vardolin::SplitItems;
 

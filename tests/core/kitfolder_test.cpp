@@ -6,8 +6,8 @@
 #include <windows.h>
 #endif
 
-#include "kitfolder.h"
-#include "tempdir.h"
+#include "core/kitfolder.h"
+#include "tests/support/tempdir.h"
 
 using namespace vardolin;
 namespace fs = std::filesystem;

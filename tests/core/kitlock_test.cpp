@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "kitfolder.h"
-#include "kitlock.h"
-#include "tempdir.h"
+#include "core/kitfolder.h"
+#include "core/kitlock.h"
+#include "tests/support/tempdir.h"
 
 using namespace vardolin;
 namespace fs = std::filesystem;

@@ -2,9 +2,9 @@
 
 #include <set>
 
-#include "locations.h"
-#include "settings.h"
-#include "tempdir.h"
+#include "core/locations.h"
+#include "core/settings.h"
+#include "tests/support/tempdir.h"
 
 #ifndef _WIN32
 #include <unistd.h>

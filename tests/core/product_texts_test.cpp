@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "kitconfig.h"
-#include "version.h"
+#include "core/kitconfig.h"
+#include "core/version.h"
 
 // The texts that carry the version and the maker's name are shown to users and
 // written into kit files; a version bump must change all of them together.

@@ -3,9 +3,9 @@
 #include <functional>
 #include <vector>
 
-#include "fileio.h"
-#include "settings.h"
-#include "tempdir.h"
+#include "core/fileio.h"
+#include "core/settings.h"
+#include "tests/support/tempdir.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>

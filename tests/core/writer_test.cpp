@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <chrono>
 
-#include "kitconfig.h"
-#include "tempdir.h"
-#include "template_text.h"
+#include "core/kitconfig.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/template_text.h"
 
 using namespace vardolin;
 

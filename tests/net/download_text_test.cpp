@@ -1,8 +1,8 @@
 // The update check's download against a real HTTP server on loopback.
 
-#include "DownloadText.h"
-#include "LoopbackHttpServer.h"
-#include "MakerAddresses.h"
+#include "net/DownloadText.h"
+#include "tests/net/LoopbackHttpServer.h"
+#include "net/MakerAddresses.h"
 
 #include <QElapsedTimer>
 #include <QNetworkProxy>

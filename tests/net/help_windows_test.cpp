@@ -1,13 +1,13 @@
 // The update window filled by a real check against a loopback server, and the About
 // window's lines, logos and links. Links go to a recording opener, never to the desktop.
 
-#include "AboutLogos.h"
-#include "Dialog.h"
-#include "Dialog1.h"
-#include "Form1.h"
-#include "ImageView.h"
-#include "LoopbackHttpServer.h"
-#include "UserInput.h"
+#include "ui/AboutLogos.h"
+#include "ui/Dialog.h"
+#include "ui/Dialog1.h"
+#include "ui/Form1.h"
+#include "ui/ImageView.h"
+#include "tests/net/LoopbackHttpServer.h"
+#include "tests/ui/support/UserInput.h"
 
 #include <QAction>
 #include <QApplication>

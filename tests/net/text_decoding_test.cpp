@@ -1,6 +1,6 @@
 // How text bytes become characters, for the kit files and the update text alike.
 
-#include "TextDecoding.h"
+#include "net/TextDecoding.h"
 
 #include <QString>
 

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "processes.h"
+#include "app/process/processes.h"
 
 namespace vardolin::proc::testing {
 

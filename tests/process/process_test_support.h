@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "processes.h"
+#include "app/process/processes.h"
 
 namespace vardolin::proc::testing {
 

@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "fake_process_table.h"
-#include "processes.h"
+#include "tests/process/fake_process_table.h"
+#include "app/process/processes.h"
 
 namespace vardolin::proc {
 namespace {

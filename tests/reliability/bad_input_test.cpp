@@ -31,14 +31,14 @@
 
 #include <gtest/gtest.h>
 
-#include "cli.h"
-#include "fileio.h"
-#include "kitconfig.h"
-#include "kitfolder.h"
-#include "kitlock.h"
-#include "other_user.h"
-#include "reliability_support.h"
-#include "settings.h"
+#include "cli/cli.h"
+#include "core/fileio.h"
+#include "core/kitconfig.h"
+#include "core/kitfolder.h"
+#include "core/kitlock.h"
+#include "tests/support/other_user.h"
+#include "tests/reliability/reliability_support.h"
+#include "core/settings.h"
 
 namespace vardolin::test {
 namespace {

@@ -24,9 +24,9 @@
 
 #include <gtest/gtest.h>
 
-#include "kitconfig.h"
-#include "kitfolder.h"
-#include "reliability_support.h"
+#include "core/kitconfig.h"
+#include "core/kitfolder.h"
+#include "tests/reliability/reliability_support.h"
 
 namespace vardolin::test {
 namespace {

@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "cli.h"
-#include "kitconfig.h"
-#include "kitfolder.h"
-#include "reliability_support.h"
+#include "cli/cli.h"
+#include "core/kitconfig.h"
+#include "core/kitfolder.h"
+#include "tests/reliability/reliability_support.h"
 
 namespace vardolin::test {
 namespace {

@@ -13,10 +13,10 @@
 
 #include <gtest/gtest.h>
 
-#include "keytable.h"
-#include "kitconfig.h"
-#include "tempdir.h"
-#include "template_text.h"
+#include "core/keytable.h"
+#include "core/kitconfig.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/template_text.h"
 
 namespace vardolin::test {
 

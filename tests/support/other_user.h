@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "tool_run.h"
+#include "tests/support/tool_run.h"
 
 namespace vardolin::test {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "keytable.h"
-#include "tempdir.h"
+#include "core/keytable.h"
+#include "tests/support/tempdir.h"
 
 namespace vardolin::test {
 

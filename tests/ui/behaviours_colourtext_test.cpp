@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "colourtext.h"
+#include "core/colourtext.h"
 
 namespace {
 

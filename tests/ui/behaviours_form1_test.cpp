@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "Form1Harness.h"
-#include "ImageView.h"
-#include "UserInput.h"
+#include "tests/ui/support/Form1Harness.h"
+#include "ui/ImageView.h"
+#include "tests/ui/support/UserInput.h"
 
 namespace vardolin::test {
 namespace {

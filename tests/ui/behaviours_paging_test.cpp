@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "Paging.h"
+#include "ui/Paging.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "SampleGeometry.h"
+#include "ui/SampleGeometry.h"
 
 namespace vardolin::ui {
 

@@ -12,9 +12,9 @@
 #include <optional>
 #include <vector>
 
-#include "Form1Harness.h"
-#include "Pictures.h"
-#include "TreeKeys.h"
+#include "tests/ui/support/Form1Harness.h"
+#include "ui/Pictures.h"
+#include "tests/ui/support/TreeKeys.h"
 
 namespace vardolin::test {
 namespace {

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "FolderTree.h"
-#include "Form1Harness.h"
-#include "KitFixture.h"
+#include "ui/FolderTree.h"
+#include "tests/ui/support/Form1Harness.h"
+#include "tests/ui/support/KitFixture.h"
 
 namespace vardolin::test {
 namespace {

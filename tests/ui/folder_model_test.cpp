@@ -10,9 +10,9 @@
 
 #include <filesystem>
 
-#include "FolderModel.h"
-#include "FolderTree.h"
-#include "KitFixture.h"
+#include "ui/FolderModel.h"
+#include "ui/FolderTree.h"
+#include "tests/ui/support/KitFixture.h"
 
 namespace vardolin::test {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "FolderTree.h"
-#include "Form1Harness.h"
-#include "ImageView.h"
+#include "ui/FolderTree.h"
+#include "tests/ui/support/Form1Harness.h"
+#include "ui/ImageView.h"
 
 using namespace vardolin;
 using vardolin::test::Form1Harness;

@@ -9,10 +9,10 @@
 
 #include <gmock/gmock.h>
 
-#include "FolderTree.h"
-#include "Form1Harness.h"
-#include "ImageView.h"
-#include "UserInput.h"
+#include "ui/FolderTree.h"
+#include "tests/ui/support/Form1Harness.h"
+#include "ui/ImageView.h"
+#include "tests/ui/support/UserInput.h"
 
 namespace vardolin::test {
 namespace {

@@ -8,8 +8,8 @@
 
 #include <gmock/gmock.h>
 
-#include "Form1Harness.h"
-#include "ImageView.h"
+#include "tests/ui/support/Form1Harness.h"
+#include "ui/ImageView.h"
 
 namespace vardolin::test {
 namespace {

@@ -11,10 +11,10 @@
 
 #include <gmock/gmock.h>
 
-#include "FolderTree.h"
-#include "Form1Harness.h"
-#include "ImageView.h"
-#include "Twips.h"
+#include "ui/FolderTree.h"
+#include "tests/ui/support/Form1Harness.h"
+#include "ui/ImageView.h"
+#include "ui/Twips.h"
 
 namespace vardolin::test {
 namespace {

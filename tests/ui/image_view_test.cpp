@@ -3,8 +3,8 @@
 
 #include <gmock/gmock.h>
 
-#include "ImageView.h"
-#include "Pictures.h"
+#include "ui/ImageView.h"
+#include "ui/Pictures.h"
 
 namespace vardolin::test {
 namespace {

@@ -3,7 +3,7 @@
 // each answer does what it says, down to the bytes on disk.
 #include <gmock/gmock.h>
 
-#include "Journey.h"
+#include "tests/ui/support/Journey.h"
 
 namespace vardolin::test {
 namespace {

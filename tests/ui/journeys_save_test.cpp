@@ -3,7 +3,7 @@
 // holds, down to the bytes on disk.
 #include <gmock/gmock.h>
 
-#include "Journey.h"
+#include "tests/ui/support/Journey.h"
 
 namespace vardolin::test {
 namespace {

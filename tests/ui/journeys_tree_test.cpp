@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "Journey.h"
+#include "tests/ui/support/Journey.h"
 
 namespace vardolin::test {
 namespace {

@@ -8,8 +8,8 @@
 
 #include <gmock/gmock.h>
 
-#include "Journey.h"
-#include "KitSession.h"
+#include "tests/ui/support/Journey.h"
+#include "ui/KitSession.h"
 
 namespace vardolin::test {
 namespace {

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "Form1Harness.h"
+#include "tests/ui/support/Form1Harness.h"
 
 namespace vardolin::test {
 namespace {

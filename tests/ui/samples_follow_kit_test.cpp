@@ -9,12 +9,12 @@
 
 #include <string>
 
-#include "TreeKeys.h"
-#include "FolderTree.h"
-#include "Form1Harness.h"
-#include "ImageView.h"
-#include "SampleGeometry.h"
-#include "Twips.h"
+#include "tests/ui/support/TreeKeys.h"
+#include "ui/FolderTree.h"
+#include "tests/ui/support/Form1Harness.h"
+#include "ui/ImageView.h"
+#include "ui/SampleGeometry.h"
+#include "ui/Twips.h"
 
 namespace vardolin::test {
 namespace {

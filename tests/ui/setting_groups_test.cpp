@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Form1Harness.h"
-#include "SettingGroups.h"
-#include "keytable.h"
+#include "tests/ui/support/Form1Harness.h"
+#include "ui/SettingGroups.h"
+#include "core/keytable.h"
 
 namespace vardolin::test {
 namespace {

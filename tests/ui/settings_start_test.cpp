@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "FolderTree.h"
-#include "Form1Harness.h"
-#include "fileio.h"
+#include "ui/FolderTree.h"
+#include "tests/ui/support/Form1Harness.h"
+#include "core/fileio.h"
 
 namespace vardolin::test {
 namespace {

@@ -19,12 +19,12 @@
 #include <string>
 #include <thread>
 
-#include "Form1.h"
-#include "KitFixture.h"
-#include "MakerAddresses.h"
-#include "process_test_support.h"
-#include "Shell.h"
-#include "UrlOpener.h"
+#include "ui/Form1.h"
+#include "tests/ui/support/KitFixture.h"
+#include "net/MakerAddresses.h"
+#include "tests/process/process_test_support.h"
+#include "app/Shell.h"
+#include "ui/UrlOpener.h"
 
 namespace vardolin::test {
 namespace {

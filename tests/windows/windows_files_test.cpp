@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "kitfolder.h"
-#include "settings.h"
-#include "tempdir.h"
+#include "core/kitfolder.h"
+#include "core/settings.h"
+#include "tests/support/tempdir.h"
 
 using namespace vardolin;
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tempdir.h"
+#include "tests/support/tempdir.h"
 
 namespace fs = std::filesystem;
 using namespace vardolin;

@@ -15,7 +15,7 @@
 
 #include <gmock/gmock.h>
 
-#include "Form1.h"
+#include "ui/Form1.h"
 
 namespace vardolin::test {
 namespace {

@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <string>
 
-#include "kitfolder.h"
-#include "kitlock.h"
-#include "tempdir.h"
+#include "core/kitfolder.h"
+#include "core/kitlock.h"
+#include "tests/support/tempdir.h"
 
 using namespace vardolin;
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "gdbgen.h"
+#include "tools/gen-gdb/gdbgen.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "keytable.h"
+#include "core/keytable.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "result.h"
+#include "core/result.h"
 
 namespace vardolin::gdbgen {
 

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <string>
 
-#include "gdbgen.h"
+#include "tools/gen-gdb/gdbgen.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Platform-independent part of the process layer: name matching and the two
 // termination walks. The platform files supply the snapshot and the kill.
 
-#include "processes.h"
+#include "app/process/processes.h"
 
 #include <cstddef>
 

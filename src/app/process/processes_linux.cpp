@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "processes.h"
+#include "app/process/processes.h"
 
 extern char** environ;
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "processes.h"
+#include "app/process/processes.h"
 
 namespace vardolin::proc {
 namespace {

@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "Form1.h"
-#include "KitFixture.h"
+#include "ui/Form1.h"
+#include "tests/ui/support/KitFixture.h"
 
 namespace vardolin::test {
 

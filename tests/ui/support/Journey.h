@@ -31,12 +31,12 @@
 #include <optional>
 #include <vector>
 
-#include "FolderModel.h"
-#include "FolderTree.h"
-#include "Form1.h"
-#include "Form1Harness.h"
-#include "ImageView.h"
-#include "UserInput.h"
+#include "ui/FolderModel.h"
+#include "ui/FolderTree.h"
+#include "ui/Form1.h"
+#include "tests/ui/support/Form1Harness.h"
+#include "ui/ImageView.h"
+#include "tests/ui/support/UserInput.h"
 
 namespace vardolin::test {
 

@@ -15,10 +15,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "PathText.h"
-#include "keytable.h"
-#include "tempdir.h"
-#include "template_text.h"
+#include "ui/PathText.h"
+#include "core/keytable.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/template_text.h"
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "FolderTree.h"
+#include "ui/FolderTree.h"
 
 namespace vardolin::test {
 
