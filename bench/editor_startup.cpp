@@ -4,7 +4,7 @@
 #include "bench/quit_on_paint.h"
 
 int main(int argc, char** argv) {
-    return vardolin::app::RunEditor(argc, argv, [](vardolin::app::Shell& shell) {
-        new vardolin::bench::QuitOnFirstPaint(&shell.Window());
+    return vardolin::app::runEditor(argc, argv, [](vardolin::app::Shell& shell) {
+        new vardolin::bench::QuitOnFirstPaint(&shell.window());
     });
 }

@@ -96,10 +96,10 @@ void BM_TreeListAll10(benchmark::State& state) { TreeOpen(state, gFlat10, 10, Un
 // Selecting a kit folder in the editor until the preview has been painted with it.
 void BM_SelectKitToPreview(benchmark::State& state) {
     vardolin::ui::Form1 form;
-    form.SetTempFolder(gTempDir.toStdString());
+    form.setTempFolder(gTempDir.toStdString());
     form.ReadSettings();
     form.FillValueLists();
-    form.SetNotifier([](QWidget*, QMessageBox::Icon, const QString&, const QString&) {});
+    form.setNotifier([](QWidget*, QMessageBox::Icon, const QString&, const QString&) {});
     form.show();
     vardolin::ui::FolderTree* tree = form.folderTree();
     PaintCounter previewPaints(form.kitPreview());

@@ -84,13 +84,13 @@ Shell::Shell(std::filesystem::path programFolder, std::filesystem::path userConf
         }
     }
     window_ = std::make_unique<ui::Form1>();
-    window_->setShutdown([this] { Shutdown(); });
+    window_->setShutdown([this] { shutdown(); });
 }
 
 Shell::~Shell() = default;
 
-void Shell::Start() {
-    window_->SetTempFolder(places_.dataFolder);
+void Shell::start() {
+    window_->setTempFolder(places_.dataFolder);
     window_->setSettingsFolders(places_.settingsReadFolder, places_.settingsWriteFolder);
     if (places_.problem) {
         window_->notify(QMessageBox::Warning, QStringLiteral("Vardolin"),
@@ -105,7 +105,7 @@ void Shell::Start() {
     window_->show();
 }
 
-void Shell::Shutdown() {
+void Shell::shutdown() {
     // Only the registration processes this program started, and only while
     // they still run: other programs' processes of the same name are left alone.
     if (hooks_.table && !started_.empty()) {
@@ -116,7 +116,7 @@ void Shell::Shutdown() {
     }
 }
 
-int RunEditor(int argc, char** argv, const std::function<void(Shell&)>& afterStart) {
+int runEditor(int argc, char** argv, const std::function<void(Shell&)>& afterStart) {
     QApplication application(argc, argv);
     // The name gives the per-user settings folder on Windows (%LOCALAPPDATA%\vardolin;
     // elsewhere setUpUserConfig names it) and ties the window to the installed
@@ -127,7 +127,7 @@ int RunEditor(int argc, char** argv, const std::function<void(Shell&)>& afterSta
     Shell shell(ProgramFolderPath(), userConfig.settingsFolder, WorkingFolderPath(), systemProcessHooks(),
                 [] { QCoreApplication::quit(); });
     shell.setUserConfigProblem(std::move(userConfig.problem));
-    shell.Start();
+    shell.start();
     if (afterStart) {
         afterStart(shell);
     }

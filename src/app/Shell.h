@@ -69,16 +69,16 @@ public:
     // settings would be kept there.
     void setUserConfigProblem(std::optional<Error> problem) { userConfigProblem_ = std::move(problem); }
     // Folders, settings, value lists, then the window is shown.
-    void Start();
+    void start();
     // Ends the registration processes this program started, then quits.
     // The window runs it once, whether it is closed or Exit is chosen.
-    void Shutdown();
+    void shutdown();
 
-    ui::Form1& Window() { return *window_; }
-    const std::filesystem::path& ProgramFolder() const { return programFolder_; }
+    ui::Form1& window() { return *window_; }
+    const std::filesystem::path& programFolder() const { return programFolder_; }
     // The data folder: Temp beside the program, or the installed one.
-    const std::filesystem::path& TempFolder() const { return places_.dataFolder; }
-    const Locations& Places() const { return places_; }
+    const std::filesystem::path& tempFolder() const { return places_.dataFolder; }
+    const Locations& places() const { return places_; }
     const std::set<proc::ProcessId>& startedProcesses() const { return started_; }
 
 private:
@@ -93,6 +93,6 @@ private:
 
 // The program: a QApplication with the shell; returns the exit code.
 // afterStart, when given, runs once the window is shown (the screenshot aid uses it).
-int RunEditor(int argc, char** argv, const std::function<void(Shell&)>& afterStart = {});
+int runEditor(int argc, char** argv, const std::function<void(Shell&)>& afterStart = {});
 
 }  // namespace vardolin::app

@@ -1,3 +1,3 @@
 #include "app/Shell.h"
 
-int main(int argc, char** argv) { return vardolin::app::RunEditor(argc, argv); }
+int main(int argc, char** argv) { return vardolin::app::runEditor(argc, argv); }

@@ -16,10 +16,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
-    return vardolin::app::RunEditor(1, argv, [folder](vardolin::app::Shell& shell) {
+    return vardolin::app::runEditor(1, argv, [folder](vardolin::app::Shell& shell) {
         // Let the tree list the GDB first, then select the folder and show it.
         QTimer::singleShot(500, [&shell, folder] {
-            vardolin::ui::FolderTree* tree = shell.Window().folderTree();
+            vardolin::ui::FolderTree* tree = shell.window().folderTree();
             if (!tree->selectFolder(QDir::cleanPath(QDir(folder).absolutePath()))) {
                 std::fprintf(stderr, "not below the GDB root: %s\n", qPrintable(folder));
                 return;

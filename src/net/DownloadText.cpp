@@ -43,7 +43,7 @@ TextDownloader::TextDownloader(QObject* parent)
     connect(deadline_, &QTimer::timeout, this, [this] {
         timedOut_ = true;
         takeArrivedBytes();
-        Finish(QStringLiteral("The server did not complete the answer in time."));
+        finish(QStringLiteral("The server did not complete the answer in time."));
     });
 }
 
@@ -65,7 +65,7 @@ bool TextDownloader::DownloadText(const DownloadTextRequest& request) {
     if (!IsWebAddress(request.address)) {
         // Reported later, like every other outcome, so callers see one way of finishing.
         QMetaObject::invokeMethod(
-            this, [this] { Finish(QStringLiteral("The address cannot be opened.")); }, Qt::QueuedConnection);
+            this, [this] { finish(QStringLiteral("The address cannot be opened.")); }, Qt::QueuedConnection);
         return true;
     }
 
@@ -88,7 +88,7 @@ bool TextDownloader::DownloadText(const DownloadTextRequest& request) {
     connect(reply_, &QNetworkReply::finished, this, [this] {
         takeArrivedBytes();
         const QNetworkReply::NetworkError error = reply_ ? reply_->error() : QNetworkReply::NoError;
-        Finish(IsTransferFailure(error) && reply_ ? reply_->errorString() : QString());
+        finish(IsTransferFailure(error) && reply_ ? reply_->errorString() : QString());
     });
     deadline_->start(request.timeLimit);
     return true;
@@ -100,11 +100,11 @@ void TextDownloader::takeArrivedBytes() {
     if (room > 0) body_ += reply_->read(room);
     if (body_.size() >= request_.sizeLimit && reply_->bytesAvailable() > 0) {
         truncated_ = true;
-        Finish(QStringLiteral("The answer is larger than %1 bytes; the rest was not read.").arg(request_.sizeLimit));
+        finish(QStringLiteral("The answer is larger than %1 bytes; the rest was not read.").arg(request_.sizeLimit));
     }
 }
 
-void TextDownloader::Finish(const QString& failure) {
+void TextDownloader::finish(const QString& failure) {
     if (!running_) return;
     running_ = false;
     deadline_->stop();

@@ -60,7 +60,7 @@ public:
     // refused (false) and the running one goes on untouched.
     bool DownloadText(const DownloadTextRequest& request);
 
-    bool IsRunning() const { return running_; }
+    bool isRunning() const { return running_; }
 
     // What the network stack calls the client: kept from the first version of the program.
     static constexpr char kUserAgent[] = "vb wininet";
@@ -70,7 +70,7 @@ signals:
 
 private:
     void takeArrivedBytes();
-    void Finish(const QString& failure);
+    void finish(const QString& failure);
 
     QNetworkAccessManager* network_ = nullptr;
     QTimer* deadline_ = nullptr;

@@ -8,7 +8,7 @@ namespace vardolin::ui {
 
 ClientArea::ClientArea(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Client"));
-    setFixedSize(TwipsToPixels(12615), TwipsToPixels(10095));
+    setFixedSize(twipsToPixels(12615), twipsToPixels(10095));
 }
 
 void ClientArea::paintEvent(QPaintEvent*) {

@@ -24,12 +24,12 @@ QFont Arial(double points) {
 Dialog::Dialog(QWidget* parent, UrlOpener opener) : QDialog(parent), opener_(std::move(opener)) {
     setObjectName(QStringLiteral("Dialog"));
     setWindowTitle(QString::fromUtf8(vardolin::kWindowTitle.data(), static_cast<qsizetype>(vardolin::kWindowTitle.size())));
-    setWindowIcon(WindowIcon());
+    setWindowIcon(programIcon());
     // A plain dialog frame: no help button, and no resizing.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFont(Arial(12));
-    setFixedSize(TwipsToPixels(4950), TwipsToPixels(1095));
+    setFixedSize(twipsToPixels(4950), twipsToPixels(1095));
     // The close button ends the window; "Close" only hides it.
     setAttribute(Qt::WA_DeleteOnClose);
 
@@ -85,17 +85,17 @@ UpdateCheck::UpdateCheck(QWidget* mainWindow, UrlOpener opener)
       opener_(std::move(opener)),
       downloader_(new net::TextDownloader(this)) {
     request_.address = net::updateTextAddress();
-    connect(downloader_, &net::TextDownloader::finished, this, &UpdateCheck::Show);
+    connect(downloader_, &net::TextDownloader::finished, this, &UpdateCheck::show);
 }
 
-bool UpdateCheck::Run() {
+bool UpdateCheck::run() {
     const bool started = downloader_->DownloadText(request_);
     // The answer comes later, never from inside the call above.
-    Present()->showChecking();
+    present()->showChecking();
     return started;
 }
 
-Dialog* UpdateCheck::Present() {
+Dialog* UpdateCheck::present() {
     if (!window_) window_ = new Dialog(mainWindow_, opener_);
     window_->show();
     window_->raise();
@@ -103,8 +103,8 @@ Dialog* UpdateCheck::Present() {
     return window_;
 }
 
-void UpdateCheck::Show(const net::DownloadTextResult& result) {
-    Dialog* window = Present();
+void UpdateCheck::show(const net::DownloadTextResult& result) {
+    Dialog* window = present();
     if (result.incomplete()) {
         // A beginning of the text could pass for a whole version ("0.9" of "0.9.2").
         window->showCheckNotCompleted(result.failure);

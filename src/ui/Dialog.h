@@ -61,24 +61,24 @@ public:
 
     // The address and bounds of the check; the update server's text address by default.
     void setRequest(const net::DownloadTextRequest& request) { request_ = request; }
-    const net::DownloadTextRequest& Request() const { return request_; }
+    const net::DownloadTextRequest& request() const { return request_; }
 
     // Starts a check and shows the update window saying so. While one is running,
     // starts nothing and returns false; the window is shown again, still waiting.
-    bool Run();
-    bool IsRunning() const { return downloader_->IsRunning(); }
+    bool run();
+    bool isRunning() const { return downloader_->isRunning(); }
 
     // The update window, or nullptr before the first check and after the user closed it.
-    Dialog* Window() const { return window_.data(); }
+    Dialog* window() const { return window_.data(); }
 
 signals:
     // The check has ended and the update window shows its result.
     void shown(const vardolin::net::DownloadTextResult& result);
 
 private:
-    void Show(const net::DownloadTextResult& result);
+    void show(const net::DownloadTextResult& result);
     // The update window, made when missing, shown beside the main window and raised.
-    Dialog* Present();
+    Dialog* present();
 
     QWidget* mainWindow_;
     UrlOpener opener_;

@@ -28,13 +28,13 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
 Dialog1::Dialog1(QWidget* parent, UrlOpener opener) : QDialog(parent), opener_(std::move(opener)) {
     setObjectName(QStringLiteral("Dialog1"));
     setWindowTitle(QString::fromUtf8(vardolin::kWindowTitle.data(), static_cast<qsizetype>(vardolin::kWindowTitle.size())));
-    setWindowIcon(WindowIcon());
+    setWindowIcon(programIcon());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     QFont font = arialFont();
     font.setPointSizeF(12);
     setFont(font);
-    setFixedSize(TwipsToPixels(6765), TwipsToPixels(3480));
+    setFixedSize(twipsToPixels(6765), twipsToPixels(3480));
     // Closed, it is gone; the next About builds it again.
     setAttribute(Qt::WA_DeleteOnClose);
 

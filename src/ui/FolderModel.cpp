@@ -297,7 +297,7 @@ FolderModel::Node* FolderModel::nodeOf(const QModelIndex& index) const {
     return index.isValid() ? static_cast<Node*>(index.internalPointer()) : root_.get();
 }
 
-QModelIndex FolderModel::IndexOf(Node* node) const {
+QModelIndex FolderModel::indexOf(Node* node) const {
     return node == root_.get() || node == nullptr ? QModelIndex() : createIndex(node->row, 0, node);
 }
 
@@ -337,7 +337,7 @@ QModelIndex FolderModel::index(const fs::path& path) {
     Node* node = root_.get();
     for (; part != wanted.end(); ++part) {
         if (part->empty() || *part == ".") continue;
-        if (!node->listed) List(node);
+        if (!node->listed) list(node);
         auto find = [&]() -> Node* {
             for (const auto& child : node->children) {
                 if (SameName(*part, child->name)) return child.get();
@@ -347,18 +347,18 @@ QModelIndex FolderModel::index(const fs::path& path) {
         Node* next = find();
         if (next == nullptr && node->pending) {
             // Not handed out yet: hand out every row, then it is among them.
-            Show(node, node->total);
+            show(node, node->total);
             next = find();
         }
         if (next == nullptr) return QModelIndex();
         node = next;
     }
-    return IndexOf(node);
+    return indexOf(node);
 }
 
 bool FolderModel::isListed(const QModelIndex& parent) const { return nodeOf(parent)->listed; }
 
-void FolderModel::List(Node* node) {
+void FolderModel::list(Node* node) {
     node->children.clear();
     node->pending = ReadFolder(pathOf(node));
     node->listed = true;
@@ -366,21 +366,21 @@ void FolderModel::List(Node* node) {
     if (node->total == 0) {
         node->pending.reset();
         // The expand arrow goes: the folder turned out to have no folders.
-        const QModelIndex parent = IndexOf(node);
+        const QModelIndex parent = indexOf(node);
         if (parent.isValid()) emit dataChanged(parent, parent);
         return;
     }
-    Show(node, kBatch);
+    show(node, kBatch);
 }
 
-void FolderModel::Show(Node* node, int rows) {
+void FolderModel::show(Node* node, int rows) {
     const int shown = static_cast<int>(node->children.size());
     const int target = std::min(rows, node->total);
     // A view that asks for more rows while rows go in waits for the next batch.
     if (target <= shown || !node->pending || inserting_) return;
     node->pending->OrderFirst(static_cast<std::size_t>(target));
     const QScopedValueRollback<bool> inserting(inserting_, true);
-    beginInsertRows(IndexOf(node), shown, target - 1);
+    beginInsertRows(indexOf(node), shown, target - 1);
     node->children.reserve(static_cast<std::size_t>(target));
     for (int row = shown; row < target; ++row) {
         auto child = std::make_unique<Node>();
@@ -399,7 +399,7 @@ void FolderModel::refresh(const QModelIndex& parentIndex) {
     if (!node->listed) return;
     // Rows not handed out yet are handed out now: the changes below are then
     // told for every row.
-    Show(node, node->total);
+    show(node, node->total);
     const std::vector<std::string> names = ReadFolderNames(pathOf(node));
     auto& children = node->children;
     auto renumber = [&] {
@@ -470,7 +470,7 @@ QModelIndex FolderModel::index(int row, int column, const QModelIndex& parent) c
 
 QModelIndex FolderModel::parent(const QModelIndex& child) const {
     if (!child.isValid()) return QModelIndex();
-    return IndexOf(nodeOf(child)->parent);
+    return indexOf(nodeOf(child)->parent);
 }
 
 int FolderModel::rowCount(const QModelIndex& parent) const {
@@ -489,7 +489,7 @@ bool FolderModel::hasChildren(const QModelIndex& parent) const {
     // folders. Whoever asks about a row on the screen (a key, a click on its
     // arrow) gets the answer at once; the many rows laid out but never drawn are
     // not looked into.
-    if (node->drawn && needsProbe(*node)) Probe(node);
+    if (node->drawn && needsProbe(*node)) probe(node);
     return node->subfolders == Node::Subfolders::Some;
 }
 
@@ -497,7 +497,7 @@ bool FolderModel::needsProbe(const Node& node) {
     return !node.listed && (node.subfolders == Node::Subfolders::Unknown || node.probeAgain);
 }
 
-void FolderModel::Probe(Node* node) const {
+void FolderModel::probe(Node* node) const {
     node->subfolders = HasSubfolder(pathOf(node)) ? Node::Subfolders::Some : Node::Subfolders::None;
     node->probeAgain = false;
 }
@@ -511,11 +511,11 @@ void FolderModel::queueProbe(const QModelIndex& index) const {
     if (probes_.size() == 1) {
         // After the paint that showed the row: the rows shown together are looked
         // at together, and the paint does not wait for the disk.
-        QMetaObject::invokeMethod(const_cast<FolderModel*>(this), &FolderModel::ProbeQueued, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(const_cast<FolderModel*>(this), &FolderModel::probeQueued, Qt::QueuedConnection);
     }
 }
 
-void FolderModel::ProbeQueued() {
+void FolderModel::probeQueued() {
     const std::vector<QPersistentModelIndex> probes = std::exchange(probes_, {});
     for (const QPersistentModelIndex& persistent : probes) {
         if (!persistent.isValid()) continue;  // its row went away meanwhile
@@ -524,7 +524,7 @@ void FolderModel::ProbeQueued() {
         node->probeQueued = false;
         if (node->listed) continue;
         const bool before = node->subfolders == Node::Subfolders::Some;
-        if (needsProbe(*node)) Probe(node);
+        if (needsProbe(*node)) probe(node);
         const bool now = node->subfolders == Node::Subfolders::Some;
         // The views laid the row out as holding no folders (or as before a refresh):
         // an arrow to add, or one to take away. A row looked into meanwhile is told too.
@@ -542,16 +542,16 @@ void FolderModel::fetchMore(const QModelIndex& parent) {
     if (parent.column() > 0 || rootFolder_.empty()) return;
     Node* node = nodeOf(parent);
     if (!node->listed) {
-        List(node);
+        list(node);
     } else {
-        Show(node, static_cast<int>(node->children.size()) + kBatch);
+        show(node, static_cast<int>(node->children.size()) + kBatch);
     }
 }
 
 void FolderModel::fetchAll(const QModelIndex& parent) {
     Node* node = nodeOf(parent);
-    if (!node->listed) List(node);
-    Show(node, node->total);
+    if (!node->listed) list(node);
+    show(node, node->total);
 }
 
 QVariant FolderModel::data(const QModelIndex& index, int role) const {

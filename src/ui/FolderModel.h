@@ -69,16 +69,16 @@ public:
 private:
     struct Node;
     Node* nodeOf(const QModelIndex& index) const;
-    QModelIndex IndexOf(Node* node) const;
-    void List(Node* node);
-    void Show(Node* node, int rows);
+    QModelIndex indexOf(Node* node) const;
+    void list(Node* node);
+    void show(Node* node, int rows);
     std::filesystem::path pathOf(const Node* node) const;
     // Finds out, after the current paint, whether the folder of a shown row has
     // sub-folders, and tells the views when its expand arrow changes.
     void queueProbe(const QModelIndex& index) const;
-    void ProbeQueued();
+    void probeQueued();
     static bool needsProbe(const Node& node);
-    void Probe(Node* node) const;
+    void probe(Node* node) const;
 
     std::unique_ptr<Node> root_;
     std::filesystem::path rootFolder_;

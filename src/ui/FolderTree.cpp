@@ -108,7 +108,7 @@ void FolderTree::useModel(QAbstractItemModel* model) {
     setModel(model);
     QItemSelectionModel* made = selectionModel();
     selection_ = new GuardedSelection(model, this);
-    selection_->mayMove = [this] { return MayLeave(); };
+    selection_->mayMove = [this] { return mayLeave(); };
     setSelectionModel(selection_);
     delete made;
     delete old;
@@ -189,7 +189,7 @@ bool FolderTree::selectFolder(const QString& folder) {
     }
     selection_->refused = QPersistentModelIndex();
     if (index == highlightedRow()) {
-        if (MayLeave()) emit folderSelected(model_->folderPath(index));
+        if (mayLeave()) emit folderSelected(model_->folderPath(index));
     } else {
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
@@ -279,7 +279,7 @@ void FolderTree::mousePressEvent(QMouseEvent* event) {
     const bool onBranchMark = hit.isValid() && event->position().x() < visualRect(hit).left();
     const bool again = event->button() == Qt::LeftButton && hit.isValid() && !onBranchMark &&
                        hit.siblingAtColumn(0) == highlightedRow();
-    if (again && !MayLeave()) {
+    if (again && !mayLeave()) {
         event->accept();
         return;
     }

@@ -72,7 +72,7 @@ protected:
 private:
     void useModel(QAbstractItemModel* model);
     QModelIndex highlightedRow() const;
-    bool MayLeave() const { return !mayLeave_ || mayLeave_(); }
+    bool mayLeave() const { return !mayLeave_ || mayLeave_(); }
     // Runs a reading of the folders again, and tells when it took the highlight away.
     template <class Read>
     void readAgain(Read read);

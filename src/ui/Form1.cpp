@@ -72,7 +72,7 @@ std::vector<std::string> Loose(const std::array<std::string, N>& texts) {
 Form1::Form1(QWidget* parent) : QMainWindow(parent), questions_(this) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromUtf8(kWindowTitle.data(), static_cast<qsizetype>(kWindowTitle.size())));
-    setWindowIcon(WindowIcon());
+    setWindowIcon(programIcon());
     setFont(windowFont());
     session_ = new KitSession(this);
 
@@ -95,11 +95,11 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), questions_(this) {
     connect(groups_, &SettingGroups::colourFieldLeft, session_, &KitSession::closeTyping);
 
     session_->setShowValues([this](const KitConfig& values) {
-        groups_->Show(values);
-        return groups_->Values();
+        groups_->show(values);
+        return groups_->values();
     });
-    session_->setReadValues([this] { return groups_->Values(); });
-    session_->setPlaceSamples([this](const auto& samples) { samples_->Place(samples); });
+    session_->setReadValues([this] { return groups_->values(); });
+    session_->setPlaceSamples([this](const auto& samples) { samples_->place(samples); });
     connect(session_, &KitSession::changed, this, &Form1::showKitState);
     showKitState();
 }
@@ -144,8 +144,8 @@ void Form1::buildMenus() {
             runShutdown();
         }
     });
-    connect(undo_, &QAction::triggered, this, [this] { session_->Undo(); });
-    connect(redo_, &QAction::triggered, this, [this] { session_->Redo(); });
+    connect(undo_, &QAction::triggered, this, [this] { session_->undo(); });
+    connect(redo_, &QAction::triggered, this, [this] { session_->redo(); });
     connect(update_, &QAction::triggered, this, &Form1::checkForUpdate);
     connect(about_, &QAction::triggered, this, &Form1::showAbout);
 }
@@ -198,14 +198,14 @@ QLineEdit* Form1::flatEdit(int index) const { return groups_->flatEdit(index); }
 QPushButton* Form1::colorPicker(int index) const { return groups_->colorPicker(index); }
 QScrollBar* Form1::scrollBar(int number) const { return groups_->scrollBar(number); }
 QGroupBox* Form1::groupBox(int number) const { return groups_->groupBox(number); }
-ImageView* Form1::backNumberSample() const { return samples_->View(Sample::Back); }
-ImageView* Form1::frontNumberSample() const { return samples_->View(Sample::Front); }
-ImageView* Form1::leftShortNumberSample() const { return samples_->View(Sample::LeftShort); }
-ImageView* Form1::rightShortNumberSample() const { return samples_->View(Sample::RightShort); }
+ImageView* Form1::backNumberSample() const { return samples_->sampleView(Sample::Back); }
+ImageView* Form1::frontNumberSample() const { return samples_->sampleView(Sample::Front); }
+ImageView* Form1::leftShortNumberSample() const { return samples_->sampleView(Sample::LeftShort); }
+ImageView* Form1::rightShortNumberSample() const { return samples_->sampleView(Sample::RightShort); }
 QColor Form1::pickerColour(int index) const { return groups_->pickerColour(index); }
 
-KitConfig Form1::editorValues() const { return groups_->Values(); }
-void Form1::showEditorValues(const KitConfig& values) { groups_->Show(values); }
+KitConfig Form1::editorValues() const { return groups_->values(); }
+void Form1::showEditorValues(const KitConfig& values) { groups_->show(values); }
 
 void Form1::onColourTextChanged(int index) { groups_->onColourTextChanged(index); }
 void Form1::onPagingScrollBarChanged(int scrollBarNumber) { groups_->onPagingScrollBarChanged(scrollBarNumber); }
@@ -223,21 +223,21 @@ void Form1::onColourPicked(int index) {
     field->setText(QString::fromStdString(FormatColourText(PickedValue(*chosen))));
 }
 
-void Form1::OnShortNumberPicked(int index) {
+void Form1::onShortNumberPicked(int index) {
     const std::vector<std::string> before = groups_->listTexts(3);
     auto lists = Fixed<5>(before);
     samples_->pickShortNumber(lists, index);
     groups_->showListTexts(3, before, Loose(lists));
 }
 
-void Form1::OnBackNumberPicked(int index) {
+void Form1::onBackNumberPicked(int index) {
     const std::vector<std::string> before = groups_->listTexts(4);
     auto lists = Fixed<5>(before);
     samples_->pickBackNumber(lists, index);
     groups_->showListTexts(4, before, Loose(lists));
 }
 
-void Form1::OnFrontNumberPicked(int index) {
+void Form1::onFrontNumberPicked(int index) {
     const std::vector<std::string> before = groups_->listTexts(5);
     auto lists = Fixed<4>(before);
     samples_->pickFrontNumber(lists, index);
@@ -249,7 +249,7 @@ void Form1::layOutNumberSamples() {
                      Fixed<4>(groups_->listTexts(5)));
 }
 
-void Form1::SetTempFolder(const std::filesystem::path& tempFolder) {
+void Form1::setTempFolder(const std::filesystem::path& tempFolder) {
     tempFolder_ = tempFolder;
     setSettingsFolders(tempFolder, tempFolder);
 }
@@ -296,12 +296,12 @@ void Form1::LoadKitFolder(const std::filesystem::path& folder) {
 }
 
 void Form1::loadFolder(const std::filesystem::path& folder) {
-    const LoadResult result = session_->Load(folder, tempFolder_);
+    const LoadResult result = session_->load(folder, tempFolder_);
     layOutNumberSamples();
 
     kitPreview_->loadPicture(result.preview);
     samples_->showForKit(result.backSampleOpacity, result.frontSampleOpacity, result.backSampleHighlight);
-    groups_->SetEditable(result.editable);
+    groups_->setEditable(result.editable);
     showFolderPath();
 
     if (!result.problems.empty()) {
@@ -320,7 +320,7 @@ void Form1::unloadKit() {
         return;
     }
     session_->unload();
-    groups_->SetEditable(false);
+    groups_->setEditable(false);
     kitPreview_->setDrawnPicture(QSize(1024, 1024), [](QSize size) { return titlePicture(size); });
     samples_->showForKit(0, 0, false);
     showFolderPath();
@@ -353,26 +353,26 @@ QString Form1::folderText(const std::filesystem::path& folder) const {
 void Form1::showFolderPath() {
     const QString text = session_->Folder() ? folderText(*session_->Folder()) : QString();
     // The path gives way to the mark, which always shows whole.
-    const int markRoom = unsavedMark_->sizeHint().width() + TwipsToPixels(120);
+    const int markRoom = unsavedMark_->sizeHint().width() + twipsToPixels(120);
     const int room = folderPath_->contentsRect().width() - 2 * folderPath_->margin() - markRoom;
     const QString shown = folderPath_->fontMetrics().elidedText(text, Qt::ElideMiddle, room);
     folderPath_->setText(shown);
     folderPath_->setToolTip(text);
     const QRect strip = folderPath_->geometry();
     const int markLeft = strip.left() + folderPath_->margin() + folderPath_->fontMetrics().horizontalAdvance(shown) +
-                         TwipsToPixels(120);
+                         twipsToPixels(120);
     unsavedMark_->setGeometry(markLeft, strip.top(), unsavedMark_->sizeHint().width(), strip.height());
 }
 
 void Form1::showKitState() {
     save_->setEnabled(session_->canSave());
-    undo_->setEnabled(session_->History().canUndo());
-    redo_->setEnabled(session_->History().canRedo());
+    undo_->setEnabled(session_->history().canUndo());
+    redo_->setEnabled(session_->history().canRedo());
     auto named = [](const QString& verb, const QString& step) {
         return step.isEmpty() ? verb : verb + QLatin1Char(' ') + step;
     };
-    undo_->setText(named(QStringLiteral("Undo"), session_->History().undoText()));
-    redo_->setText(named(QStringLiteral("Redo"), session_->History().redoText()));
+    undo_->setText(named(QStringLiteral("Undo"), session_->history().undoText()));
+    redo_->setText(named(QStringLiteral("Redo"), session_->history().redoText()));
     unsavedMark_->setVisible(session_->hasUnsavedEdits());
 }
 
@@ -389,36 +389,36 @@ QString Form1::stepName(std::size_t row) {
 }
 
 void Form1::onListPicked(int array, int index) {
-    const SamplePlacement before = samples_->Placement();
+    const SamplePlacement before = samples_->placement();
     switch (array) {
     case 3:
-        OnShortNumberPicked(index);
+        onShortNumberPicked(index);
         break;
     case 4:
-        OnBackNumberPicked(index);
+        onBackNumberPicked(index);
         break;
     case 5:
-        OnFrontNumberPicked(index);
+        onFrontNumberPicked(index);
         break;
     default:
         break;  // the other lists have no handler
     }
-    if (const auto row = SettingGroups::Row(array, index)) {
-        session_->recordEdit(stepName(*row), groups_->Values(), before, samples_->Placement());
+    if (const auto row = SettingGroups::keyRow(array, index)) {
+        session_->recordEdit(stepName(*row), groups_->values(), before, samples_->placement());
     }
 }
 
 void Form1::onColourPickedByUser(int index) {
-    const SamplePlacement before = samples_->Placement();
+    const SamplePlacement before = samples_->placement();
     onColourPicked(index);
-    if (const auto row = SettingGroups::Row(2, index)) {
-        session_->recordEdit(stepName(*row), groups_->Values(), before, samples_->Placement());
+    if (const auto row = SettingGroups::keyRow(2, index)) {
+        session_->recordEdit(stepName(*row), groups_->values(), before, samples_->placement());
     }
 }
 
 void Form1::onColourTyped(int index) {
-    if (const auto row = SettingGroups::Row(2, index)) {
-        session_->recordTyping(stepName(*row), *row, groups_->Values());
+    if (const auto row = SettingGroups::keyRow(2, index)) {
+        session_->recordTyping(stepName(*row), *row, groups_->values());
     }
 }
 
@@ -426,7 +426,7 @@ bool Form1::mayLeaveKit() {
     if (!session_->hasUnsavedEdits()) {
         return true;
     }
-    switch (questions_.Ask(QStringLiteral("Unsaved changes"),
+    switch (questions_.ask(QStringLiteral("Unsaved changes"),
                 QStringLiteral("Save changes to %1?").arg(folderText(*session_->Folder())),
                 {Answer::Save, Answer::Discard, Answer::Cancel})) {
     case Answer::Save:
@@ -453,7 +453,7 @@ bool Form1::saveLoadedKit() {
     // kit folder's lock); another program's change is the user's to weigh.
     KitSession::SaveOutcome saved = session_->Save(tempFolder_, /*overwrite=*/false);
     if (saved.status == KitSession::SaveStatus::ChangedOnDisk) {
-        switch (questions_.Ask(QStringLiteral("Changed on disk"),
+        switch (questions_.ask(QStringLiteral("Changed on disk"),
                     QStringLiteral("%1\n\nOverwrite: replace it with the values shown here.\n"
                                    "Reload: show what it holds now; the changes made here are dropped.\n"
                                    "Cancel: change nothing.")

@@ -58,8 +58,8 @@ public:
     // ---- Start-up (the application shell calls these once, in this order) ----
     // The Temp folder: template and placeholder pictures, and Setting.ini unless
     // setSettingsFolders names other folders for it afterwards.
-    void SetTempFolder(const std::filesystem::path& tempFolder);
-    const std::filesystem::path& TempFolder() const { return tempFolder_; }
+    void setTempFolder(const std::filesystem::path& tempFolder);
+    const std::filesystem::path& tempFolder() const { return tempFolder_; }
     // Where Setting.ini is read at start and where "Open GDB" rewrites it.
     void setSettingsFolders(const std::filesystem::path& readFolder, const std::filesystem::path& writeFolder);
     // Reads Setting.ini and roots or hides the folder tree.
@@ -71,7 +71,7 @@ public:
     void setShutdown(std::function<void()> shutdown) { shutdown_ = std::move(shutdown); }
 
     // ---- Seams for tests and tools ----
-    void SetNotifier(Notifier notifier) { questions_.SetNotifier(std::move(notifier)); }
+    void setNotifier(Notifier notifier) { questions_.setNotifier(std::move(notifier)); }
     void setFolderChooser(FolderChooser chooser) { questions_.setFolderChooser(std::move(chooser)); }
     void setAsker(Asker asker) { questions_.setAsker(std::move(asker)); }
     using ColourChooser = ui::ColourChooser;
@@ -105,14 +105,14 @@ public:
     // it was; "" clears the field's selection. Runs no pick handler.
     void showEditorValues(const KitConfig& values);
 
-    const std::string& KitText() const { return session_->KitText(); }
+    const std::string& kitText() const { return session_->kitText(); }
     const Settings& currentSettings() const { return settings_; }
     // The folder loaded, as shown (native separators), or "" when none is.
     QString loadedFolder() const;
     const std::optional<std::filesystem::path>& loadedFolderPath() const { return session_->Folder(); }
     // The kit being edited.
-    KitSession& Session() const { return *session_; }
-    SettingGroups& Groups() const { return *groups_; }
+    KitSession& session() const { return *session_; }
+    SettingGroups& groups() const { return *groups_; }
 
     // ---- Controls, by the names and indexes the editor's design gives them ----
     // array: 1, 3, 4, 5 or 6 (ComboBox1 ... ComboBox6); nullptr when out of range.
@@ -151,9 +151,9 @@ public slots:
     // The handlers of the user's picks (never of a value the program sets). Each
     // runs inside the step that records the pick.
     void onColourPicked(int index);        // ColorPicker2(index) clicked
-    void OnShortNumberPicked(int index);   // ComboBox3(index) picked
-    void OnBackNumberPicked(int index);    // ComboBox4(index) picked
-    void OnFrontNumberPicked(int index);   // ComboBox5(index) picked
+    void onShortNumberPicked(int index);   // ComboBox3(index) picked
+    void onBackNumberPicked(int index);    // ComboBox4(index) picked
+    void onFrontNumberPicked(int index);   // ComboBox5(index) picked
     // FlatEdit2(index) changed, by loading, typing or a pick: six hexadecimal
     // digits become the colour its picker shows; any other text leaves the picker as it is.
     void onColourTextChanged(int index);

@@ -18,7 +18,7 @@ UpdateCheck& Form1::updateCheck() {
 // The download runs in the background; the update window appears at once saying so
 // and shows the answer when it comes. Choosing the command again meanwhile shows the
 // waiting window again and starts no second download.
-void Form1::checkForUpdate() { updateCheck().Run(); }
+void Form1::checkForUpdate() { updateCheck().run(); }
 
 Dialog1* Form1::aboutWindow() const { return aboutWindow_.data(); }
 

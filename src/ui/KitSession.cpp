@@ -81,7 +81,7 @@ KitSession::~KitSession() {
 
 void KitSession::showAll(const KitConfig& values) { values_ = showValues_ ? showValues_(values) : values; }
 
-LoadResult KitSession::Load(const std::filesystem::path& folder, const std::filesystem::path& tempFolder) {
+LoadResult KitSession::load(const std::filesystem::path& folder, const std::filesystem::path& tempFolder) {
     KitConfig values = readValues_ ? readValues_() : values_;
     LoadResult result = vardolin::LoadKitFolder(folder, tempFolder, kitText_, values);
     folder_ = folder;
@@ -150,12 +150,12 @@ void KitSession::recordTyping(const QString& name, std::size_t row, const KitCon
     history_.push(new Step(*this, name, std::move(was), std::move(now), openTyping_));
 }
 
-void KitSession::Undo() {
+void KitSession::undo() {
     closeTyping();
     history_.undo();
 }
 
-void KitSession::Redo() {
+void KitSession::redo() {
     closeTyping();
     history_.redo();
 }

@@ -64,16 +64,16 @@ public:
     // ---- Loading ----
     // Loads FOLDER the way selecting it does and shows its values; the history
     // starts afresh. The result tells the window what else to show.
-    LoadResult Load(const std::filesystem::path& folder, const std::filesystem::path& tempFolder);
+    LoadResult load(const std::filesystem::path& folder, const std::filesystem::path& tempFolder);
     // Nothing is loaded any more; the values stay as shown.
     void unload();
     bool isLoaded() const { return folder_.has_value(); }
     const std::optional<std::filesystem::path>& Folder() const { return folder_; }
     // The kit text: the last config.txt read, kept across folders.
-    const std::string& KitText() const { return kitText_; }
+    const std::string& kitText() const { return kitText_; }
 
     // ---- State ----
-    const KitConfig& Values() const { return values_; }
+    const KitConfig& values() const { return values_; }
     // Whether Save may write the kit: loaded, and the folder is one the user can edit.
     bool canSave() const { return folder_.has_value() && savable_; }
     // The window no longer shows the loaded folder as the one to save into.
@@ -93,9 +93,9 @@ public:
     // The field typed in lost the focus: the next typing is a step of its own.
     void closeTyping() { openTyping_ = 0; }
     bool isTyping() const { return openTyping_ != 0; }
-    QUndoStack& History() { return history_; }
-    void Undo();
-    void Redo();
+    QUndoStack& history() { return history_; }
+    void undo();
+    void redo();
 
     // ---- Saving ----
     enum class SaveStatus { Saved, ChangedOnDisk, Failed, NotSavable };

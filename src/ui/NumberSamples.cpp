@@ -63,10 +63,10 @@ NumberSamples::NumberSamples(QWidget* client, const QWidget* preview) : QObject(
         view->raise();
         views_[i] = view;
     }
-    View(Sample::Back)->setMirror(2);
+    sampleView(Sample::Back)->setMirror(2);
 }
 
-SamplePlacement NumberSamples::Placement() const {
+SamplePlacement NumberSamples::placement() const {
     SamplePlacement placement;
     for (std::size_t i = 0; i < kSampleCount; ++i) {
         placement[i] = ReadView(*views_[i]);
@@ -74,8 +74,8 @@ SamplePlacement NumberSamples::Placement() const {
     return placement;
 }
 
-void NumberSamples::Write(Sample sample, const SampleView& after) {
-    ImageView& view = *View(sample);
+void NumberSamples::write(Sample sample, const SampleView& after) {
+    ImageView& view = *sampleView(sample);
     const SampleView before = ReadView(view);
     if (after.left != before.left || after.top != before.top || after.width != before.width ||
         after.height != before.height) {
@@ -90,39 +90,39 @@ void NumberSamples::Write(Sample sample, const SampleView& after) {
     }
 }
 
-void NumberSamples::Place(const std::vector<std::pair<Sample, SampleView>>& samples) {
+void NumberSamples::place(const std::vector<std::pair<Sample, SampleView>>& samples) {
     for (const auto& [sample, place] : samples) {
-        Write(sample, place);
+        write(sample, place);
     }
 }
 
 void NumberSamples::pickShortNumber(std::array<std::string, 5>& lists, int index) {
     ShortNumberState state;
     state.lists = lists;
-    state.right = ReadView(*View(Sample::RightShort));
-    state.left = ReadView(*View(Sample::LeftShort));
+    state.right = ReadView(*sampleView(Sample::RightShort));
+    state.left = ReadView(*sampleView(Sample::LeftShort));
     vardolin::ui::pickShortNumber(state, index);
     lists = state.lists;
-    Write(Sample::RightShort, state.right);
-    Write(Sample::LeftShort, state.left);
+    write(Sample::RightShort, state.right);
+    write(Sample::LeftShort, state.left);
 }
 
 void NumberSamples::pickBackNumber(std::array<std::string, 5>& lists, int index) {
     BackNumberState state;
     state.lists = lists;
-    state.sample = ReadView(*View(Sample::Back));
+    state.sample = ReadView(*sampleView(Sample::Back));
     vardolin::ui::pickBackNumber(state, index);
     lists = state.lists;
-    Write(Sample::Back, state.sample);
+    write(Sample::Back, state.sample);
 }
 
 void NumberSamples::pickFrontNumber(std::array<std::string, 4>& lists, int index) {
     FrontNumberState state;
     state.lists = lists;
-    state.sample = ReadView(*View(Sample::Front));
+    state.sample = ReadView(*sampleView(Sample::Front));
     vardolin::ui::pickFrontNumber(state, index);
     lists = state.lists;
-    Write(Sample::Front, state.sample);
+    write(Sample::Front, state.sample);
 }
 
 void NumberSamples::layOut(const std::array<std::string, 5>& shortLists, const std::array<std::string, 5>& backLists,
@@ -130,12 +130,12 @@ void NumberSamples::layOut(const std::array<std::string, 5>& shortLists, const s
     const SampleLayout layout = layOutSamples(shortLists, backLists, frontLists);
     // Each view keeps its opacity and visibility: loading decides those.
     auto place = [this](Sample sample, const SampleView& laidOut) {
-        SampleView after = ReadView(*View(sample));
+        SampleView after = ReadView(*sampleView(sample));
         after.left = laidOut.left;
         after.top = laidOut.top;
         after.width = laidOut.width;
         after.height = laidOut.height;
-        Write(sample, after);
+        write(sample, after);
     };
     place(Sample::Back, layout.back);
     place(Sample::Front, layout.front);
@@ -144,11 +144,11 @@ void NumberSamples::layOut(const std::array<std::string, 5>& shortLists, const s
 }
 
 void NumberSamples::showForKit(int backOpacity, int frontOpacity, bool backHighlight) {
-    View(Sample::Back)->setOpacity(backOpacity);
+    sampleView(Sample::Back)->setOpacity(backOpacity);
     if (backHighlight) {
-        View(Sample::Back)->setHighQuality(true);
+        sampleView(Sample::Back)->setHighQuality(true);
     }
-    View(Sample::Front)->setOpacity(frontOpacity);
+    sampleView(Sample::Front)->setOpacity(frontOpacity);
 }
 
 }  // namespace vardolin::ui

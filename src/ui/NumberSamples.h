@@ -26,11 +26,11 @@ public:
     // Makes the samples on CLIENT, over PREVIEW, at opacity 0.
     NumberSamples(QWidget* client, const QWidget* preview);
 
-    ImageView* View(Sample sample) const { return views_[static_cast<std::size_t>(sample)]; }
+    ImageView* sampleView(Sample sample) const { return views_[static_cast<std::size_t>(sample)]; }
 
     // Where the samples stand now, in the order of Sample.
-    SamplePlacement Placement() const;
-    void Place(const std::vector<std::pair<Sample, SampleView>>& samples);
+    SamplePlacement placement() const;
+    void place(const std::vector<std::pair<Sample, SampleView>>& samples);
 
     // A pick in the "Short Number", "Back Number" or "Front Number" list INDEX,
     // whose lists show LISTS: moves the samples and fills in LISTS.
@@ -44,7 +44,7 @@ public:
     void showForKit(int backOpacity, int frontOpacity, bool backHighlight);
 
 private:
-    void Write(Sample sample, const SampleView& after);
+    void write(Sample sample, const SampleView& after);
 
     const QWidget* preview_;
     std::array<ImageView*, kSampleCount> views_{};

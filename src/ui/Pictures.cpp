@@ -117,7 +117,7 @@ QImage shirtPicture(int size) {
 
 namespace {
 
-QIcon DrawWindowIcon() {
+QIcon drawProgramIcon() {
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128}) {
         QImage image = shirtPicture(size);
@@ -172,7 +172,7 @@ public:
 private:
     QIcon& Icon() {
         if (icon_.isNull()) {
-            icon_ = DrawWindowIcon();
+            icon_ = drawProgramIcon();
         }
         return icon_;
     }
@@ -182,7 +182,7 @@ private:
 
 }  // namespace
 
-QIcon WindowIcon() { return QIcon(new WindowIconEngine); }
+QIcon programIcon() { return QIcon(new WindowIconEngine); }
 
 QImage titlePicture(QSize size) {
     constexpr int kSide = 1024;

@@ -23,7 +23,7 @@ QImage sampleDigit(QSize size);
 QImage shirtPicture(int size);
 // The window icon in six sizes: 16 (256 colours), 24 and 32 (true colour),
 // 48, 64 and 128 (with alpha). The pictures are drawn when first asked for.
-QIcon WindowIcon();
+QIcon programIcon();
 
 // The small colour sample a colour picker button shows: the colour framed in grey,
 // drawn at the size and scale it is shown.

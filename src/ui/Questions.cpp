@@ -85,7 +85,7 @@ void Questions::notify(QMessageBox::Icon icon, const QString& title, const QStri
     }
 }
 
-Answer Questions::Ask(const QString& title, const QString& text, const std::vector<Answer>& answers) const {
+Answer Questions::ask(const QString& title, const QString& text, const std::vector<Answer>& answers) const {
     return asker_ ? asker_(parent_, title, text, answers) : Answer::Cancel;
 }
 

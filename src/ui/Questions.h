@@ -33,14 +33,14 @@ class Questions {
 public:
     explicit Questions(QWidget* parent);
 
-    void SetNotifier(Notifier notifier) { notifier_ = std::move(notifier); }
+    void setNotifier(Notifier notifier) { notifier_ = std::move(notifier); }
     void setFolderChooser(FolderChooser chooser) { folderChooser_ = std::move(chooser); }
     void setAsker(Asker asker) { asker_ = std::move(asker); }
     void setColourChooser(ColourChooser chooser) { colourChooser_ = std::move(chooser); }
 
     void notify(QMessageBox::Icon icon, const QString& title, const QString& text) const;
     // Cancel when nobody can be asked.
-    Answer Ask(const QString& title, const QString& text, const std::vector<Answer>& answers) const;
+    Answer ask(const QString& title, const QString& text, const std::vector<Answer>& answers) const;
     QString chooseFolder(const QString& title, const QString& startFolder) const;
     std::optional<QColor> chooseColour(const QColor& current) const;
 

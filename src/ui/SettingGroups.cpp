@@ -95,7 +95,7 @@ int RowCount(int array) {
 
 }  // namespace
 
-std::optional<std::size_t> SettingGroups::Row(int array, int index) { return FindFieldIndex(FieldName(array), index); }
+std::optional<std::size_t> SettingGroups::keyRow(int array, int index) { return FindFieldIndex(FieldName(array), index); }
 
 SettingGroups::SettingGroups(QWidget* client) : QObject(client) {
     for (std::size_t group = 0; group < std::size(kGroups); ++group) {
@@ -106,7 +106,7 @@ SettingGroups::SettingGroups(QWidget* client) : QObject(client) {
 void SettingGroups::buildGroup(QWidget* client, std::size_t group) {
     const GroupLayout& g = kGroups[group];
     const int rows = RowCount(g.rowArray);
-    const std::size_t firstRow = *Row(g.rowArray, 0);
+    const std::size_t firstRow = *keyRow(g.rowArray, 0);
 
     auto* outer = new QGroupBox(Latin1(kKeyTable[firstRow].group), client);
     outer->setObjectName(QStringLiteral("GroupBox%1").arg(g.outer));
@@ -142,7 +142,7 @@ void SettingGroups::buildGroup(QWidget* client, std::size_t group) {
     const int firstSecondPage = secondPage.empty() ? rows : *std::min_element(secondPage.begin(), secondPage.end());
     const QString labelName = QStringLiteral("Label%1").arg(g.rowArray);
     for (int i = 0; i < rows; ++i) {
-        const std::size_t row = *Row(g.rowArray, i);
+        const std::size_t row = *keyRow(g.rowArray, i);
         const KeySpec& keyInfo = kKeyTable[row];
         RowControls& controls = rows_[row];
         controls.array = g.rowArray;
@@ -217,7 +217,7 @@ void SettingGroups::FillValueLists() {
     int largest = 0;
     for (const auto& pass : kFillPasses) {
         for (const Field& field : pass) {
-            largest = std::max(largest, kKeyTable[*Row(field.array, field.index)].max);
+            largest = std::max(largest, kKeyTable[*keyRow(field.array, field.index)].max);
         }
     }
     QStringList numbers;
@@ -227,7 +227,7 @@ void SettingGroups::FillValueLists() {
     }
     for (const auto& pass : kFillPasses) {
         for (const Field& field : pass) {
-            const int max = kKeyTable[*Row(field.array, field.index)].max;
+            const int max = kKeyTable[*keyRow(field.array, field.index)].max;
             if (max >= 0) {
                 comboBox(field.array, field.index)->addItems(numbers.mid(0, max + 1));
             }
@@ -241,7 +241,7 @@ void SettingGroups::FillValueLists() {
     }
 }
 
-KitConfig SettingGroups::Values() const {
+KitConfig SettingGroups::values() const {
     KitConfig values = KitConfig::Initial();
     for (std::size_t row = 0; row < kKeyCount; ++row) {
         const RowControls& controls = rows_[row];
@@ -254,7 +254,7 @@ KitConfig SettingGroups::Values() const {
     return values;
 }
 
-void SettingGroups::Show(const KitConfig& values) {
+void SettingGroups::show(const KitConfig& values) {
     for (std::size_t row = 0; row < kKeyCount; ++row) {
         const RowControls& controls = rows_[row];
         const QString text = fromFileText(values[row]);
@@ -275,13 +275,13 @@ void SettingGroups::Show(const KitConfig& values) {
     }
 }
 
-void SettingGroups::SetEditable(bool editable) {
+void SettingGroups::setEditable(bool editable) {
     for (const GroupLayout& g : kGroups) {
         groupBoxes_[static_cast<std::size_t>(g.outer)]->setEnabled(editable);
     }
 }
 
-QComboBox* SettingGroups::List(std::string_view key) const {
+QComboBox* SettingGroups::list(std::string_view key) const {
     const auto row = FindKeyIndex(key);
     return row ? rows_[*row].list : nullptr;
 }
@@ -291,31 +291,31 @@ QLineEdit* SettingGroups::colourField(std::string_view key) const {
     return row ? rows_[*row].field : nullptr;
 }
 
-const SettingGroups::RowControls* SettingGroups::At(int array, int index) const {
+const SettingGroups::RowControls* SettingGroups::at(int array, int index) const {
     if (array < 1 || array > 6) {
         return nullptr;
     }
-    const auto row = Row(array, index);
+    const auto row = keyRow(array, index);
     return row ? &rows_[*row] : nullptr;
 }
 
 QComboBox* SettingGroups::comboBox(int array, int index) const {
-    const RowControls* controls = At(array, index);
+    const RowControls* controls = at(array, index);
     return controls != nullptr ? controls->list : nullptr;
 }
 
 QLabel* SettingGroups::label(int array, int index) const {
-    const RowControls* controls = At(array, index);
+    const RowControls* controls = at(array, index);
     return controls != nullptr ? controls->label : nullptr;
 }
 
 QLineEdit* SettingGroups::flatEdit(int index) const {
-    const RowControls* controls = At(kColourArray, index);
+    const RowControls* controls = at(kColourArray, index);
     return controls != nullptr ? controls->field : nullptr;
 }
 
 QPushButton* SettingGroups::colorPicker(int index) const {
-    const RowControls* controls = At(kColourArray, index);
+    const RowControls* controls = at(kColourArray, index);
     return controls != nullptr ? controls->picker : nullptr;
 }
 
@@ -385,7 +385,7 @@ void SettingGroups::onPagingScrollBarChanged(int scrollBarNumber) {
         return;  // ScrollBar1 and ScrollBar5 page nothing
     }
     for (const VisibilityStep& step : pagingSteps(*layout->pages, bar->value())) {
-        const RowControls* controls = At(layout->rowArray, step.row);
+        const RowControls* controls = at(layout->rowArray, step.row);
         if (controls == nullptr) {
             continue;
         }

@@ -39,15 +39,15 @@ public:
     // Appends the entries of all 26 list fields; selects nothing.
     void FillValueLists();
     // The values the list fields and colour fields show, by key-table row.
-    KitConfig Values() const;
+    KitConfig values() const;
     // Shows VALUES: a list value that is no entry of its field leaves the field as
     // it was; "" clears the field's selection. Reports no pick.
-    void Show(const KitConfig& values);
+    void show(const KitConfig& values);
     // Enables or disables the six groups.
-    void SetEditable(bool editable);
+    void setEditable(bool editable);
 
     // ---- Controls by key ----
-    QComboBox* List(std::string_view key) const;
+    QComboBox* list(std::string_view key) const;
     QLineEdit* colourField(std::string_view key) const;
 
     // ---- Controls by the names and indexes of the design ----
@@ -77,7 +77,7 @@ public:
     void onPagingScrollBarChanged(int scrollBarNumber);
 
     // The key-table row that ComboBox<array>(index), or FlatEdit2(index) for array 2, shows.
-    static std::optional<std::size_t> Row(int array, int index);
+    static std::optional<std::size_t> keyRow(int array, int index);
 
 signals:
     // The user picked an entry of ComboBox<array>(index) (never a value the program set).
@@ -103,7 +103,7 @@ private:
         QPushButton* picker = nullptr;
     };
     void buildGroup(QWidget* client, std::size_t group);
-    const RowControls* At(int array, int index) const;
+    const RowControls* at(int array, int index) const;
 
     std::array<RowControls, kKeyCount> rows_{};
     std::array<QGroupBox*, 13> groupBoxes_{};  // [1..12]

@@ -12,19 +12,19 @@ namespace vardolin::ui {
 
 inline constexpr double kTwipsPerPixel = 15.0;
 
-inline int TwipsToPixels(double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
-inline double PixelsToTwips(int pixels) { return pixels * kTwipsPerPixel; }
+inline int twipsToPixels(double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
+inline double pixelsToTwips(int pixels) { return pixels * kTwipsPerPixel; }
 
 // A rectangle given as left, top, width, height in twips. Edges are rounded,
 // not sizes, so neighbours that touch in twips touch in pixels too.
 inline QRect twipRect(double left, double top, double width, double height) {
-    const int x1 = TwipsToPixels(left);
-    const int y1 = TwipsToPixels(top);
-    const int x2 = TwipsToPixels(left + width);
-    const int y2 = TwipsToPixels(top + height);
+    const int x1 = twipsToPixels(left);
+    const int y1 = twipsToPixels(top);
+    const int x2 = twipsToPixels(left + width);
+    const int y2 = twipsToPixels(top + height);
     return QRect(x1, y1, x2 - x1, y2 - y1);
 }
 
-inline QPoint twipPoint(double x, double y) { return QPoint(TwipsToPixels(x), TwipsToPixels(y)); }
+inline QPoint twipPoint(double x, double y) { return QPoint(twipsToPixels(x), twipsToPixels(y)); }
 
 }  // namespace vardolin::ui

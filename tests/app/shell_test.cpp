@@ -52,7 +52,7 @@ struct ShellRig {
         };
         auto shell = std::make_unique<app::Shell>(ToPath(fixture.ProgramFolder()), ToPath(userConfig.path()),
                                                   ToPath(workingDir.path()), std::move(hooks), [this] { ++quits; });
-        shell->Window().SetNotifier([this](QWidget*, QMessageBox::Icon, const QString&, const QString& text) {
+        shell->window().setNotifier([this](QWidget*, QMessageBox::Icon, const QString&, const QString& text) {
             notices << text;
         });
         return shell;
@@ -83,10 +83,10 @@ TEST(Shell, RegistersOnlyTheControlFilesThatExistInOrder) {
 TEST(Shell, StartReadsSettingsFillsListsAndShows) {
     ShellRig rig({});
     auto shell = rig.Make();
-    shell->Start();
-    ui::Form1& w = shell->Window();
+    shell->start();
+    ui::Form1& w = shell->window();
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(w.TempFolder(), ToPath(rig.fixture.TempFolder()));
+    EXPECT_EQ(w.tempFolder(), ToPath(rig.fixture.TempFolder()));
     EXPECT_FALSE(w.folderTree()->isHidden());
     EXPECT_EQ(w.comboBox(1, 0)->count(), 256);
     EXPECT_TRUE(rig.notices.isEmpty());
@@ -96,20 +96,20 @@ TEST(Shell, UnreadableSettingsAreToldAndStartGoesOn) {
     ShellRig rig({});
     WriteBytes(rig.fixture.TempFolder() + "/Setting.ini", "no quotes here\r\n");
     auto shell = rig.Make();
-    shell->Start();
-    EXPECT_TRUE(shell->Window().isVisible());
-    EXPECT_TRUE(shell->Window().folderTree()->isHidden());
+    shell->start();
+    EXPECT_TRUE(shell->window().isVisible());
+    EXPECT_TRUE(shell->window().folderTree()->isHidden());
     EXPECT_EQ(rig.notices.size(), 1);
 }
 
 TEST(Shell, ClosingEndsOnlyOurRegistrationProcessesOnce) {
     ShellRig rig({"Cont.ocx", "Png.ocx", "Fil.ocx"});  // ids 101, 102, 103; 102 has ended already
     auto shell = rig.Make();
-    shell->Start();
-    shell->Window().close();
+    shell->start();
+    shell->window().close();
     EXPECT_THAT(rig.table.terminated, UnorderedElementsAre(101u, 103u));
     EXPECT_EQ(rig.quits, 1);
-    shell->Window().exitAction()->trigger();
+    shell->window().exitAction()->trigger();
     EXPECT_EQ(rig.quits, 1);
     EXPECT_EQ(rig.table.terminated.size(), 2u);
 }
@@ -117,19 +117,19 @@ TEST(Shell, ClosingEndsOnlyOurRegistrationProcessesOnce) {
 TEST(Shell, ExitEndsTheSameWayAsClosing) {
     ShellRig rig({"Cont.ocx"});
     auto shell = rig.Make();
-    shell->Start();
-    shell->Window().exitAction()->trigger();
+    shell->start();
+    shell->window().exitAction()->trigger();
     EXPECT_THAT(rig.table.terminated, ElementsAre(101u));
     EXPECT_EQ(rig.quits, 1);
-    shell->Window().close();
+    shell->window().close();
     EXPECT_EQ(rig.quits, 1);
 }
 
 TEST(Shell, NothingStartedMeansNothingTerminated) {
     ShellRig rig({});
     auto shell = rig.Make();
-    shell->Start();
-    shell->Window().exitAction()->trigger();
+    shell->start();
+    shell->window().exitAction()->trigger();
     EXPECT_TRUE(rig.table.terminated.empty());
     EXPECT_EQ(rig.quits, 1);
 }
@@ -152,13 +152,13 @@ struct InstalledRig {
     std::unique_ptr<app::Shell> Start() {
         auto shell = std::make_unique<app::Shell>(ToPath(Bin()), userConfig.value_or(ToPath(UserConfig())),
                                                   ToPath(dir.path()), app::ProcessHooks{}, [] {});
-        ui::Form1& w = shell->Window();
-        w.SetNotifier([this](QWidget*, QMessageBox::Icon, const QString& title, const QString&) { notices << title; });
+        ui::Form1& w = shell->window();
+        w.setNotifier([this](QWidget*, QMessageBox::Icon, const QString& title, const QString&) { notices << title; });
         w.setFolderChooser([this](QWidget*, const QString&, const QString&) {
             ++chooserCalls;
             return Gdb();
         });
-        shell->Start();
+        shell->start();
         return shell;
     }
 
@@ -179,7 +179,7 @@ TEST(Shell, InstalledProgramRemembersTheChosenRootForTheUserAndSavesFromItsData)
     const std::string root = QDir::toNativeSeparators(rig.Gdb()).toStdString() + QDir::separator().toLatin1();
     {
         auto shell = rig.Start();
-        ui::Form1& w = shell->Window();
+        ui::Form1& w = shell->window();
         EXPECT_TRUE(w.folderTree()->isHidden()) << "the shipped settings hold no root";
         EXPECT_TRUE(rig.notices.isEmpty());
 
@@ -203,9 +203,9 @@ TEST(Shell, InstalledProgramRemembersTheChosenRootForTheUserAndSavesFromItsData)
     // The next start reads the user's file.
     rig.notices.clear();
     auto shell = rig.Start();
-    EXPECT_FALSE(shell->Window().folderTree()->isHidden());
-    EXPECT_EQ(QDir::cleanPath(shell->Window().folderTree()->rootFolder()), QDir::cleanPath(rig.Gdb()));
-    EXPECT_EQ(shell->Window().TempFolder(), ToPath(rig.Data()));
+    EXPECT_FALSE(shell->window().folderTree()->isHidden());
+    EXPECT_EQ(QDir::cleanPath(shell->window().folderTree()->rootFolder()), QDir::cleanPath(rig.Gdb()));
+    EXPECT_EQ(shell->window().tempFolder(), ToPath(rig.Data()));
     EXPECT_EQ(rig.chooserCalls, 1);
     EXPECT_TRUE(rig.notices.isEmpty());
 }
@@ -214,8 +214,8 @@ TEST(Shell, NoDataFolderIsToldAtStartAndTheEditorStillStarts) {
     InstalledRig rig;
     ASSERT_TRUE(QDir(rig.Data()).removeRecursively());
     auto shell = rig.Start();
-    EXPECT_TRUE(shell->Window().isVisible());
-    EXPECT_TRUE(shell->Window().folderTree()->isHidden());
+    EXPECT_TRUE(shell->window().isVisible());
+    EXPECT_TRUE(shell->window().folderTree()->isHidden());
     EXPECT_EQ(rig.notices.size(), 1);
 }
 
@@ -287,7 +287,7 @@ TEST(UserConfig, AHomeNamedInBytesThatAreNotUtf8KeepsTheSettingsInIt) {
 
     rig.userConfig = config.settingsFolder;
     auto shell = rig.Start();
-    ui::Form1& w = shell->Window();
+    ui::Form1& w = shell->window();
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);

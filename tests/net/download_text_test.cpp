@@ -45,7 +45,7 @@ DownloadTextResult Download(const DownloadTextRequest& request) {
     EXPECT_TRUE(downloader.DownloadText(request));
     EXPECT_TRUE(finished.wait(10'000)) << "no end for " << request.address.toString().toStdString();
     EXPECT_EQ(finished.size(), 1);
-    EXPECT_FALSE(downloader.IsRunning());
+    EXPECT_FALSE(downloader.isRunning());
     return finished.isEmpty() ? DownloadTextResult{} : finished.first().first().value<DownloadTextResult>();
 }
 
@@ -315,7 +315,7 @@ TEST(DownloadText, SecondCheckWhileOneRunsStartsNoOther) {
     TextDownloader downloader;
     QSignalSpy finished(&downloader, &TextDownloader::finished);
     ASSERT_TRUE(downloader.DownloadText(Quick(server.Url())));
-    EXPECT_TRUE(downloader.IsRunning());
+    EXPECT_TRUE(downloader.isRunning());
     EXPECT_FALSE(downloader.DownloadText(Quick(server.Url(QStringLiteral("/other")))));
     ASSERT_TRUE(finished.wait(10'000));
     QTest::qWait(100);  // room for a second answer that must not come

@@ -62,9 +62,9 @@ protected:
     Dialog* RunCheck(const QByteArray& body) {
         body_ = body;
         QSignalSpy shown(&check_, &UpdateCheck::shown);
-        EXPECT_TRUE(check_.Run());
+        EXPECT_TRUE(check_.run());
         EXPECT_TRUE(shown.wait(10'000));
-        return check_.Window();
+        return check_.window();
     }
 
     QByteArray body_;
@@ -148,7 +148,7 @@ TEST_F(UpdateCheckTest, WindowCloseButtonDestroysAndTheNextCheckBuildsAnew) {
     EXPECT_TRUE(first->close());
     DeleteClosedWindows();
     EXPECT_FALSE(first) << "the window's own close button ends it";
-    EXPECT_EQ(check_.Window(), nullptr);
+    EXPECT_EQ(check_.window(), nullptr);
 
     Dialog* second = RunCheck("1.1");
     ASSERT_NE(second, nullptr);
@@ -159,14 +159,14 @@ TEST_F(UpdateCheckTest, WindowCloseButtonDestroysAndTheNextCheckBuildsAnew) {
 TEST_F(UpdateCheckTest, SecondCheckWhileOneRunsShowsTheWaitingWindowAndStartsNothing) {
     body_ = "1.0";
     QSignalSpy shown(&check_, &UpdateCheck::shown);
-    ASSERT_TRUE(check_.Run());
-    QPointer<Dialog> window = check_.Window();
+    ASSERT_TRUE(check_.run());
+    QPointer<Dialog> window = check_.window();
     ASSERT_TRUE(window) << "the window says at once that the check runs";
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->label1()->text(), Dialog::kChecking);
     window->hide();
-    EXPECT_FALSE(check_.Run());
-    EXPECT_EQ(check_.Window(), window.data());
+    EXPECT_FALSE(check_.run());
+    EXPECT_EQ(check_.window(), window.data());
     EXPECT_TRUE(window->isVisible()) << "asking again shows the waiting window again";
     EXPECT_EQ(window->label1()->text(), Dialog::kChecking);
     ASSERT_TRUE(shown.wait(10'000));
@@ -196,16 +196,16 @@ TEST(UpdateCheck, UnreachableServerShowsThePrefixAlone) {
     request.address = QUrl(QStringLiteral("http://127.0.0.1:%1/Apps/Vardolin.txt").arg(port));
     check.setRequest(request);
     QSignalSpy shown(&check, &UpdateCheck::shown);
-    ASSERT_TRUE(check.Run());
+    ASSERT_TRUE(check.run());
     ASSERT_TRUE(shown.wait(10'000));
-    ASSERT_NE(check.Window(), nullptr);
-    EXPECT_EQ(check.Window()->label1()->text(), QStringLiteral("Lastet Version : "));
+    ASSERT_NE(check.window(), nullptr);
+    EXPECT_EQ(check.window()->label1()->text(), QStringLiteral("Lastet Version : "));
 }
 
 TEST(UpdateCheck, AsksTheUpdateServerByDefault) {
     QWidget mainWindow;
     UpdateCheck check(&mainWindow);
-    EXPECT_EQ(check.Request().address.toString(QUrl::FullyEncoded),
+    EXPECT_EQ(check.request().address.toString(QUrl::FullyEncoded),
               QStringLiteral(VARDOLIN_UPDATE_SERVER "/Apps/Vardolin.txt"));
 }
 
@@ -239,7 +239,7 @@ protected:
         QSignalSpy shown(&form_.updateCheck(), &UpdateCheck::shown);
         PressCtrlU();
         EXPECT_TRUE(shown.wait(10'000));
-        return form_.updateCheck().Window();
+        return form_.updateCheck().window();
     }
 
     RecordingOpener opener_;
@@ -253,7 +253,7 @@ TEST_F(UpdateJourney, WindowSaysAtOnceThatTheCheckRunsAndCtrlUAgainShowsIt) {
     QSignalSpy shown(&form_.updateCheck(), &UpdateCheck::shown);
 
     PressCtrlU();
-    QPointer<Dialog> window = form_.updateCheck().Window();
+    QPointer<Dialog> window = form_.updateCheck().window();
     ASSERT_TRUE(window) << "nothing shows that a check runs";
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->label1()->text(), Dialog::kChecking);
@@ -441,7 +441,7 @@ TEST_F(HelpMenuTest, CheckForUpdateShowsTheUpdateWindowBesideTheEditor) {
     ASSERT_TRUE(shown.wait(10'000));
     auto* window = form_.findChild<Dialog*>();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window, form_.updateCheck().Window());
+    EXPECT_EQ(window, form_.updateCheck().window());
     EXPECT_EQ(window->label1()->text(), QStringLiteral("Lastet Version : 1.0"));
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(form_.isEnabled());

@@ -27,7 +27,7 @@ TEST(FolderTreeFocus, TakingFocusLoadsNoFolder) {
     tree->setFocus(Qt::TabFocusReason);
     QTest::qWait(20);
     EXPECT_TRUE(w.loadedFolder().isEmpty()) << "focus alone loaded " << w.loadedFolder().toStdString();
-    EXPECT_TRUE(w.KitText().empty());
+    EXPECT_TRUE(w.kitText().empty());
     EXPECT_FALSE(w.saveAction()->isEnabled());
 
     // The user's choice still loads, also of the row that focus made current.

@@ -15,11 +15,11 @@ namespace {
 
 TEST(SettingGroups, EveryKeyFindsTheControlItsDesignNames) {
     Form1Harness h;
-    const ui::SettingGroups& groups = h.window->Groups();
+    const ui::SettingGroups& groups = h.window->groups();
     for (const KeySpec& keyInfo : kKeyTable) {
         const QString name = QStringLiteral("%1(%2)").arg(QLatin1String(keyInfo.field.data(), static_cast<qsizetype>(keyInfo.field.size()))).arg(keyInfo.fieldIndex);
         QWidget* control = keyInfo.kind == KeyKind::Colour ? static_cast<QWidget*>(groups.colourField(keyInfo.key))
-                                                           : groups.List(keyInfo.key);
+                                                           : groups.list(keyInfo.key);
         ASSERT_NE(control, nullptr) << keyInfo.key;
         EXPECT_EQ(control->objectName(), name) << keyInfo.key;
         // The row's label carries the key's caption.
@@ -28,8 +28,8 @@ TEST(SettingGroups, EveryKeyFindsTheControlItsDesignNames) {
                   QLatin1String(keyInfo.caption.data(), static_cast<qsizetype>(keyInfo.caption.size())))
             << keyInfo.key;
     }
-    EXPECT_EQ(groups.List("no.such.key"), nullptr);
-    EXPECT_EQ(groups.List("shirt.color1"), nullptr) << "a colour key has no list";
+    EXPECT_EQ(groups.list("no.such.key"), nullptr);
+    EXPECT_EQ(groups.list("shirt.color1"), nullptr) << "a colour key has no list";
     EXPECT_EQ(groups.colourField("collar"), nullptr) << "a list key has no colour field";
     EXPECT_EQ(groups.comboBox(2, 0), nullptr);
     EXPECT_EQ(groups.comboBox(1, 6), nullptr);
@@ -38,19 +38,19 @@ TEST(SettingGroups, EveryKeyFindsTheControlItsDesignNames) {
 
 TEST(SettingGroups, ValuesShownAreTheValuesRead) {
     Form1Harness h;
-    ui::SettingGroups& groups = h.window->Groups();
+    ui::SettingGroups& groups = h.window->groups();
     KitConfig values = KitConfig::Initial();
     values.Set("collar", "75");
     values.Set("name.shape", "3");
     values.Set("team.color2", "ABCDEF");
     values.Set("shirt.model", "256");  // no entry: the field stays as it was
-    groups.Show(values);
-    EXPECT_EQ(groups.List("collar")->currentText(), "75");
-    EXPECT_EQ(groups.List("name.shape")->currentText(), "3");
+    groups.show(values);
+    EXPECT_EQ(groups.list("collar")->currentText(), "75");
+    EXPECT_EQ(groups.list("name.shape")->currentText(), "3");
     EXPECT_EQ(groups.colourField("team.color2")->text(), "ABCDEF");
     KitConfig expected = values;
     expected.Set("shirt.model", "");
-    EXPECT_EQ(groups.Values(), expected);
+    EXPECT_EQ(groups.values(), expected);
 }
 
 }  // namespace

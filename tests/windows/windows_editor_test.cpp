@@ -62,9 +62,9 @@ TEST(WindowsEditor, RegistrationStartsTheToolHiddenForPresentControlFilesAndShut
     ASSERT_TRUE(WaitFor([&] { return ReadBytes(note) == "hidden argument-found"; })) << ReadBytes(note);
     EXPECT_TRUE(Listed(started, "regsvr32.exe"));
 
-    shell.Start();
-    EXPECT_EQ(shell.Window().TempFolder(), ToPath(fixture.TempFolder()));
-    shell.Shutdown();
+    shell.start();
+    EXPECT_EQ(shell.window().tempFolder(), ToPath(fixture.TempFolder()));
+    shell.shutdown();
     EXPECT_EQ(quits, 1);
     EXPECT_TRUE(WaitFor([&] { return !Listed(started, "regsvr32.exe"); }));
 }

@@ -49,7 +49,7 @@ public:
             fixture.PointSettingsAtGdb();
         }
         window = std::make_unique<ui::Form1>();
-        window->SetNotifier([this](QWidget*, QMessageBox::Icon icon, const QString& title, const QString& text) {
+        window->setNotifier([this](QWidget*, QMessageBox::Icon icon, const QString& title, const QString& text) {
             notices.push_back({icon, title, text});
         });
         window->setFolderChooser([this](QWidget*, const QString& title, const QString&) {
@@ -64,7 +64,7 @@ public:
             return answer;
         });
         window->setShutdown([this] { ++shutdowns; });
-        window->SetTempFolder(ToPath(fixture.TempFolder()));
+        window->setTempFolder(ToPath(fixture.TempFolder()));
         window->ReadSettings();
         window->FillValueLists();
     }

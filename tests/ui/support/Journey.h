@@ -128,7 +128,7 @@ protected:
         window->setShutdown([this] { ++shutdowns; });
         window->setFolderChooser([this](QWidget*, const QString&, const QString&) { return chosenFolder; });
         window->setColourChooser([this](QWidget*, const QColor&) { return chosenColour; });
-        window->SetTempFolder(ToPath(fixture.TempFolder()));
+        window->setTempFolder(ToPath(fixture.TempFolder()));
         window->ReadSettings();
         window->FillValueLists();
         window->show();
