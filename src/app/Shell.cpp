@@ -20,7 +20,7 @@ using ui::textPath;
 // The program's folder and the working directory as the system names them: on
 // POSIX their bytes, which Qt's texts would turn into replacement characters
 // where they are not UTF-8.
-std::filesystem::path ProgramFolderPath() {
+std::filesystem::path programFolderPath() {
 #ifndef _WIN32
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -29,7 +29,7 @@ std::filesystem::path ProgramFolderPath() {
     return textPath(QCoreApplication::applicationDirPath());
 }
 
-std::filesystem::path WorkingFolderPath() {
+std::filesystem::path workingFolderPath() {
     std::error_code error;
     std::filesystem::path here = std::filesystem::current_path(error);
     return error ? textPath(QDir::currentPath()) : here;
@@ -124,7 +124,7 @@ int runEditor(int argc, char** argv, const std::function<void(Shell&)>& afterSta
     QApplication::setApplicationName(QStringLiteral("vardolin"));
     QGuiApplication::setDesktopFileName(QStringLiteral("vardolin"));
     UserConfig userConfig = setUpUserConfig();
-    Shell shell(ProgramFolderPath(), userConfig.settingsFolder, WorkingFolderPath(), systemProcessHooks(),
+    Shell shell(programFolderPath(), userConfig.settingsFolder, workingFolderPath(), systemProcessHooks(),
                 [] { QCoreApplication::quit(); });
     shell.setUserConfigProblem(std::move(userConfig.problem));
     shell.start();

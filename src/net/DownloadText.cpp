@@ -19,7 +19,7 @@ constexpr qint64 kReadBufferBytes = 64 * 1024;
 
 // Only web addresses: anything else (file:, data:, qrc:...) would let the build setting
 // or a redirect read local data into the window.
-bool IsWebAddress(const QUrl& address) {
+bool isWebAddress(const QUrl& address) {
     const QString scheme = address.scheme().toLower();
     return address.isValid() && !address.host().isEmpty() &&
            (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
@@ -27,7 +27,7 @@ bool IsWebAddress(const QUrl& address) {
 
 // Failures of the transfer itself. HTTP status errors (404, 500...) are not failures
 // here: their body is the answer.
-bool IsTransferFailure(QNetworkReply::NetworkError error) {
+bool isTransferFailure(QNetworkReply::NetworkError error) {
     const int code = static_cast<int>(error);
     return (code >= 1 && code < 200) || (code >= 300 && code < 400);
 }
@@ -62,7 +62,7 @@ bool TextDownloader::DownloadText(const DownloadTextRequest& request) {
     timedOut_ = false;
     truncated_ = false;
 
-    if (!IsWebAddress(request.address)) {
+    if (!isWebAddress(request.address)) {
         // Reported later, like every other outcome, so callers see one way of finishing.
         QMetaObject::invokeMethod(
             this, [this] { finish(QStringLiteral("The address cannot be opened.")); }, Qt::QueuedConnection);
@@ -88,7 +88,7 @@ bool TextDownloader::DownloadText(const DownloadTextRequest& request) {
     connect(reply_, &QNetworkReply::finished, this, [this] {
         takeArrivedBytes();
         const QNetworkReply::NetworkError error = reply_ ? reply_->error() : QNetworkReply::NoError;
-        finish(IsTransferFailure(error) && reply_ ? reply_->errorString() : QString());
+        finish(isTransferFailure(error) && reply_ ? reply_->errorString() : QString());
     });
     deadline_->start(request.timeLimit);
     return true;

@@ -10,7 +10,7 @@ namespace vardolin::net {
 namespace {
 
 // A server given with a trailing slash must not yield "//Apps/...".
-QString UpdateServer() {
+QString updateServer() {
     QString server = QStringLiteral(VARDOLIN_UPDATE_SERVER);
     while (server.endsWith(u'/')) server.chop(1);
     return server;
@@ -19,9 +19,9 @@ QString UpdateServer() {
 }  // namespace
 
 // The page path keeps its "%20" as written: the server knows the page by that encoded name.
-QUrl updateTextAddress() { return QUrl(UpdateServer() + QStringLiteral("/Apps/Vardolin.txt"), QUrl::StrictMode); }
+QUrl updateTextAddress() { return QUrl(updateServer() + QStringLiteral("/Apps/Vardolin.txt"), QUrl::StrictMode); }
 QUrl updatePageAddress() {
-    return QUrl(UpdateServer() + QStringLiteral("/Apps/Vardolin%20Update.html"), QUrl::StrictMode);
+    return QUrl(updateServer() + QStringLiteral("/Apps/Vardolin%20Update.html"), QUrl::StrictMode);
 }
 
 QString makerNotice() { return QString::fromUtf8(vardolin::kMakerNotice.data(), static_cast<qsizetype>(vardolin::kMakerNotice.size())); }

@@ -19,19 +19,19 @@ const QColor kNavyLight(0x2B, 0x4F, 0x9E);
 const QColor kOrange(0xF2, 0x7A, 0x12);
 const QColor kInk(0x22, 0x22, 0x22);
 
-QImage Transparent(QSize size) {
+QImage transparent(QSize size) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     return image;
 }
 
 // Paints in the design's coordinates onto IMAGE of whatever size it has.
-void ScaleToDesign(QPainter& painter, const QImage& image, QSize design) {
+void scaleToDesign(QPainter& painter, const QImage& image, QSize design) {
     painter.scale(image.width() / double(design.width()), image.height() / double(design.height()));
 }
 
 // The largest bold Arial of at most MAX_PIXELS in which TEXT fits WIDTH.
-QFont FittingFont(const QString& text, double width, int maxPixels) {
+QFont fittingFont(const QString& text, double width, int maxPixels) {
     QFont font = arialFont();
     font.setBold(true);
     for (int pixels = maxPixels; pixels > 6; --pixels) {
@@ -44,10 +44,10 @@ QFont FittingFont(const QString& text, double width, int maxPixels) {
 }  // namespace
 
 QImage makerLogo(QSize size) {
-    QImage image = Transparent(size);
+    QImage image = transparent(size);
     if (size.isEmpty()) return image;
     QPainter painter(&image);
-    ScaleToDesign(painter, image, kMakerLogoSize);
+    scaleToDesign(painter, image, kMakerLogoSize);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
@@ -77,17 +77,17 @@ QImage makerLogo(QSize size) {
     painter.drawLine(QPointF(52, 44), QPointF(98, 26));
 
     const QString name = QStringLiteral("OSTREVIK");
-    painter.setFont(FittingFont(name, 140, 22));
+    painter.setFont(fittingFont(name, 140, 22));
     painter.setPen(kNavy);
     painter.drawText(QRectF(0, 78, 150, 28), Qt::AlignCenter, name);
     return image;
 }
 
 QImage programLogo(QSize size) {
-    QImage image = Transparent(size);
+    QImage image = transparent(size);
     if (size.isEmpty()) return image;
     QPainter painter(&image);
-    ScaleToDesign(painter, image, kProgramLogoSize);
+    scaleToDesign(painter, image, kProgramLogoSize);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -101,7 +101,7 @@ QImage programLogo(QSize size) {
     painter.drawImage(QRectF(14, 22, 78, 78), shirtPicture(std::max(1, qRound(156 * scale))));
 
     const QString name = QStringLiteral("Vardolin");
-    const QFont nameFont = FittingFont(name, 124, 36);
+    const QFont nameFont = fittingFont(name, 124, 36);
     painter.setFont(nameFont);
     painter.setPen(kNavy);
     painter.drawText(QRectF(106, 24, 128, 44), Qt::AlignLeft | Qt::AlignVCenter, name);

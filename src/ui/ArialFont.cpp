@@ -12,19 +12,19 @@ QFont arialFont() {
 }
 
 namespace {
-constexpr int PointsToPixels(double points) { return static_cast<int>(points * 96.0 / 72.0 + 0.5); }
+constexpr int pointsToPixels(double points) { return static_cast<int>(points * 96.0 / 72.0 + 0.5); }
 }  // namespace
 
 QFont windowFont() {
     QFont font = arialFont();
-    font.setPixelSize(PointsToPixels(11.25));  // 15
+    font.setPixelSize(pointsToPixels(11.25));  // 15
     font.setBold(false);  // explicit, so the bold group captions do not pass down to the rows
     return font;
 }
 
 QFont groupCaptionFont() {
     QFont font = arialFont();
-    font.setPixelSize(PointsToPixels(9.75));  // 13
+    font.setPixelSize(pointsToPixels(9.75));  // 13
     font.setBold(true);
     return font;
 }

@@ -13,7 +13,7 @@
 namespace vardolin::ui {
 namespace {
 
-QFont Arial(double points) {
+QFont arial(double points) {
     QFont font = arialFont();
     font.setPointSizeF(points);
     return font;
@@ -28,7 +28,7 @@ Dialog::Dialog(QWidget* parent, UrlOpener opener) : QDialog(parent), opener_(std
     // A plain dialog frame: no help button, and no resizing.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFont(Arial(12));
+    setFont(arial(12));
     setFixedSize(twipsToPixels(4950), twipsToPixels(1095));
     // The close button ends the window; "Close" only hides it.
     setAttribute(Qt::WA_DeleteOnClose);
@@ -36,7 +36,7 @@ Dialog::Dialog(QWidget* parent, UrlOpener opener) : QDialog(parent), opener_(std
     label1_ = new QLabel(QStringLiteral("Label1"), this);
     label1_->setObjectName(QStringLiteral("Label1"));
     label1_->setGeometry(twipRect(120, 120, 3015, 855));
-    label1_->setFont(Arial(14.25));
+    label1_->setFont(arial(14.25));
     // The text comes from a server: shown as text, never read as markup or links.
     label1_->setTextFormat(Qt::PlainText);
     label1_->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -46,12 +46,12 @@ Dialog::Dialog(QWidget* parent, UrlOpener opener) : QDialog(parent), opener_(std
     pushButton1_ = new QPushButton(QStringLiteral("Download"), this);
     pushButton1_->setObjectName(QStringLiteral("PushButton1"));
     pushButton1_->setGeometry(twipRect(3240, 120, 1575, 375));
-    pushButton1_->setFont(Arial(8.25));
+    pushButton1_->setFont(arial(8.25));
 
     pushButton2_ = new QPushButton(QStringLiteral("Close"), this);
     pushButton2_->setObjectName(QStringLiteral("PushButton2"));
     pushButton2_->setGeometry(twipRect(3240, 600, 1575, 375));
-    pushButton2_->setFont(Arial(8.25));
+    pushButton2_->setFont(arial(8.25));
 
     setTabOrder(pushButton1_, pushButton2_);
     pushButton1_->setFocus();

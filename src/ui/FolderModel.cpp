@@ -34,22 +34,22 @@ namespace {
 // A byte key whose plain order is the natural order: case folded, and every run
 // of digits written as its length and its digits without leading zeros, so that
 // numbers compare by value. UTF-8 keeps the order of the characters.
-std::string NaturalKey(std::string_view utf8);
+std::string naturalKey(std::string_view utf8);
 
 // A folder's visible sub-folders as read, put in natural order only as far as
 // they are asked for: a view shows a screenful first, and finding the first
 // few hundred of 20,000 names costs a fraction of sorting them all.
 class Listing {
 public:
-    void Add(std::string_view name) {
-        entries_.push_back({NaturalKey(name), static_cast<std::uint32_t>(buffer_.size()),
+    void add(std::string_view name) {
+        entries_.push_back({naturalKey(name), static_cast<std::uint32_t>(buffer_.size()),
                             static_cast<std::uint32_t>(name.size())});
         buffer_.append(name);
     }
     std::size_t size() const { return entries_.size(); }
 
     // Puts the first COUNT names in natural order at the front, in order.
-    void OrderFirst(std::size_t count) {
+    void orderFirst(std::size_t count) {
         if (order_.size() != entries_.size()) {
             order_.clear();
             order_.reserve(entries_.size());
@@ -60,7 +60,7 @@ public:
         }
         count = std::min(count, order_.size());
         if (count <= ordered_) return;
-        auto less = [this](const Item& a, const Item& b) { return Less(a, b); };
+        auto less = [this](const Item& a, const Item& b) { return lessThan(a, b); };
         const auto from = order_.begin() + static_cast<std::ptrdiff_t>(ordered_);
         const auto to = order_.begin() + static_cast<std::ptrdiff_t>(count);
         if (to != order_.end()) std::nth_element(from, to, order_.end(), less);
@@ -68,7 +68,7 @@ public:
         ordered_ = count;
     }
     // The name at POSITION of the order (ordered up to there), or in any order beyond.
-    std::string_view NameAt(std::size_t position) const { return NameOf(entries_[order_[position].index]); }
+    std::string_view nameAt(std::size_t position) const { return nameOf(entries_[order_[position].index]); }
 
 private:
     struct Entry {
@@ -88,14 +88,14 @@ private:
         }
         return value;
     }
-    std::string_view NameOf(const Entry& entry) const {
+    std::string_view nameOf(const Entry& entry) const {
         return std::string_view(buffer_).substr(entry.offset, entry.size);
     }
-    bool Less(const Item& a, const Item& b) const {
+    bool lessThan(const Item& a, const Item& b) const {
         if (a.high != b.high) return a.high < b.high;
         if (a.low != b.low) return a.low < b.low;
         const int byKey = entries_[a.index].key.compare(entries_[b.index].key);
-        return byKey != 0 ? byKey < 0 : NameOf(entries_[a.index]) < NameOf(entries_[b.index]);
+        return byKey != 0 ? byKey < 0 : nameOf(entries_[a.index]) < nameOf(entries_[b.index]);
     }
 
     std::string buffer_;  // the names as the disk holds them, one after another
@@ -109,7 +109,7 @@ private:
 // (gone, no permission) has none. Names are as the disk holds them (on Windows,
 // where names are UTF-16, as UTF-8).
 template <class Visit>
-void ForEachSubfolder(const fs::path& folder, Visit visit) {
+void forEachSubfolder(const fs::path& folder, Visit visit) {
 #ifdef _WIN32
     // Hidden folders are what the file manager hides: the hidden or system
     // attribute (the same rule as for the files of a kit).
@@ -148,10 +148,10 @@ void ForEachSubfolder(const fs::path& folder, Visit visit) {
 }
 
 // Reads the folder's visible sub-folders.
-std::unique_ptr<Listing> ReadFolder(const fs::path& folder) {
+std::unique_ptr<Listing> readFolder(const fs::path& folder) {
     auto listing = std::make_unique<Listing>();
-    ForEachSubfolder(folder, [&](std::string_view name) {
-        listing->Add(name);
+    forEachSubfolder(folder, [&](std::string_view name) {
+        listing->add(name);
         return true;
     });
     return listing;
@@ -160,9 +160,9 @@ std::unique_ptr<Listing> ReadFolder(const fs::path& folder) {
 // Whether FOLDER holds a visible sub-folder: what decides its expand arrow. The
 // folder is read only up to its first visible sub-folder; a kit folder, which
 // holds a few files, takes one directory read.
-bool HasSubfolder(const fs::path& folder) {
+bool hasSubfolder(const fs::path& folder) {
     bool found = false;
-    ForEachSubfolder(folder, [&](std::string_view) {
+    forEachSubfolder(folder, [&](std::string_view) {
         found = true;
         return false;
     });
@@ -170,17 +170,17 @@ bool HasSubfolder(const fs::path& folder) {
 }
 
 // All of the folder's visible sub-folders, in natural order.
-std::vector<std::string> ReadFolderNames(const fs::path& folder) {
-    const auto listing = ReadFolder(folder);
-    listing->OrderFirst(listing->size());
+std::vector<std::string> readFolderNames(const fs::path& folder) {
+    const auto listing = readFolder(folder);
+    listing->orderFirst(listing->size());
     std::vector<std::string> names;
     names.reserve(listing->size());
-    for (std::size_t i = 0; i < listing->size(); ++i) names.emplace_back(listing->NameAt(i));
+    for (std::size_t i = 0; i < listing->size(); ++i) names.emplace_back(listing->nameAt(i));
     return names;
 }
 
 // The path of one name as ReadFolder keeps it.
-fs::path NamePath(const std::string& name) {
+fs::path namePath(const std::string& name) {
 #ifdef _WIN32
     return fs::path(std::u8string(name.begin(), name.end()));
 #else
@@ -188,7 +188,7 @@ fs::path NamePath(const std::string& name) {
 #endif
 }
 
-QString ShownName(const std::string& name) { return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())); }
+QString shownName(const std::string& name) { return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())); }
 
 }  // namespace
 
@@ -216,7 +216,7 @@ namespace {
 
 constexpr int kBatch = 256;  // rows handed to the views at a time: ten screenfuls
 
-std::string NaturalKey(std::string_view utf8) {
+std::string naturalKey(std::string_view utf8) {
     std::string folded;
     bool ascii = true;
     for (char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
@@ -249,15 +249,15 @@ std::string NaturalKey(std::string_view utf8) {
     return key;
 }
 
-QString ChildPath(const QString& folder, const QString& name) {
+QString childPath(const QString& folder, const QString& name) {
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
 }
 
 // Whether a part of a path names the same folder as NAME: byte for byte where
 // names are bytes, without regard to case on Windows.
-bool SameName(const fs::path& part, const std::string& name) {
+bool sameName(const fs::path& part, const std::string& name) {
 #ifdef _WIN32
-    return pathText(part).compare(ShownName(name), Qt::CaseInsensitive) == 0;
+    return pathText(part).compare(shownName(name), Qt::CaseInsensitive) == 0;
 #else
     return part.native() == name;
 #endif
@@ -268,8 +268,8 @@ bool SameName(const fs::path& part, const std::string& name) {
 bool FolderModel::naturalLess(const QString& a, const QString& b) {
     const QByteArray ua = a.toUtf8();
     const QByteArray ub = b.toUtf8();
-    const auto ka = NaturalKey(std::string_view(ua.constData(), static_cast<std::size_t>(ua.size())));
-    const auto kb = NaturalKey(std::string_view(ub.constData(), static_cast<std::size_t>(ub.size())));
+    const auto ka = naturalKey(std::string_view(ua.constData(), static_cast<std::size_t>(ua.size())));
+    const auto kb = naturalKey(std::string_view(ub.constData(), static_cast<std::size_t>(ub.size())));
     if (ka != kb) return ka < kb;
     return ua < ub;
 }
@@ -303,7 +303,7 @@ QModelIndex FolderModel::indexOf(Node* node) const {
 
 fs::path FolderModel::pathOf(const Node* node) const {
     if (node == root_.get()) return rootFolder_;
-    return pathOf(node->parent) / NamePath(node->name);
+    return pathOf(node->parent) / namePath(node->name);
 }
 
 fs::path FolderModel::folderPath(const QModelIndex& index) const { return pathOf(nodeOf(index)); }
@@ -311,7 +311,7 @@ fs::path FolderModel::folderPath(const QModelIndex& index) const { return pathOf
 QString FolderModel::filePath(const QModelIndex& index) const {
     if (!index.isValid()) return QString();
     const Node* node = nodeOf(index);
-    return ChildPath(node->parent == root_.get() ? root_->shown : filePath(parent(index)), node->shown);
+    return childPath(node->parent == root_.get() ? root_->shown : filePath(parent(index)), node->shown);
 }
 
 QModelIndex FolderModel::index(const QString& path) { return index(textPath(path)); }
@@ -340,7 +340,7 @@ QModelIndex FolderModel::index(const fs::path& path) {
         if (!node->listed) list(node);
         auto find = [&]() -> Node* {
             for (const auto& child : node->children) {
-                if (SameName(*part, child->name)) return child.get();
+                if (sameName(*part, child->name)) return child.get();
             }
             return nullptr;
         };
@@ -360,7 +360,7 @@ bool FolderModel::isListed(const QModelIndex& parent) const { return nodeOf(pare
 
 void FolderModel::list(Node* node) {
     node->children.clear();
-    node->pending = ReadFolder(pathOf(node));
+    node->pending = readFolder(pathOf(node));
     node->listed = true;
     node->total = static_cast<int>(node->pending->size());
     if (node->total == 0) {
@@ -378,14 +378,14 @@ void FolderModel::show(Node* node, int rows) {
     const int target = std::min(rows, node->total);
     // A view that asks for more rows while rows go in waits for the next batch.
     if (target <= shown || !node->pending || inserting_) return;
-    node->pending->OrderFirst(static_cast<std::size_t>(target));
+    node->pending->orderFirst(static_cast<std::size_t>(target));
     const QScopedValueRollback<bool> inserting(inserting_, true);
     beginInsertRows(indexOf(node), shown, target - 1);
     node->children.reserve(static_cast<std::size_t>(target));
     for (int row = shown; row < target; ++row) {
         auto child = std::make_unique<Node>();
-        child->name = node->pending->NameAt(static_cast<std::size_t>(row));
-        child->shown = ShownName(child->name);
+        child->name = node->pending->nameAt(static_cast<std::size_t>(row));
+        child->shown = shownName(child->name);
         child->parent = node;
         child->row = row;
         node->children.push_back(std::move(child));
@@ -400,7 +400,7 @@ void FolderModel::refresh(const QModelIndex& parentIndex) {
     // Rows not handed out yet are handed out now: the changes below are then
     // told for every row.
     show(node, node->total);
-    const std::vector<std::string> names = ReadFolderNames(pathOf(node));
+    const std::vector<std::string> names = readFolderNames(pathOf(node));
     auto& children = node->children;
     auto renumber = [&] {
         for (std::size_t i = 0; i < children.size(); ++i) children[i]->row = static_cast<int>(i);
@@ -438,7 +438,7 @@ void FolderModel::refresh(const QModelIndex& parentIndex) {
         for (std::size_t k = n; k <= last; ++k) {
             auto child = std::make_unique<Node>();
             child->name = names[k];
-            child->shown = ShownName(child->name);
+            child->shown = shownName(child->name);
             child->parent = node;
             children.insert(children.begin() + static_cast<std::ptrdiff_t>(at + (k - n)), std::move(child));
         }
@@ -498,7 +498,7 @@ bool FolderModel::needsProbe(const Node& node) {
 }
 
 void FolderModel::probe(Node* node) const {
-    node->subfolders = HasSubfolder(pathOf(node)) ? Node::Subfolders::Some : Node::Subfolders::None;
+    node->subfolders = hasSubfolder(pathOf(node)) ? Node::Subfolders::Some : Node::Subfolders::None;
     node->probeAgain = false;
 }
 

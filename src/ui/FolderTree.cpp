@@ -13,7 +13,7 @@
 namespace vardolin::ui {
 
 namespace {
-QString ModelPath(const QString& folder) { return QDir::cleanPath(QDir::fromNativeSeparators(folder)); }
+QString modelPath(const QString& folder) { return QDir::cleanPath(QDir::fromNativeSeparators(folder)); }
 }  // namespace
 
 // The one door every change of the highlight passes: the view's mouse, keyboard
@@ -32,7 +32,7 @@ public:
     // its row twice (current row, then range), and is asked once.
     QPersistentModelIndex refused;
 
-    QModelIndex Highlighted() const {
+    QModelIndex highlighted() const {
         const QModelIndexList rows = selectedRows();
         return rows.isEmpty() ? QModelIndex() : rows.front();
     }
@@ -42,8 +42,8 @@ public:
             QItemSelectionModel::select(selection, command);
             return;
         }
-        const QModelIndex now = Highlighted();
-        const QModelIndex next = After(selection, command, now);
+        const QModelIndex now = highlighted();
+        const QModelIndex next = after(selection, command, now);
         if (next == now) {
             QItemSelectionModel::select(selection, command);
             return;
@@ -65,7 +65,7 @@ public:
 
 private:
     // The highlighted row once COMMAND has run (one row at most: single selection).
-    static QModelIndex After(const QItemSelection& selection, SelectionFlags command, const QModelIndex& now) {
+    static QModelIndex after(const QItemSelection& selection, SelectionFlags command, const QModelIndex& now) {
         const QModelIndexList indexes = selection.indexes();
         const QModelIndex first = indexes.isEmpty() ? QModelIndex() : indexes.front().siblingAtColumn(0);
         QModelIndex next = command.testFlag(Clear) ? QModelIndex() : now;
@@ -126,11 +126,11 @@ void FolderTree::useModel(QAbstractItemModel* model) {
 }
 
 QModelIndex FolderTree::highlightedRow() const {
-    return QTreeView::model() == model_ ? selection_->Highlighted() : QModelIndex();
+    return QTreeView::model() == model_ ? selection_->highlighted() : QModelIndex();
 }
 
 void FolderTree::setRootFolder(const QString& folder) {
-    setRootFolder(folder.isEmpty() ? std::filesystem::path() : textPath(ModelPath(folder)));
+    setRootFolder(folder.isEmpty() ? std::filesystem::path() : textPath(modelPath(folder)));
     root_ = folder;
 }
 
@@ -139,7 +139,7 @@ void FolderTree::setRootFolder(const std::filesystem::path& folder) {
 #ifdef _WIN32
     // Windows names are UTF-16 and come across whole as text, so the root goes
     // through its text, with the separators the rows' paths are built with.
-    const QString clean = ModelPath(root_);
+    const QString clean = modelPath(root_);
     if (folder.empty() || !QFileInfo(clean).isDir()) {
         useModel(empty_);
         return;
@@ -183,7 +183,7 @@ bool FolderTree::selectFolder(const QString& folder) {
     if (QTreeView::model() != model_) {
         return false;
     }
-    const QModelIndex index = model_->index(ModelPath(folder));
+    const QModelIndex index = model_->index(modelPath(folder));
     if (!index.isValid()) {
         return false;
     }

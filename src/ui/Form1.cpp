@@ -39,7 +39,7 @@ namespace {
 
 // The GDB root as the settings file holds it. A POSIX path is its bytes, so a root
 // that is not UTF-8 names its own folder; on Windows the code page's characters do.
-std::filesystem::path RootFolderPath(const std::string& root) {
+std::filesystem::path rootFolderPath(const std::string& root) {
 #ifdef _WIN32
     return textPath(fromFileText(root));
 #else
@@ -56,14 +56,14 @@ std::int32_t PickedValue(const QColor& colour) {
 }
 
 template <std::size_t N>
-std::array<std::string, N> Fixed(const std::vector<std::string>& texts) {
+std::array<std::string, N> fixed(const std::vector<std::string>& texts) {
     std::array<std::string, N> fixed;
     std::copy_n(texts.begin(), std::min(N, texts.size()), fixed.begin());
     return fixed;
 }
 
 template <std::size_t N>
-std::vector<std::string> Loose(const std::array<std::string, N>& texts) {
+std::vector<std::string> loose(const std::array<std::string, N>& texts) {
     return std::vector<std::string>(texts.begin(), texts.end());
 }
 
@@ -225,28 +225,28 @@ void Form1::onColourPicked(int index) {
 
 void Form1::onShortNumberPicked(int index) {
     const std::vector<std::string> before = groups_->listTexts(3);
-    auto lists = Fixed<5>(before);
+    auto lists = fixed<5>(before);
     samples_->pickShortNumber(lists, index);
-    groups_->showListTexts(3, before, Loose(lists));
+    groups_->showListTexts(3, before, loose(lists));
 }
 
 void Form1::onBackNumberPicked(int index) {
     const std::vector<std::string> before = groups_->listTexts(4);
-    auto lists = Fixed<5>(before);
+    auto lists = fixed<5>(before);
     samples_->pickBackNumber(lists, index);
-    groups_->showListTexts(4, before, Loose(lists));
+    groups_->showListTexts(4, before, loose(lists));
 }
 
 void Form1::onFrontNumberPicked(int index) {
     const std::vector<std::string> before = groups_->listTexts(5);
-    auto lists = Fixed<4>(before);
+    auto lists = fixed<4>(before);
     samples_->pickFrontNumber(lists, index);
-    groups_->showListTexts(5, before, Loose(lists));
+    groups_->showListTexts(5, before, loose(lists));
 }
 
 void Form1::layOutNumberSamples() {
-    samples_->layOut(Fixed<5>(groups_->listTexts(3)), Fixed<5>(groups_->listTexts(4)),
-                     Fixed<4>(groups_->listTexts(5)));
+    samples_->layOut(fixed<5>(groups_->listTexts(3)), fixed<5>(groups_->listTexts(4)),
+                     fixed<4>(groups_->listTexts(5)));
 }
 
 void Form1::setTempFolder(const std::filesystem::path& tempFolder) {
@@ -264,7 +264,7 @@ void Form1::showTreeRoot(const std::optional<std::string>& root) {
         tree_->hide();
         return;
     }
-    const std::filesystem::path folder = RootFolderPath(*root);
+    const std::filesystem::path folder = rootFolderPath(*root);
     tree_->setRootFolder(folder);
     tree_->show();
     if (const std::optional<Error> problem = CheckGdbRoot(folder)) {
@@ -330,7 +330,7 @@ void Form1::onLoadedFolderGone() {
     if (session_->hasUnsavedEdits()) {
         notify(QMessageBox::Warning, QStringLiteral("Kit folder"),
                QStringLiteral("%1 is no longer on the disk, so the changes made to it could not be saved.")
-                   .arg(folderText(*session_->Folder())));
+                   .arg(folderText(*session_->folder())));
     }
     unloadKit();
 }
@@ -338,7 +338,7 @@ void Form1::onLoadedFolderGone() {
 bool Form1::hasUnsavedChanges() const { return session_->hasUnsavedEdits(); }
 
 QString Form1::loadedFolder() const {
-    return session_->Folder() ? QDir::toNativeSeparators(pathText(*session_->Folder())) : QString();
+    return session_->folder() ? QDir::toNativeSeparators(pathText(*session_->folder())) : QString();
 }
 
 QString Form1::folderText(const std::filesystem::path& folder) const {
@@ -351,7 +351,7 @@ QString Form1::folderText(const std::filesystem::path& folder) const {
 }
 
 void Form1::showFolderPath() {
-    const QString text = session_->Folder() ? folderText(*session_->Folder()) : QString();
+    const QString text = session_->folder() ? folderText(*session_->folder()) : QString();
     // The path gives way to the mark, which always shows whole.
     const int markRoom = unsavedMark_->sizeHint().width() + twipsToPixels(120);
     const int room = folderPath_->contentsRect().width() - 2 * folderPath_->margin() - markRoom;
@@ -427,7 +427,7 @@ bool Form1::mayLeaveKit() {
         return true;
     }
     switch (questions_.ask(QStringLiteral("Unsaved changes"),
-                QStringLiteral("Save changes to %1?").arg(folderText(*session_->Folder())),
+                QStringLiteral("Save changes to %1?").arg(folderText(*session_->folder())),
                 {Answer::Save, Answer::Discard, Answer::Cancel})) {
     case Answer::Save:
         return saveLoadedKit();
@@ -445,7 +445,7 @@ bool Form1::saveLoadedKit() {
         return false;
     }
     // The highlighted folder is the one the user sees as loaded: never write another.
-    if (const auto highlighted = tree_->selectedFolderPath(); highlighted && *highlighted != *session_->Folder()) {
+    if (const auto highlighted = tree_->selectedFolderPath(); highlighted && *highlighted != *session_->folder()) {
         session_->stopSaving();
         return false;
     }
@@ -463,7 +463,7 @@ bool Form1::saveLoadedKit() {
             saved = session_->Save(tempFolder_, /*overwrite=*/true);
             break;
         case Answer::Reload:
-            loadFolder(*session_->Folder());
+            loadFolder(*session_->folder());
             return true;
         default:
             return false;

@@ -109,7 +109,7 @@ public:
     const Settings& currentSettings() const { return settings_; }
     // The folder loaded, as shown (native separators), or "" when none is.
     QString loadedFolder() const;
-    const std::optional<std::filesystem::path>& loadedFolderPath() const { return session_->Folder(); }
+    const std::optional<std::filesystem::path>& loadedFolderPath() const { return session_->folder(); }
     // The kit being edited.
     KitSession& session() const { return *session_; }
     SettingGroups& groups() const { return *groups_; }

@@ -8,7 +8,7 @@ namespace vardolin::ui {
 
 namespace {
 
-bool SamePlace(const SampleView& a, const SampleView& b) {
+bool samePlace(const SampleView& a, const SampleView& b) {
     return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height &&
            a.opacity == b.opacity && a.visible == b.visible;
 }
@@ -121,7 +121,7 @@ void KitSession::recordEdit(const QString& name, const KitConfig& after, const S
         }
     }
     for (std::size_t i = 0; i < kSampleCount; ++i) {
-        if (!SamePlace(before[i], placed[i])) {
+        if (!samePlace(before[i], placed[i])) {
             was.samples.emplace_back(static_cast<Sample>(i), before[i]);
             now.samples.emplace_back(static_cast<Sample>(i), placed[i]);
         }

@@ -68,7 +68,7 @@ public:
     // Nothing is loaded any more; the values stay as shown.
     void unload();
     bool isLoaded() const { return folder_.has_value(); }
-    const std::optional<std::filesystem::path>& Folder() const { return folder_; }
+    const std::optional<std::filesystem::path>& folder() const { return folder_; }
     // The kit text: the last config.txt read, kept across folders.
     const std::string& kitText() const { return kitText_; }
 

@@ -9,7 +9,7 @@ namespace vardolin::ui {
 
 namespace {
 
-SampleView ReadView(const ImageView& view) {
+SampleView readView(const ImageView& view) {
     return SampleView{static_cast<float>(view.leftTwips()), static_cast<float>(view.topTwips()),
                       static_cast<float>(view.widthTwips()), static_cast<float>(view.heightTwips()), view.opacity(),
                       !view.isHidden()};
@@ -18,7 +18,7 @@ SampleView ReadView(const ImageView& view) {
 // A sample is drawn only where it lies over the kit preview: a high, large back
 // number would otherwise cover the folder tree above it. Its place stays as
 // computed; only the part outside the preview is not drawn.
-void KeepInsidePreview(ImageView& sample, const QWidget& preview) {
+void keepInsidePreview(ImageView& sample, const QWidget& preview) {
     const QRect inside = preview.geometry().translated(-sample.pos()).intersected(sample.rect());
     if (inside == sample.rect()) {
         sample.clearMask();
@@ -69,18 +69,18 @@ NumberSamples::NumberSamples(QWidget* client, const QWidget* preview) : QObject(
 SamplePlacement NumberSamples::placement() const {
     SamplePlacement placement;
     for (std::size_t i = 0; i < kSampleCount; ++i) {
-        placement[i] = ReadView(*views_[i]);
+        placement[i] = readView(*views_[i]);
     }
     return placement;
 }
 
 void NumberSamples::write(Sample sample, const SampleView& after) {
     ImageView& view = *sampleView(sample);
-    const SampleView before = ReadView(view);
+    const SampleView before = readView(view);
     if (after.left != before.left || after.top != before.top || after.width != before.width ||
         after.height != before.height) {
         view.setTwipGeometry(after.left, after.top, after.width, after.height);
-        KeepInsidePreview(view, *preview_);
+        keepInsidePreview(view, *preview_);
     }
     if (after.opacity != before.opacity) {
         view.setOpacity(after.opacity);
@@ -99,8 +99,8 @@ void NumberSamples::place(const std::vector<std::pair<Sample, SampleView>>& samp
 void NumberSamples::pickShortNumber(std::array<std::string, 5>& lists, int index) {
     ShortNumberState state;
     state.lists = lists;
-    state.right = ReadView(*sampleView(Sample::RightShort));
-    state.left = ReadView(*sampleView(Sample::LeftShort));
+    state.right = readView(*sampleView(Sample::RightShort));
+    state.left = readView(*sampleView(Sample::LeftShort));
     vardolin::ui::pickShortNumber(state, index);
     lists = state.lists;
     write(Sample::RightShort, state.right);
@@ -110,7 +110,7 @@ void NumberSamples::pickShortNumber(std::array<std::string, 5>& lists, int index
 void NumberSamples::pickBackNumber(std::array<std::string, 5>& lists, int index) {
     BackNumberState state;
     state.lists = lists;
-    state.sample = ReadView(*sampleView(Sample::Back));
+    state.sample = readView(*sampleView(Sample::Back));
     vardolin::ui::pickBackNumber(state, index);
     lists = state.lists;
     write(Sample::Back, state.sample);
@@ -119,7 +119,7 @@ void NumberSamples::pickBackNumber(std::array<std::string, 5>& lists, int index)
 void NumberSamples::pickFrontNumber(std::array<std::string, 4>& lists, int index) {
     FrontNumberState state;
     state.lists = lists;
-    state.sample = ReadView(*sampleView(Sample::Front));
+    state.sample = readView(*sampleView(Sample::Front));
     vardolin::ui::pickFrontNumber(state, index);
     lists = state.lists;
     write(Sample::Front, state.sample);
@@ -130,7 +130,7 @@ void NumberSamples::layOut(const std::array<std::string, 5>& shortLists, const s
     const SampleLayout layout = layOutSamples(shortLists, backLists, frontLists);
     // Each view keeps its opacity and visibility: loading decides those.
     auto place = [this](Sample sample, const SampleView& laidOut) {
-        SampleView after = ReadView(*sampleView(sample));
+        SampleView after = readView(*sampleView(sample));
         after.left = laidOut.left;
         after.top = laidOut.top;
         after.width = laidOut.width;

@@ -4,9 +4,9 @@ namespace vardolin::ui {
 
 namespace {
 
-int LastFirstPageRow(PagedGroup group) { return group == PagedGroup::Colour ? 5 : 3; }
+int lastFirstPageRow(PagedGroup group) { return group == PagedGroup::Colour ? 5 : 3; }
 
-void SetRow(std::vector<VisibilityStep>& steps, PagedGroup group, int row, bool visible) {
+void setRow(std::vector<VisibilityStep>& steps, PagedGroup group, int row, bool visible) {
     for (int slot = 0; slot < controlsPerRow(group); ++slot) {
         steps.push_back({slot, row, visible});
     }
@@ -33,20 +33,20 @@ int controlsPerRow(PagedGroup group) { return group == PagedGroup::Colour ? 3 : 
 std::vector<VisibilityStep> pagingSteps(PagedGroup group, std::int32_t scrollValue) {
     std::vector<VisibilityStep> steps;
     const std::vector<int> secondPage = secondPageRows(group);
-    const int lastFirstRow = LastFirstPageRow(group);
+    const int lastFirstRow = lastFirstPageRow(group);
     if (scrollValue <= kLastFirstPageValue) {
         for (auto row = secondPage.rbegin(); row != secondPage.rend(); ++row) {
-            SetRow(steps, group, *row, false);
+            setRow(steps, group, *row, false);
         }
         for (int row = 0; row <= lastFirstRow; ++row) {
-            SetRow(steps, group, row, true);
+            setRow(steps, group, row, true);
         }
     } else {
         for (int row = 0; row <= lastFirstRow; ++row) {
-            SetRow(steps, group, row, false);
+            setRow(steps, group, row, false);
         }
         for (const int row : secondPage) {
-            SetRow(steps, group, row, true);
+            setRow(steps, group, row, true);
         }
     }
     return steps;

@@ -24,7 +24,7 @@ const QColor kShirtOutline(0x6E, 0x6E, 0x6E);
 const QColor kOrange(0xF2, 0x7A, 0x12);
 
 // The shirt outline on a 100 x 100 design grid.
-QPainterPath ShirtBody() {
+QPainterPath shirtBody() {
     QPainterPath body;
     body.moveTo(34, 8);    // left shoulder at the collar
     body.lineTo(8, 22);    // out along the left sleeve
@@ -43,7 +43,7 @@ QPainterPath ShirtBody() {
     return body;
 }
 
-QPainterPath Collar() {
+QPainterPath collar() {
     QPainterPath collar;
     collar.moveTo(34, 8);
     collar.cubicTo(40, 18, 60, 18, 66, 8);
@@ -53,7 +53,7 @@ QPainterPath Collar() {
     return collar;
 }
 
-QPainterPath Cuffs() {
+QPainterPath cuffs() {
     QPainterPath cuffs;
     cuffs.moveTo(2, 44);
     cuffs.lineTo(18, 49);
@@ -68,7 +68,7 @@ QPainterPath Cuffs() {
     return cuffs;
 }
 
-void PaintShirt(QPainter& painter, const QRectF& box) {
+void paintShirt(QPainter& painter, const QRectF& box) {
     painter.save();
     painter.translate(box.topLeft());
     painter.scale(box.width() / 100.0, box.height() / 100.0);
@@ -76,16 +76,16 @@ void PaintShirt(QPainter& painter, const QRectF& box) {
     const double outline = box.width() < 40 ? 100.0 / box.width() : 2.0;
     painter.setPen(QPen(kShirtOutline, outline, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(kShirtGrey);
-    painter.drawPath(ShirtBody());
+    painter.drawPath(shirtBody());
     painter.setBrush(kOrange);
-    painter.drawPath(Collar());
-    painter.drawPath(Cuffs());
+    painter.drawPath(collar());
+    painter.drawPath(cuffs());
     painter.restore();
 }
 
 // An exact palette picture of a picture with at most 256 colours; pixels
 // less than half opaque become the transparent slot.
-QImage ToPalette(const QImage& source) {
+QImage toPalette(const QImage& source) {
     QImage indexed(source.size(), QImage::Format_Indexed8);
     QList<QRgb> palette;
     for (int y = 0; y < source.height(); ++y) {
@@ -111,7 +111,7 @@ QImage shirtPicture(int size) {
     QImage image(size, size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    PaintShirt(painter, QRectF(0, 0, size, size));
+    paintShirt(painter, QRectF(0, 0, size, size));
     return image;
 }
 
@@ -123,7 +123,7 @@ QIcon drawProgramIcon() {
         QImage image = shirtPicture(size);
         if (size == 16) {
             // 256 colours: 16 x 16 pixels cannot hold more, so the palette is exact.
-            image = ToPalette(image);
+            image = toPalette(image);
         } else if (size <= 32) {
             // True colour: every pixel either shirt or background, no partial alpha.
             image = image.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_ARGB32);
@@ -149,16 +149,16 @@ public:
     WindowIconEngine(const WindowIconEngine& other) : QIconEngine(other), icon_(other.icon_) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
-        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return Icon().pixmap(size, mode, state);
+        return icon().pixmap(size, mode, state);
     }
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
-        return Icon().pixmap(size, scale, mode, state);
+        return icon().pixmap(size, scale, mode, state);
     }
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return Icon().actualSize(size, mode, state);
+        return icon().actualSize(size, mode, state);
     }
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
         if (mode != QIcon::Normal || state != QIcon::Off) {
@@ -170,7 +170,7 @@ public:
     QIconEngine* clone() const override { return new WindowIconEngine(*this); }
 
 private:
-    QIcon& Icon() {
+    QIcon& icon() {
         if (icon_.isNull()) {
             icon_ = drawProgramIcon();
         }
@@ -207,7 +207,7 @@ QImage titlePicture(QSize size) {
     painter.setPen(QPen(kDarkBlue, 18));
     painter.setBrush(Qt::white);
     painter.drawEllipse(ring);
-    PaintShirt(painter, ring.adjusted(70, 70, -70, -70));
+    paintShirt(painter, ring.adjusted(70, 70, -70, -70));
 
     QFont title = arialFont();
     title.setBold(true);

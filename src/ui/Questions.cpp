@@ -11,18 +11,18 @@ namespace vardolin::ui {
 
 namespace {
 
-void DefaultNotifier(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
+void defaultNotifier(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
     box.exec();
 }
 
-QString DefaultFolderChooser(QWidget* parent, const QString& title, const QString& startFolder) {
+QString defaultFolderChooser(QWidget* parent, const QString& title, const QString& startFolder) {
     return QFileDialog::getExistingDirectory(parent, title, startFolder, QFileDialog::ShowDirsOnly);
 }
 
 // A message box with one button per answer, named the same on every platform;
 // the first answer is the default button.
-Answer DefaultAsker(QWidget* parent, const QString& title, const QString& text, const std::vector<Answer>& answers) {
+Answer defaultAsker(QWidget* parent, const QString& title, const QString& text, const std::vector<Answer>& answers) {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
     std::vector<std::pair<QAbstractButton*, Answer>> buttons;
     for (Answer answer : answers) {
@@ -62,7 +62,7 @@ Answer DefaultAsker(QWidget* parent, const QString& title, const QString& text, 
     return Answer::Cancel;
 }
 
-std::optional<QColor> DefaultColourChooser(QWidget* parent, const QColor& current) {
+std::optional<QColor> defaultColourChooser(QWidget* parent, const QColor& current) {
     const QColor chosen = QColorDialog::getColor(current, parent);
     if (!chosen.isValid()) {
         return std::nullopt;  // the user cancelled
@@ -74,10 +74,10 @@ std::optional<QColor> DefaultColourChooser(QWidget* parent, const QColor& curren
 
 Questions::Questions(QWidget* parent)
     : parent_(parent),
-      notifier_(DefaultNotifier),
-      folderChooser_(DefaultFolderChooser),
-      asker_(DefaultAsker),
-      colourChooser_(DefaultColourChooser) {}
+      notifier_(defaultNotifier),
+      folderChooser_(defaultFolderChooser),
+      asker_(defaultAsker),
+      colourChooser_(defaultColourChooser) {}
 
 void Questions::notify(QMessageBox::Icon icon, const QString& title, const QString& text) const {
     if (notifier_) {
@@ -94,7 +94,7 @@ QString Questions::chooseFolder(const QString& title, const QString& startFolder
 }
 
 std::optional<QColor> Questions::chooseColour(const QColor& current) const {
-    const ColourChooser& ask = colourChooser_ ? colourChooser_ : ColourChooser(DefaultColourChooser);
+    const ColourChooser& ask = colourChooser_ ? colourChooser_ : ColourChooser(defaultColourChooser);
     return ask(parent_, current);
 }
 

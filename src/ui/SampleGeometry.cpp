@@ -10,14 +10,14 @@ namespace {
 constexpr int kSideList = 3;
 constexpr int kShortEnableList = 4;
 
-void FillIfEmpty(std::string& text, std::string_view value) {
+void fillIfEmpty(std::string& text, std::string_view value) {
     if (text.empty()) {
         text = value;
     }
 }
 
 // A position or size for a view: single precision, as the view keeps it.
-float Twips(double value) { return static_cast<float>(value); }
+float twips(double value) { return static_cast<float>(value); }
 
 }  // namespace
 
@@ -65,7 +65,7 @@ std::int64_t divTwo(double operand) {
 
 void pickShortNumber(ShortNumberState& state, int index) {
     auto& lists = state.lists;
-    FillIfEmpty(lists[kSideList], "0");
+    fillIfEmpty(lists[kSideList], "0");
 
     switch (index) {
     case 3:  // Side: show the sample of that side only; "Enable" is not consulted.
@@ -76,7 +76,7 @@ void pickShortNumber(ShortNumberState& state, int index) {
             state.left.opacity = 100;
             state.right.opacity = 0;
         }
-        FillIfEmpty(lists[kShortEnableList], "0");
+        fillIfEmpty(lists[kShortEnableList], "0");
         break;
     case 1: {  // Y: both samples move up and down together; 0 is no valid place.
         std::int64_t y = listNumber(lists[1]);
@@ -84,7 +84,7 @@ void pickShortNumber(ShortNumberState& state, int index) {
             lists[1] = "1";
             y = 1;
         }
-        const float top = Twips(9120.0 - 105.0 * static_cast<double>(y));
+        const float top = twips(9120.0 - 105.0 * static_cast<double>(y));
         state.right.top = top;
         state.left.top = top;
         break;
@@ -95,8 +95,8 @@ void pickShortNumber(ShortNumberState& state, int index) {
             lists[0] = "1";
             x = 1;
         }
-        state.right.left = Twips(4680.0 - 82.5 * static_cast<double>(x));
-        state.left.left = Twips(82.5 * static_cast<double>(x));
+        state.right.left = twips(4680.0 - 82.5 * static_cast<double>(x));
+        state.left.left = twips(82.5 * static_cast<double>(x));
         break;
     }
     case 4:  // Enable
@@ -132,8 +132,8 @@ void pickBackNumber(BackNumberState& state, int index) {
                 h = 60;  // Size 0 still leaves a sample to see.
             }
             const float width = ratio * static_cast<float>(h);
-            sample.left = Twips(cx - static_cast<double>(divTwo(width)));
-            sample.top = Twips(cy - static_cast<double>(divTwo(static_cast<double>(h))));
+            sample.left = twips(cx - static_cast<double>(divTwo(width)));
+            sample.top = twips(cy - static_cast<double>(divTwo(static_cast<double>(h))));
             sample.width = width;
             sample.height = static_cast<float>(h);
         }
@@ -141,12 +141,12 @@ void pickBackNumber(BackNumberState& state, int index) {
     } else if (index == 0) {  // Y: higher values lift the sample; no value lifts it to the top.
         const double lift = lists[0].empty() ? 5500.0 : 110.0 * static_cast<double>(listNumber(lists[0]));
         sample.visible = false;
-        sample.top = Twips(5500.0 - lift);
+        sample.top = twips(5500.0 - lift);
         sample.visible = true;
     }
 
     if (index == 4) {  // Enable: only the exact text "1" shows the sample.
-        FillIfEmpty(lists[4], "1");
+        fillIfEmpty(lists[4], "1");
         sample.opacity = lists[4] == "1" ? 100 : 0;
     }
 }
@@ -156,14 +156,14 @@ void pickFrontNumber(FrontNumberState& state, int index) {
     // Here "X" moves the sample up and down and "Y" sideways.
     const auto x = static_cast<double>(listNumber(lists[0]));
     const auto y = static_cast<double>(listNumber(lists[1]));
-    FillIfEmpty(lists[3], "1");
+    fillIfEmpty(lists[3], "1");
 
     switch (index) {
     case 0:
-        state.sample.top = Twips(7080.0 + 112.5 * x);
+        state.sample.top = twips(7080.0 + 112.5 * x);
         break;
     case 1:
-        state.sample.left = Twips(1680.0 + 90.0 * y);
+        state.sample.left = twips(1680.0 + 90.0 * y);
         break;
     case 3:
         state.sample.opacity = listNumber(lists[3]) != 0 ? 100 : 0;

@@ -79,23 +79,23 @@ const std::vector<std::vector<Field>> kFillPasses = {
     {{6, 4}, {6, 1}},
 };
 
-QString ArrayName(const QString& base, int index) { return QStringLiteral("%1(%2)").arg(base).arg(index); }
-QString Latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+QString arrayName(const QString& base, int index) { return QStringLiteral("%1(%2)").arg(base).arg(index); }
+QString latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 
-std::string FieldName(int array) {
+std::string fieldName(int array) {
     return array == kColourArray ? std::string("FlatEdit2") : "ComboBox" + std::to_string(array);
 }
 
 // The number of rows the key table gives control array ARRAY.
-int RowCount(int array) {
-    const std::string field = FieldName(array);
+int rowCount(int array) {
+    const std::string field = fieldName(array);
     return static_cast<int>(std::count_if(kKeyTable.begin(), kKeyTable.end(),
                                           [&](const KeySpec& keyInfo) { return keyInfo.field == field; }));
 }
 
 }  // namespace
 
-std::optional<std::size_t> SettingGroups::keyRow(int array, int index) { return FindFieldIndex(FieldName(array), index); }
+std::optional<std::size_t> SettingGroups::keyRow(int array, int index) { return FindFieldIndex(fieldName(array), index); }
 
 SettingGroups::SettingGroups(QWidget* client) : QObject(client) {
     for (std::size_t group = 0; group < std::size(kGroups); ++group) {
@@ -105,10 +105,10 @@ SettingGroups::SettingGroups(QWidget* client) : QObject(client) {
 
 void SettingGroups::buildGroup(QWidget* client, std::size_t group) {
     const GroupLayout& g = kGroups[group];
-    const int rows = RowCount(g.rowArray);
+    const int rows = rowCount(g.rowArray);
     const std::size_t firstRow = *keyRow(g.rowArray, 0);
 
-    auto* outer = new QGroupBox(Latin1(kKeyTable[firstRow].group), client);
+    auto* outer = new QGroupBox(latin1(kKeyTable[firstRow].group), client);
     outer->setObjectName(QStringLiteral("GroupBox%1").arg(g.outer));
     outer->setFont(groupCaptionFont());
     outer->setGeometry(twipRect(kGroupLeft, g.top, kGroupWidth, g.height));
@@ -153,8 +153,8 @@ void SettingGroups::buildGroup(QWidget* client, std::size_t group) {
         const int column = i % 2;
         const int y = 120 + 480 * (place / 2);
 
-        auto* label = new QLabel(Latin1(keyInfo.caption), inner);
-        label->setObjectName(ArrayName(labelName, i));
+        auto* label = new QLabel(latin1(keyInfo.caption), inner);
+        label->setObjectName(arrayName(labelName, i));
         // A caption may reach into the gap before its field, so that the
         // longer ones ("Shirt Color 1") are not cut off at the window's font.
         const int designWidth = (g.rowArray == kColourArray && i == 6) ? 1335 : 1215;
@@ -165,11 +165,11 @@ void SettingGroups::buildGroup(QWidget* client, std::size_t group) {
         QList<QWidget*> rowWidgets{label};
 
         if (keyInfo.kind == KeyKind::Colour) {
-            auto* edit = new QLineEdit(Latin1(kNoColour), inner);
-            edit->setObjectName(ArrayName(QStringLiteral("FlatEdit2"), i));
+            auto* edit = new QLineEdit(latin1(kNoColour), inner);
+            edit->setObjectName(arrayName(QStringLiteral("FlatEdit2"), i));
             edit->setGeometry(twipRect(g.fieldX[column], y, 1095, kRowHeight));
             auto* picker = new QPushButton(inner);
-            picker->setObjectName(ArrayName(QStringLiteral("ColorPicker2"), i));
+            picker->setObjectName(arrayName(QStringLiteral("ColorPicker2"), i));
             picker->setGeometry(twipRect(g.fieldX[column] + 1200, y, 615, kRowHeight));
             picker->setIconSize(kSwatchSize);
             picker->setIcon(colourSwatch(Qt::black));
@@ -183,7 +183,7 @@ void SettingGroups::buildGroup(QWidget* client, std::size_t group) {
             rowWidgets << edit << picker;
         } else {
             auto* list = new ValueList(inner);
-            list->setObjectName(ArrayName(QStringLiteral("ComboBox%1").arg(g.rowArray), i));
+            list->setObjectName(arrayName(QStringLiteral("ComboBox%1").arg(g.rowArray), i));
             list->setMaxVisibleItems(16);
             list->setGeometry(twipRect(g.fieldX[column], y, 1575, kRowHeight));
             // activated: the user's picks only, never a value the program sets.
