@@ -1,6 +1,5 @@
 #include "ui/Form1.h"
 
-#include <QAccessible>
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -383,10 +382,9 @@ void Form1::showStatusName() {
     if (session_->hasUnsavedEdits()) {
         name += QStringLiteral(", unsaved changes");
     }
+    // Setting the name sends the name-change event.
     if (folderPath_->accessibleName() != name) {
         folderPath_->setAccessibleName(name);
-        QAccessibleEvent changed(folderPath_, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&changed);
     }
 }
 

@@ -153,7 +153,62 @@ def applications():
     return [Node(desktop.getChildAtIndex(i)) for i in range(desktop.childCount)]
 
 
+def name_changes(trigger, seconds=6):
+    """The names of the objects whose accessible name changed while TRIGGER ran."""
+    from gi.repository import GLib
+    heard = []
+    loop_quit = []
+    if BusNode.bus is None:
+        import pyatspi
+
+        def on_event(event):
+            try:
+                heard.append(event.source.name or "")
+            except Exception:  # the source may be gone already
+                heard.append("")
+        pyatspi.Registry.registerEventListener(on_event, "object:property-change:accessible-name")
+        loop_quit.append(pyatspi.Registry.stop)
+        GLib.timeout_add(800, lambda: trigger() and False)
+        GLib.timeout_add(seconds * 1000, lambda: pyatspi.Registry.stop() and False)
+        pyatspi.Registry.start()
+        pyatspi.Registry.deregisterEventListener(on_event, "object:property-change:accessible-name")
+        return heard
+
+    # The registry tells the applications that someone listens; then they send.
+    registry = BusNode.bus.get_object("org.a11y.atspi.Registry", "/org/a11y/atspi/registry", introspect=False)
+    registry.RegisterEvent("object:property-change:accessible-name", dbus_interface="org.a11y.atspi.Registry")
+
+    sources = []
+
+    # Qt sends the object itself as the value; its name is read afterwards.
+    def on_signal(detail, _one, _two, _value, _props=None, sender=None, path=None):
+        if str(detail) == "accessible-name":
+            sources.append((sender, path))
+    BusNode.bus.add_signal_receiver(on_signal, signal_name="PropertyChange",
+                                    dbus_interface="org.a11y.atspi.Event.Object",
+                                    sender_keyword="sender", path_keyword="path")
+    loop = GLib.MainLoop()
+    GLib.timeout_add(800, lambda: trigger() and False)
+    GLib.timeout_add(seconds * 1000, lambda: loop.quit() and False)
+    loop.run()
+    return [BusNode(sender, path).name for sender, path in sources]
+
+
+def press_keys(*keys):
+    """Keys pressed in the editor's window, as the user presses them."""
+    window = subprocess.run(["xdotool", "search", "--name", TITLE], stdout=subprocess.PIPE, text=True).stdout.split()
+    if not window:
+        return False
+    subprocess.run(["xdotool", "windowfocus", "--sync", window[0]], stderr=subprocess.DEVNULL)
+    for key in keys:
+        subprocess.run(["xdotool", "key", "--clearmodifiers", key])
+        time.sleep(0.2)
+    return False
+
+
 def use_plain_dbus():
+    from dbus.mainloop.glib import DBusGMainLoop
+    DBusGMainLoop(set_as_default=True)
     import dbus
     session = dbus.SessionBus()
     address = session.get_object("org.a11y.Bus", "/org/a11y/bus").GetAddress(dbus_interface="org.a11y.Bus")
@@ -273,6 +328,12 @@ def read_window(window, work):
     menus = [node.name for node in nodes if node.role in ("menu", "menu item")]
     for menu in ("File", "Edit", "Help"):
         check(menu in menus, "the menu bar holds \"%s\"" % menu)
+
+    # A pick by keyboard marks the kit unsaved: the status strip's new name is announced.
+    before = status[0].name
+    heard = name_changes(lambda: press_keys("Tab", "Down"))
+    check(any(name.startswith(before) and name != before for name in heard),
+          "a name change is announced for the status strip (%s)" % "; ".join(heard))
 
     print("One row of each group:")
     for group, line in first_of_group.items():
