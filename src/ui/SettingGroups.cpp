@@ -7,7 +7,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 #include <algorithm>
 #include <optional>
@@ -34,6 +37,27 @@ protected:
 };
 
 constexpr int kColourArray = 2;
+
+// A scroll bar that shows when it has the keyboard: the style draws no focus
+// frame on scroll bars, and a keyboard user pages with it.
+class PagingBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QScrollBar::paintEvent(event);
+        if (!hasFocus()) {
+            return;
+        }
+        QPainter painter(this);
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.rect = rect().adjusted(1, 1, -1, -1);
+        option.backgroundColor = palette().color(QPalette::Window);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    }
+};
 
 // Where each setting group stands and where its rows go (twips). Its caption and
 // rows come from the key table, its pages from the paging rules.
@@ -125,7 +149,7 @@ void SettingGroups::buildGroup(QWidget* client, std::size_t group) {
     inner->setGeometry(twipRect(120, 240, g.innerWidth, g.innerHeight));
     groupBoxes_[static_cast<std::size_t>(g.outer + 1)] = inner;
 
-    auto* bar = new QScrollBar(Qt::Vertical, outer);
+    auto* bar = new PagingBar(Qt::Vertical, outer);
     bar->setObjectName(QStringLiteral("ScrollBar%1").arg(g.scrollBar));
     bar->setGeometry(twipRect(6720, 240, 255, g.innerHeight));
     // From 1 (the first page, thumb at the top) to 10 (the second page, thumb at

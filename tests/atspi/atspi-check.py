@@ -14,7 +14,9 @@ QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1, and reads its window with pyatspi:
   ("Back Number Size"), and the caption's label says so back;
 - each colour button is named "Pick" and its row's caption, and describes its colour;
 - the folder tree, the kit preview and the status strip are named;
-- the three menus are there.
+- the three menus are there;
+- Tab and Down pressed in the window (xdotool) change a value, and the status
+  strip's new name, with the unsaved mark, is announced as a name change.
 
 It prints what a screen reader announces for every field and one line per
 check; the first failed check ends it with exit status 1. Where pyatspi is

@@ -91,6 +91,14 @@ protected:
     }
 };
 
+// What the screen shows of BAR.
+QImage BarOnScreen(QScrollBar* bar) {
+    QApplication::processEvents();
+    QWidget* window = bar->window();
+    const QRect area(bar->mapTo(window, QPoint(0, 0)), bar->size());
+    return window->screen()->grabWindow(window->winId(), area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
 // The bar and the group box of the paged group a second-page control belongs to.
 struct SecondPage {
     QWidget* control;
@@ -181,8 +189,12 @@ TEST_F(KeyboardJourney, PagingBarsTurnThePageWithTheArrowKeys) {
                                          {3, w().comboBox(3, 4)}, {4, w().comboBox(4, 4)}, {6, w().comboBox(6, 5)}}) {
         SCOPED_TRACE(bar);
         QScrollBar* scroll = w().scrollBar(bar);
+        const QImage unfocused = BarOnScreen(scroll);
         for (int presses = 0; presses < 60 && !scroll->hasFocus(); ++presses) Press(Qt::Key_Tab);
         ASSERT_TRUE(scroll->hasFocus());
+        Press(Qt::Key_Up);
+        EXPECT_NE(BarOnScreen(scroll), unfocused) << "the bar shows no focus frame";
+        Press(Qt::Key_Down);
         // Tabbing onto the bar went through the group's second page.
         EXPECT_GT(scroll->value(), 4);
         EXPECT_TRUE(secondRow->isVisible());
