@@ -53,6 +53,7 @@ Dialog::Dialog(QWidget* parent, UrlOpener opener) : QDialog(parent), opener_(std
     pushButton2_->setGeometry(twipRect(3240, 600, 1575, 375));
     pushButton2_->setFont(arial(8.25));
 
+    pushButton1_->setAccessibleDescription(QStringLiteral("Link: opens the update page in the web browser"));
     setTabOrder(pushButton1_, pushButton2_);
     pushButton1_->setFocus();
 

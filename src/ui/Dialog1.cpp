@@ -1,6 +1,10 @@
 #include "ui/Dialog1.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 #include "ui/AboutLogos.h"
 #include "ui/ArialFont.h"
@@ -23,6 +27,31 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
     pressed_ = false;
     QLabel::mouseReleaseEvent(event);
     if (click) emit clicked();
+}
+
+// A link reached by Tab is followed with Enter or Space, as a button is pressed.
+void ClickLabel::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (event->modifiers() == Qt::NoModifier &&
+        (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        event->accept();
+        emit clicked();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void ClickLabel::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    if (!hasFocus()) return;
+    // The frame hugs the text, so the keyboard's place shows without moving anything.
+    QPainter painter(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    const QRect text = fontMetrics().boundingRect(contentsRect(), static_cast<int>(alignment()), this->text());
+    option.rect = text.adjusted(-1, 0, 1, 0).intersected(rect());
+    option.backgroundColor = palette().color(backgroundRole());
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }
 
 Dialog1::Dialog1(QWidget* parent, UrlOpener opener) : QDialog(parent), opener_(std::move(opener)) {
@@ -61,6 +90,14 @@ Dialog1::Dialog1(QWidget* parent, UrlOpener opener) : QDialog(parent), opener_(s
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         labels_[line.number] = label;
     }
+    // The two links are stops of the Tab order and say where they lead.
+    labels_[2]->setFocusPolicy(Qt::StrongFocus);
+    labels_[2]->setAccessibleName(QStringLiteral("Email ") + net::makerEmail());
+    labels_[2]->setAccessibleDescription(QStringLiteral("Link: writes a new message to the maker"));
+    labels_[3]->setFocusPolicy(Qt::StrongFocus);
+    labels_[3]->setAccessibleName(QStringLiteral("Website ") + net::makerWebsiteWithoutScheme());
+    labels_[3]->setAccessibleDescription(QStringLiteral("Link: opens the maker's website in the web browser"));
+    setTabOrder(labels_[2], labels_[3]);
     connect(static_cast<ClickLabel*>(labels_[2]), &ClickLabel::clicked, this, [this] {
         if (opener_) opener_(mailLink());
     });

@@ -12,8 +12,8 @@ namespace vardolin::ui {
 
 class ImageView;
 
-// A label that reports a click of the left button (pressed and released on it) and
-// otherwise looks and behaves like any label.
+// A label that reports a click of the left button (pressed and released on it), or
+// Enter or Space while it has the focus, and otherwise looks and behaves like any label.
 class ClickLabel : public QLabel {
     Q_OBJECT
 public:
@@ -25,6 +25,8 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     bool pressed_ = false;

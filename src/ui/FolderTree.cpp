@@ -136,6 +136,8 @@ void FolderTree::setRootFolder(const QString& folder) {
 
 void FolderTree::setRootFolder(const std::filesystem::path& folder) {
     root_ = pathText(folder);
+    setAccessibleDescription(root_.isEmpty() ? QStringLiteral("No GDB folder")
+                                             : QStringLiteral("GDB folder %1").arg(QDir::toNativeSeparators(root_)));
 #ifdef _WIN32
     // Windows names are UTF-16 and come across whole as text, so the root goes
     // through its text, with the separators the rows' paths are built with.

@@ -67,6 +67,8 @@ std::vector<std::string> loose(const std::array<std::string, N>& texts) {
     return std::vector<std::string>(texts.begin(), texts.end());
 }
 
+const QString kNoKitPreview = QStringLiteral("Shows the title picture: no kit folder is loaded");
+
 }  // namespace
 
 Form1::Form1(QWidget* parent) : QMainWindow(parent), questions_(this) {
@@ -107,34 +109,34 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), questions_(this) {
 Form1::~Form1() = default;
 
 void Form1::buildMenus() {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("File"));
-    open_ = file->addAction(QStringLiteral("Open GDB"));
+    open_ = file->addAction(QStringLiteral("&Open GDB"));
     open_->setObjectName(QStringLiteral("Open"));
     open_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    save_ = file->addAction(QStringLiteral("Save Changed"));
+    save_ = file->addAction(QStringLiteral("&Save Changed"));
     save_->setObjectName(QStringLiteral("Save"));
     save_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     save_->setEnabled(false);
-    exit_ = file->addAction(QStringLiteral("Exit"));
+    exit_ = file->addAction(QStringLiteral("E&xit"));
     exit_->setObjectName(QStringLiteral("Exit"));
     exit_->setShortcut(QKeySequence(Qt::Key_F4));
 
-    QMenu* edit = menuBar()->addMenu(QStringLiteral("Edit"));
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("Edit"));
-    undo_ = edit->addAction(QStringLiteral("Undo"));
+    undo_ = edit->addAction(QStringLiteral("&Undo"));
     undo_->setObjectName(QStringLiteral("Undo"));
     undo_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    redo_ = edit->addAction(QStringLiteral("Redo"));
+    redo_ = edit->addAction(QStringLiteral("&Redo"));
     redo_->setObjectName(QStringLiteral("Redo"));
     redo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
 
-    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help"));
-    update_ = help->addAction(QStringLiteral("Check for update"));
+    update_ = help->addAction(QStringLiteral("&Check for update"));
     update_->setObjectName(QStringLiteral("Update"));
     update_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
-    about_ = help->addAction(QStringLiteral("About"));
+    about_ = help->addAction(QStringLiteral("&About"));
     about_->setObjectName(QStringLiteral("About"));
 
     connect(open_, &QAction::triggered, this, &Form1::ChooseGdbRoot);
@@ -157,12 +159,15 @@ void Form1::buildLeftColumn(QWidget* client) {
     connect(tree_, &FolderTree::folderSelected, this, &Form1::loadFolder);
     connect(tree_, &FolderTree::selectedFolderGone, this, &Form1::onLoadedFolderGone);
     tree_->setLeaveGuard([this] { return mayLeaveKit(); });
+    tree_->setAccessibleName(QStringLiteral("Kit folders"));
 
     kitPreview_ = new ImageView(client);
     kitPreview_->setObjectName(QStringLiteral("KitPreview"));
     kitPreview_->setTwipGeometry(0, 4635, 5055, 5015);
     kitPreview_->setDrawnPicture(QSize(1024, 1024), [](QSize size) { return titlePicture(size); });
     kitPreview_->setHighQuality(true);
+    kitPreview_->setAccessibleName(QStringLiteral("Kit preview"));
+    kitPreview_->setAccessibleDescription(kNoKitPreview);
     samples_ = new NumberSamples(client, kitPreview_);
 }
 
@@ -299,7 +304,10 @@ void Form1::loadFolder(const std::filesystem::path& folder) {
     const LoadResult result = session_->load(folder, tempFolder_);
     layOutNumberSamples();
 
-    kitPreview_->loadPicture(result.preview);
+    const bool pictureShown = kitPreview_->loadPicture(result.preview);
+    kitPreview_->setAccessibleDescription(pictureShown && result.preview.filename() == "kit.png"
+                                              ? QStringLiteral("Shows the kit's picture, kit.png")
+                                              : QStringLiteral("Shows no kit picture: the kit folder has no kit.png"));
     samples_->showForKit(result.backSampleOpacity, result.frontSampleOpacity, result.backSampleHighlight);
     groups_->setEditable(result.editable);
     showFolderPath();
@@ -322,6 +330,7 @@ void Form1::unloadKit() {
     session_->unload();
     groups_->setEditable(false);
     kitPreview_->setDrawnPicture(QSize(1024, 1024), [](QSize size) { return titlePicture(size); });
+    kitPreview_->setAccessibleDescription(kNoKitPreview);
     samples_->showForKit(0, 0, false);
     showFolderPath();
 }
@@ -362,6 +371,21 @@ void Form1::showFolderPath() {
     const int markLeft = strip.left() + folderPath_->margin() + folderPath_->fontMetrics().horizontalAdvance(shown) +
                          twipsToPixels(120);
     unsavedMark_->setGeometry(markLeft, strip.top(), unsavedMark_->sizeHint().width(), strip.height());
+    showStatusName();
+}
+
+// A screen reader cannot see the path and the mark side by side: the strip's
+// name says both, and its change is announced as a name change.
+void Form1::showStatusName() {
+    QString name = session_->folder() ? QStringLiteral("Kit folder %1").arg(folderText(*session_->folder()))
+                                      : QStringLiteral("No kit folder loaded");
+    if (session_->hasUnsavedEdits()) {
+        name += QStringLiteral(", unsaved changes");
+    }
+    // Setting the name sends the name-change event.
+    if (folderPath_->accessibleName() != name) {
+        folderPath_->setAccessibleName(name);
+    }
 }
 
 void Form1::showKitState() {
@@ -371,9 +395,10 @@ void Form1::showKitState() {
     auto named = [](const QString& verb, const QString& step) {
         return step.isEmpty() ? verb : verb + QLatin1Char(' ') + step;
     };
-    undo_->setText(named(QStringLiteral("Undo"), session_->history().undoText()));
-    redo_->setText(named(QStringLiteral("Redo"), session_->history().redoText()));
+    undo_->setText(named(QStringLiteral("&Undo"), session_->history().undoText()));
+    redo_->setText(named(QStringLiteral("&Redo"), session_->history().redoText()));
     unsavedMark_->setVisible(session_->hasUnsavedEdits());
+    showStatusName();
 }
 
 QString Form1::stepName(std::size_t row) {
@@ -579,6 +604,38 @@ void Form1::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QMainWindow::keyPressEvent(event);
+}
+
+bool Form1::focusNextPrevChild(bool next) {
+    QList<QWidget*> order{tree_};
+    order << groups_->tabOrder();
+    QWidget* current = focusWidget();
+    const auto at = order.indexOf(current);
+    if (at < 0) {
+        return QMainWindow::focusNextPrevChild(next);
+    }
+    // The focused row is being paged away by its bar (a wheel turn, a click): the
+    // focus stays in the group and the page the user chose stays shown.
+    const bool pagedAway = !current->isVisible();
+    for (qsizetype step = 1; step <= order.size(); ++step) {
+        const qsizetype index = (at + (next ? step : -step) + order.size()) % order.size();
+        QWidget* candidate = order[index];
+        if (!candidate->isEnabled() || !(candidate->focusPolicy() & Qt::TabFocus)) {
+            continue;
+        }
+        if (candidate->isVisible()) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+        if (!pagedAway && groups_->pagedAway(candidate)) {
+            // Leaving first, so that the paging hides no focused control.
+            current->clearFocus();
+            groups_->showPageOf(candidate);
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

@@ -170,6 +170,9 @@ protected:
     // F5 reads the folder tree again wherever the focus is: a key the focused
     // control does not use comes here.
     void keyPressEvent(QKeyEvent* event) override;
+    // Tab and Shift+Tab go in reading order: the tree, then each setting group
+    // from top to bottom. A row on a group's other page is paged into view first.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void buildMenus();
@@ -192,6 +195,8 @@ private:
     void showFolderPath();
     // Save, Undo, Redo and the unsaved mark, as the kit's state is now.
     void showKitState();
+    // The status strip's accessible name: the folder loaded and whether it has unsaved edits.
+    void showStatusName();
     // Places the samples for the kit just loaded, from what its lists show.
     void layOutNumberSamples();
 

@@ -7,7 +7,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 #include <algorithm>
 #include <optional>
@@ -34,6 +37,27 @@ protected:
 };
 
 constexpr int kColourArray = 2;
+
+// A scroll bar that shows when it has the keyboard: the style draws no focus
+// frame on scroll bars, and a keyboard user pages with it.
+class PagingBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QScrollBar::paintEvent(event);
+        if (!hasFocus()) {
+            return;
+        }
+        QPainter painter(this);
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.rect = rect().adjusted(1, 1, -1, -1);
+        option.backgroundColor = palette().color(QPalette::Window);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    }
+};
 
 // Where each setting group stands and where its rows go (twips). Its caption and
 // rows come from the key table, its pages from the paging rules.
@@ -79,6 +103,10 @@ const std::vector<std::vector<Field>> kFillPasses = {
     {{6, 4}, {6, 1}},
 };
 
+QString ColourDescription(const QColor& colour) {
+    return QStringLiteral("Shows the colour ") + colour.name(QColor::HexRgb).mid(1).toUpper();
+}
+
 QString arrayName(const QString& base, int index) { return QStringLiteral("%1(%2)").arg(base).arg(index); }
 QString latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -121,7 +149,7 @@ void SettingGroups::buildGroup(QWidget* client, std::size_t group) {
     inner->setGeometry(twipRect(120, 240, g.innerWidth, g.innerHeight));
     groupBoxes_[static_cast<std::size_t>(g.outer + 1)] = inner;
 
-    auto* bar = new QScrollBar(Qt::Vertical, outer);
+    auto* bar = new PagingBar(Qt::Vertical, outer);
     bar->setObjectName(QStringLiteral("ScrollBar%1").arg(g.scrollBar));
     bar->setGeometry(twipRect(6720, 240, 255, g.innerHeight));
     // From 1 (the first page, thumb at the top) to 10 (the second page, thumb at
@@ -132,6 +160,12 @@ void SettingGroups::buildGroup(QWidget* client, std::size_t group) {
     bar->setPageStep(30);
     bar->setValue(1);
     bar->setEnabled(g.pages.has_value());
+    // The paging bars are stops of the Tab order: the arrow keys page the group.
+    bar->setFocusPolicy(Qt::StrongFocus);
+    bar->setAccessibleName(latin1(kKeyTable[firstRow].group) + QStringLiteral(" pages"));
+    if (g.pages) {
+        bar->setAccessibleDescription(QStringLiteral("Up shows the first page of the group, Down the second"));
+    }
     scrollBars_[static_cast<std::size_t>(g.scrollBar)] = bar;
     if (g.pages) {
         connect(bar, &QScrollBar::valueChanged, this,
@@ -155,6 +189,10 @@ void SettingGroups::buildGroup(QWidget* client, std::size_t group) {
 
         auto* label = new QLabel(latin1(keyInfo.caption), inner);
         label->setObjectName(arrayName(labelName, i));
+        // The caption alone repeats across groups ("Size", "Enable"): what a
+        // screen reader says names the group too. What is shown stays the caption.
+        const QString spokenName = latin1(keyInfo.group) + QLatin1Char(' ') + latin1(keyInfo.caption);
+        label->setAccessibleName(spokenName);
         // A caption may reach into the gap before its field, so that the
         // longer ones ("Shirt Color 1") are not cut off at the window's font.
         const int designWidth = (g.rowArray == kColourArray && i == 6) ? 1335 : 1215;
@@ -174,10 +212,13 @@ void SettingGroups::buildGroup(QWidget* client, std::size_t group) {
             picker->setIconSize(kSwatchSize);
             picker->setIcon(colourSwatch(Qt::black));
             picker->setFocusPolicy(Qt::TabFocus);
+            picker->setAccessibleName(QStringLiteral("Pick ") + latin1(keyInfo.caption));
+            picker->setAccessibleDescription(ColourDescription(Qt::black));
+            label->setBuddy(edit);
+            edit->setAccessibleName(spokenName);
             connect(picker, &QPushButton::clicked, this, [this, i] { emit colourPickerClicked(i); });
             connect(edit, &QLineEdit::textChanged, this, [this, i] { onColourTextChanged(i); });
             connect(edit, &QLineEdit::textEdited, this, [this, i] { emit colourTyped(i); });
-            edit->installEventFilter(this);
             controls.field = edit;
             controls.picker = picker;
             rowWidgets << edit << picker;
@@ -188,6 +229,10 @@ void SettingGroups::buildGroup(QWidget* client, std::size_t group) {
             list->setGeometry(twipRect(g.fieldX[column], y, 1575, kRowHeight));
             // activated: the user's picks only, never a value the program sets.
             connect(list, &QComboBox::activated, this, [this, array = g.rowArray, i](int) { emit listPicked(array, i); });
+            // On Linux a list's own name is its value and only the label relation
+            // names it; on Windows the accessible name is what names it.
+            label->setBuddy(list);
+            list->setAccessibleName(spokenName);
             controls.list = list;
             rowWidgets << list;
         }
@@ -196,10 +241,20 @@ void SettingGroups::buildGroup(QWidget* client, std::size_t group) {
                 widget->hide();
             }
         }
+        for (QWidget* widget : rowWidgets) {
+            if (widget != label) {
+                widget->installEventFilter(this);
+            }
+        }
     }
 }
 
 bool SettingGroups::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        if (auto* widget = qobject_cast<QWidget*>(watched)) {
+            showPageOf(widget);
+        }
+    }
     // A menu or a context menu opening over a field is no leaving it.
     if (event->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
         for (int i = 0; i < 7; ++i) {
@@ -279,6 +334,74 @@ void SettingGroups::setEditable(bool editable) {
     for (const GroupLayout& g : kGroups) {
         groupBoxes_[static_cast<std::size_t>(g.outer)]->setEnabled(editable);
     }
+}
+
+const SettingGroups::RowControls* SettingGroups::rowOf(const QWidget* widget) const {
+    if (widget == nullptr) {
+        return nullptr;
+    }
+    for (const RowControls& controls : rows_) {
+        if (widget == controls.list || widget == controls.field || widget == controls.picker) {
+            return &controls;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<int> SettingGroups::pageValueOf(const QWidget* widget, int* scrollBarNumber) const {
+    const RowControls* controls = rowOf(widget);
+    if (controls == nullptr) {
+        return std::nullopt;
+    }
+    for (const GroupLayout& g : kGroups) {
+        if (g.rowArray != controls->array || !g.pages) {
+            continue;
+        }
+        const std::vector<int> secondPage = secondPageRows(*g.pages);
+        const bool onSecondPage = std::find(secondPage.begin(), secondPage.end(), controls->index) != secondPage.end();
+        if (scrollBarNumber != nullptr) {
+            *scrollBarNumber = g.scrollBar;
+        }
+        // The bar's two ends: the thumb stands where the page shown says.
+        return onSecondPage ? 10 : 1;
+    }
+    return std::nullopt;
+}
+
+void SettingGroups::showPageOf(const QWidget* widget) {
+    int number = 0;
+    const std::optional<int> value = pageValueOf(widget, &number);
+    QScrollBar* bar = scrollBar(number);
+    if (!value || bar == nullptr) {
+        return;
+    }
+    const bool shownOnSecond = bar->value() > kLastFirstPageValue;
+    const bool wantSecond = *value > kLastFirstPageValue;
+    // The bar's own handler pages, so the page shown always matches its value.
+    if (shownOnSecond != wantSecond) {
+        bar->setValue(*value);
+    }
+}
+
+QList<QWidget*> SettingGroups::tabOrder() const {
+    QList<QWidget*> order;
+    for (const GroupLayout& g : kGroups) {
+        for (int i = 0; const RowControls* controls = at(g.rowArray, i); ++i) {
+            if (controls->list != nullptr) {
+                order << controls->list;
+            } else {
+                order << controls->field << controls->picker;
+            }
+        }
+        order << scrollBar(g.scrollBar);
+    }
+    return order;
+}
+
+bool SettingGroups::pagedAway(const QWidget* widget) const {
+    const RowControls* controls = rowOf(widget);
+    return controls != nullptr && pageValueOf(widget, nullptr).has_value() && widget->parentWidget() != nullptr &&
+           widget->parentWidget()->isVisible();
 }
 
 QComboBox* SettingGroups::list(std::string_view key) const {
@@ -370,6 +493,7 @@ void SettingGroups::onColourTextChanged(int index) {
     if (colour != pickerColour(index)) {
         pickerColours_[static_cast<std::size_t>(index)] = colour;
         colorPicker(index)->setIcon(colourSwatch(colour));
+        colorPicker(index)->setAccessibleDescription(ColourDescription(colour));
     }
 }
 

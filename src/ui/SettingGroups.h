@@ -9,6 +9,7 @@
 // the user's picks and typing; what a pick means for the kit is the window's.
 
 #include <QColor>
+#include <QList>
 #include <QObject>
 
 #include <array>
@@ -76,6 +77,16 @@ public:
     // scrollBarNumber: 2, 3, 4 or 6; runs on every value change of that bar.
     void onPagingScrollBarChanged(int scrollBarNumber);
 
+    // ---- Keyboard ----
+    // Every control the Tab key visits in the groups, in reading order: each
+    // group from top to bottom, its rows by index (a colour row: its field, then
+    // its picker), then the group's paging bar.
+    QList<QWidget*> tabOrder() const;
+    // WIDGET is a row control that stands on the page of its group not shown now.
+    bool pagedAway(const QWidget* widget) const;
+    // Pages WIDGET's group through its bar to the page that shows WIDGET.
+    void showPageOf(const QWidget* widget);
+
     // The key-table row that ComboBox<array>(index), or FlatEdit2(index) for array 2, shows.
     static std::optional<std::size_t> keyRow(int array, int index);
 
@@ -104,6 +115,9 @@ private:
     };
     void buildGroup(QWidget* client, std::size_t group);
     const RowControls* at(int array, int index) const;
+    const RowControls* rowOf(const QWidget* widget) const;
+    // The bar value that shows WIDGET's page, and the bar's number, for a row of a paged group.
+    std::optional<int> pageValueOf(const QWidget* widget, int* scrollBarNumber) const;
 
     std::array<RowControls, kKeyCount> rows_{};
     std::array<QGroupBox*, 13> groupBoxes_{};  // [1..12]

@@ -13,6 +13,7 @@
 
 #include "ui/FolderTree.h"
 #include "tests/ui/support/Form1Harness.h"
+#include "tests/ui/support/UserInput.h"
 #include "ui/ImageView.h"
 #include "ui/Twips.h"
 
@@ -55,15 +56,15 @@ TEST(Form1Start, MenusCaptionsShortcutsAndSaveDisabled) {
     for (const Item& item : items) {
         auto* action = w.findChild<QAction*>(item.name);
         ASSERT_NE(action, nullptr) << item.name;
-        EXPECT_EQ(action->text(), item.caption);
+        EXPECT_EQ(ShownText(action), item.caption);
         EXPECT_EQ(action->shortcut(), item.shortcut) << item.name;
         EXPECT_EQ(action->isEnabled(), item.enabled) << item.name;
     }
     const QList<QAction*> menus = w.menuBar()->actions();
     ASSERT_EQ(menus.size(), 3);
-    EXPECT_EQ(menus[0]->text(), "File");
-    EXPECT_EQ(menus[1]->text(), "Edit");
-    EXPECT_EQ(menus[2]->text(), "Help");
+    EXPECT_EQ(ShownText(menus[0]), "File");
+    EXPECT_EQ(ShownText(menus[1]), "Edit");
+    EXPECT_EQ(ShownText(menus[2]), "Help");
 }
 
 TEST(Form1Start, ShortcutsRunTheirCommandsAndSaveStaysOff) {

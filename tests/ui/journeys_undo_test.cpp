@@ -76,7 +76,7 @@ TEST_F(UndoJourney, TwoWheelStepsUndoneTwiceRedoneOnceThenSaved) {
     EXPECT_NE(eleven, loaded);
     EXPECT_NE(twelve, eleven);
     EXPECT_NE(elevenPicture, loadedPicture) << "the digit grew on screen";
-    EXPECT_EQ(w().undoAction()->text(), "Undo Back Number Size");
+    EXPECT_EQ(ShownText(w().undoAction()), "Undo Back Number Size");
     EXPECT_TRUE(MarkShown());
 
     Press(Qt::Key_Z, Qt::ControlModifier);
@@ -88,7 +88,7 @@ TEST_F(UndoJourney, TwoWheelStepsUndoneTwiceRedoneOnceThenSaved) {
     EXPECT_EQ(PlaceOf(*w().backNumberSample()), loaded);
     EXPECT_EQ(PreviewOnScreen(), loadedPicture);
     EXPECT_FALSE(w().undoAction()->isEnabled());
-    EXPECT_EQ(w().redoAction()->text(), "Redo Back Number Size");
+    EXPECT_EQ(ShownText(w().redoAction()), "Redo Back Number Size");
     EXPECT_FALSE(MarkShown()) << "back at the loaded values";
 
     Press(Qt::Key_Y, Qt::ControlModifier);
@@ -123,7 +123,7 @@ TEST_F(UndoJourney, UndoTakesBackWhatThePickFilledIn) {
     const Place rightMoved = PlaceOf(*w().rightShortNumberSample());
     EXPECT_NE(rightMoved, right);
     EXPECT_EQ(side->currentText(), sideBefore.isEmpty() ? "0" : sideBefore) << "X fills in Side";
-    EXPECT_EQ(w().undoAction()->text(), "Undo Short Number X");
+    EXPECT_EQ(ShownText(w().undoAction()), "Undo Short Number X");
 
     Press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(w().comboBox(3, 0)->currentText(), "4");
@@ -146,7 +146,7 @@ TEST_F(UndoJourney, ColourPickedThenUndoneLeavesWithoutAQuestion) {
     QTest::mouseClick(w().colorPicker(3), Qt::LeftButton);
     ASSERT_EQ(w().flatEdit(3)->text(), "FFA500");
     EXPECT_EQ(w().pickerColour(3), QColor(0xFF, 0xA5, 0x00));
-    EXPECT_EQ(w().undoAction()->text(), "Undo Short Color");
+    EXPECT_EQ(ShownText(w().undoAction()), "Undo Short Color");
     EXPECT_TRUE(MarkShown());
 
     Press(Qt::Key_Z, Qt::ControlModifier);
@@ -169,13 +169,13 @@ TEST_F(UndoJourney, TypingIsOneStepPerField) {
     TypeColour(w().flatEdit(0), "123ABC");
     EXPECT_TRUE(MarkShown()) << "typing marks the kit at once";
     TypeColour(w().flatEdit(1), "00FF00");
-    EXPECT_EQ(w().undoAction()->text(), "Undo Shirt Color 2");
+    EXPECT_EQ(ShownText(w().undoAction()), "Undo Shirt Color 2");
 
     // The second field still has the focus: Edit > Undo ends its typing and undoes it whole.
     ClickEditItem(w().undoAction());
     EXPECT_EQ(w().flatEdit(1)->text(), "FFFFFF");
     EXPECT_EQ(w().flatEdit(0)->text(), "123ABC");
-    EXPECT_EQ(w().undoAction()->text(), "Undo Shirt Color 1");
+    EXPECT_EQ(ShownText(w().undoAction()), "Undo Shirt Color 1");
     ClickEditItem(w().undoAction());
     EXPECT_EQ(w().flatEdit(0)->text(), "C8102E");
     EXPECT_FALSE(MarkShown());

@@ -19,6 +19,9 @@
 
 namespace vardolin::test {
 
+// A menu or item's caption as the user reads it: the mnemonic's "&" only underlines.
+inline QString ShownText(const QAction* action) { return action->text().remove(QLatin1Char('&')); }
+
 // Opens, from the menu bar, the menu that holds ACTION and clicks ACTION in it.
 // The window is shown first if it is not yet: a user clicks a window on screen.
 inline void ClickMenuItem(QMainWindow& window, QAction* action) {
