@@ -92,6 +92,22 @@ TEST(Shell, StartReadsSettingsFillsListsAndShows) {
     EXPECT_TRUE(rig.notices.isEmpty());
 }
 
+// The shell takes a relative folder from the working directory it was started
+// in, not from wherever the process stands later.
+TEST(Shell, StartOpensARelativeFolderFromTheWorkingDirectory) {
+    ShellRig rig({});
+    WriteBytes(rig.workingDir.path() + "/Mine GDB/Team/Home/config.txt", SampleConfig());
+    auto shell = rig.Make();
+    shell->Start(std::filesystem::path("Mine GDB") / "Team" / "Home");
+    ui::Form1& w = shell->Window();
+    EXPECT_TRUE(rig.notices.isEmpty()) << rig.notices.join(u'\n').toStdString();
+    EXPECT_EQ(QDir::cleanPath(QDir::fromNativeSeparators(w.folderTree()->rootFolder())),
+              rig.workingDir.path() + "/Mine GDB");
+    EXPECT_EQ(QDir::fromNativeSeparators(w.loadedFolder()), rig.workingDir.path() + "/Mine GDB/Team/Home");
+    EXPECT_EQ(QDir::fromNativeSeparators(w.folderTree()->selectedFolder()),
+              rig.workingDir.path() + "/Mine GDB/Team/Home");
+}
+
 TEST(Shell, UnreadableSettingsAreToldAndStartGoesOn) {
     ShellRig rig({});
     WriteBytes(rig.fixture.TempFolder() + "/Setting.ini", "no quotes here\r\n");

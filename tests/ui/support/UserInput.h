@@ -41,6 +41,17 @@ inline void ClickMenuItem(QMainWindow& window, QAction* action) {
     ADD_FAILURE() << "no menu holds " << action->text().toStdString();
 }
 
+// Opens, from the menu bar, the menu that holds SUBMENU, clicks SUBMENU's item
+// to open it, and clicks ACTION in it.
+inline void ClickSubmenuItem(QMainWindow& window, QMenu* submenu, QAction* action) {
+    ClickMenuItem(window, submenu->menuAction());
+    if (!QTest::qWaitFor([submenu] { return submenu->isVisible(); }, 2000)) {
+        ADD_FAILURE() << "the submenu " << submenu->title().toStdString() << " did not open";
+        return;
+    }
+    QTest::mouseClick(submenu, Qt::LeftButton, {}, submenu->actionGeometry(action).center());
+}
+
 // A pick in a drop-down list made with the keyboard: each arrow press selects
 // the next entry and reports it as a pick, until TEXT has been picked. The
 // window may change the list's text afterwards.

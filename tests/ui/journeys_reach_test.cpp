@@ -1,0 +1,230 @@
+// Journeys that reach a kit without walking the tree: a folder given on the
+// command line, a folder dropped on the window, the Recent GDBs menu, and the
+// kit loaded again at start.
+#include <gmock/gmock.h>
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
+
+#include "core/recent.h"
+#include "tests/ui/support/Journey.h"
+
+namespace vardolin::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class ReachJourney : public Journey {
+protected:
+    // A second GDB beside the one the settings name, as a modder keeps a spare.
+    QString SecondGdb() { return fixture.Root() + "/Spare GDB"; }
+    void MakeSecondGdb() {
+        ASSERT_TRUE(CopyShippedTree(QStringLiteral(VARDOLIN_SOURCE_DIR) + "/samples/GDB", SecondGdb()));
+    }
+
+    QString Highlighted() { return QDir::fromNativeSeparators(tree()->selectedFolder()); }
+    QString Loaded() { return QDir::fromNativeSeparators(w().loadedFolder()); }
+    QString TreeRoot() { return QDir::cleanPath(QDir::fromNativeSeparators(tree()->rootFolder())); }
+    std::string SettingsFile() { return ReadBytes(fixture.TempFolder() + "/Setting.ini"); }
+    std::string RecentFile() { return ReadBytes(fixture.TempFolder() + "/" + QLatin1String(kRecentFileName.data())); }
+
+    // The entries of File > Recent GDBs as the user reads them.
+    QStringList RecentEntries() {
+        QStringList shown;
+        for (QAction* entry : w().recentMenu()->actions()) shown << entry->text().remove(QLatin1Char('&'));
+        return shown;
+    }
+    QStringList Numbered(const QStringList& folders) {
+        QStringList shown;
+        for (qsizetype i = 0; i < folders.size(); ++i) {
+            shown << QStringLiteral("%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(folders[i]));
+        }
+        return shown;
+    }
+    void ClickRecent(const QString& folder) {
+        for (QAction* entry : w().recentMenu()->actions()) {
+            if (entry->text().endsWith(QDir::toNativeSeparators(folder))) {
+                ClickSubmenuItem(w(), w().recentMenu(), entry);
+                return;
+            }
+        }
+        ADD_FAILURE() << folder.toStdString() << " is not in the list";
+    }
+
+    // A file manager's drag of PATH, let go over the middle of the folder tree.
+    void DropOnTree(const QString& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QWidget* target = tree()->viewport();
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        ASSERT_TRUE(enter.isAccepted()) << "the window refused the drag";
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        ASSERT_TRUE(drop.isAccepted()) << "the drop was not taken";
+        QTest::qWait(50);  // the folder opens once the drop has ended
+    }
+};
+
+TEST_F(ReachJourney, StartWithAKitFolderRootsItsGdbAndLoadsTheKit) {
+    MakeSecondGdb();
+    Start(SecondGdb() + "/Harbour City/Home");
+    EXPECT_EQ(TreeRoot(), SecondGdb());
+    EXPECT_EQ(Highlighted(), SecondGdb() + "/Harbour City/Home");
+    EXPECT_EQ(Loaded(), SecondGdb() + "/Harbour City/Home");
+    EXPECT_TRUE(RowRect(Row("Harbour City/Home")).isValid()) << "the kit's row is on screen";
+    EXPECT_EQ(Values(), (Shown{"33", "45", "FFFFFF"}));
+    EXPECT_TRUE(PreviewShows(SecondGdb() + "/Harbour City/Home/kit.png"));
+    EXPECT_TRUE(Editable());
+    // Remembered as Open GDB remembers a GDB.
+    EXPECT_THAT(SettingsFile(), HasSubstr("'" + QDir::toNativeSeparators(SecondGdb()).toStdString()));
+}
+
+TEST_F(ReachJourney, StartWithAGdbFolderRootsItAndLoadsNothing) {
+    MakeSecondGdb();
+    Start(SecondGdb());
+    EXPECT_EQ(TreeRoot(), SecondGdb());
+    EXPECT_EQ(Highlighted(), "");
+    EXPECT_EQ(Loaded(), "");
+    EXPECT_FALSE(Editable());
+    EXPECT_THAT(SettingsFile(), HasSubstr("'" + QDir::toNativeSeparators(SecondGdb()).toStdString()));
+}
+
+TEST_F(ReachJourney, StartWithAFolderOutsideAnyGdbIsToldAndStartsAsUsual) {
+    const std::string settings = SettingsFile();
+    answers.Click(QStringLiteral("OK"));
+    Start(fixture.ProgramFolder());
+    ASSERT_EQ(answers.seen.size(), 1u);
+    EXPECT_EQ(answers.seen[0].title, "Open folder");
+    EXPECT_THAT(answers.seen[0].text.toStdString(), HasSubstr("not inside a GDB folder"));
+    EXPECT_EQ(TreeRoot(), fixture.Gdb());
+    EXPECT_EQ(Loaded(), "");
+    EXPECT_EQ(SettingsFile(), settings);
+}
+
+TEST_F(ReachJourney, StartWithAMissingFolderIsToldAndStartsAsUsual) {
+    answers.Click(QStringLiteral("OK"));
+    Start(fixture.Gdb() + "/Nobody FC");
+    ASSERT_EQ(answers.seen.size(), 1u);
+    EXPECT_THAT(answers.seen[0].text.toStdString(), HasSubstr("there is no such folder"));
+    EXPECT_EQ(TreeRoot(), fixture.Gdb());
+}
+
+TEST_F(ReachJourney, DroppedFolderAsksFirstThenOpensAsTheArgumentDoes) {
+    MakeSecondGdb();
+    Start();
+    ClickRow("Northbridge FC/Home");
+    WheelTo(w().comboBox(1, 2), "9");  // the collar: an unsaved edit
+    const std::string homeBefore = ConfigOf("Northbridge FC/Home");
+
+    // Cancel: nothing moves, the edit stays.
+    answers.Click(QStringLiteral("Cancel"));
+    DropOnTree(SecondGdb() + "/Harbour City/Third");
+    ASSERT_TRUE(answers.AllAnswered()) << "the leave question was not asked";
+    EXPECT_EQ(answers.seen.back().title, "Unsaved changes");
+    EXPECT_EQ(Loaded(), Kit("Northbridge FC/Home"));
+    EXPECT_EQ(TreeRoot(), fixture.Gdb());
+    EXPECT_EQ(w().comboBox(1, 2)->currentText(), "9");
+
+    // Discard: the dropped kit's GDB is the tree, the kit is loaded and highlighted.
+    answers.Click(QStringLiteral("Discard"));
+    DropOnTree(SecondGdb() + "/Harbour City/Third");
+    ASSERT_TRUE(answers.AllAnswered());
+    EXPECT_EQ(TreeRoot(), SecondGdb());
+    EXPECT_EQ(Highlighted(), SecondGdb() + "/Harbour City/Third");
+    EXPECT_EQ(Loaded(), SecondGdb() + "/Harbour City/Third");
+    EXPECT_EQ(Values(), (Shown{"77", "3", "6A0DAD"}));
+    EXPECT_EQ(ConfigOf("Northbridge FC/Home"), homeBefore);
+
+    // A folder outside any GDB is told and changes nothing.
+    answers.Click(QStringLiteral("OK"));
+    DropOnTree(fixture.ProgramFolder());
+    ASSERT_TRUE(answers.AllAnswered());
+    EXPECT_EQ(answers.seen.back().title, "Open folder");
+    EXPECT_EQ(Loaded(), SecondGdb() + "/Harbour City/Third");
+}
+
+TEST_F(ReachJourney, RecentGdbsNewestFirstAndAGoneOneLeavesTheList) {
+    MakeSecondGdb();
+    const QString third = fixture.Root() + "/third gdb";
+    ASSERT_TRUE(CopyShippedTree(QStringLiteral(VARDOLIN_SOURCE_DIR) + "/samples/GDB", third));
+    Start();
+    EXPECT_EQ(RecentEntries(), Numbered({fixture.Gdb()}));
+
+    for (const QString& gdb : {SecondGdb(), third}) {
+        chosenFolder = gdb;
+        Press(Qt::Key_O, Qt::ControlModifier);
+        ASSERT_EQ(TreeRoot(), gdb);
+    }
+    EXPECT_EQ(RecentEntries(), Numbered({third, SecondGdb(), fixture.Gdb()}));
+    EXPECT_THAT(RecentFile(), HasSubstr("gdb = " + QDir::toNativeSeparators(third).toStdString() + "\r\n"));
+
+    ClickRecent(fixture.Gdb());
+    EXPECT_EQ(TreeRoot(), fixture.Gdb());
+    EXPECT_EQ(RecentEntries(), Numbered({fixture.Gdb(), third, SecondGdb()}));
+    ClickRow("Northbridge FC/Away");
+    EXPECT_EQ(Loaded(), Kit("Northbridge FC/Away"));
+
+    ASSERT_TRUE(QDir(SecondGdb()).removeRecursively());
+    answers.Click(QStringLiteral("OK"));
+    ClickRecent(SecondGdb());
+    ASSERT_TRUE(answers.AllAnswered()) << "the gone GDB was not told";
+    EXPECT_EQ(answers.seen.back().title, "Recent GDBs");
+    EXPECT_THAT(answers.seen.back().text.toStdString(), HasSubstr("no longer there"));
+    EXPECT_EQ(RecentEntries(), Numbered({fixture.Gdb(), third}));
+    EXPECT_THAT(RecentFile(), Not(HasSubstr("Spare GDB")));
+    // The tree and the kit stay as they were.
+    EXPECT_EQ(TreeRoot(), fixture.Gdb());
+    EXPECT_EQ(Loaded(), Kit("Northbridge FC/Away"));
+}
+
+TEST_F(ReachJourney, TheKitLoadedLastIsLoadedAgainAtStart) {
+    Start();
+    ClickRow("Harbour City/Third");
+    ClickCloseBox();
+    ASSERT_EQ(shutdowns, 1);
+    EXPECT_THAT(RecentFile(), HasSubstr("kit = " + QDir::toNativeSeparators(Kit("Harbour City/Third")).toStdString()));
+
+    window.reset();
+    Start();
+    EXPECT_EQ(Highlighted(), Kit("Harbour City/Third"));
+    EXPECT_EQ(Loaded(), Kit("Harbour City/Third"));
+    EXPECT_TRUE(RowRect(Row("Harbour City/Third")).isValid()) << "the kit's row is on screen";
+    EXPECT_EQ(Values(), (Shown{"77", "3", "6A0DAD"}));
+
+    // A folder given on the command line wins over the kit loaded last.
+    ClickCloseBox();
+    window.reset();
+    Start(Kit("Northbridge FC/Away"));
+    EXPECT_EQ(Loaded(), Kit("Northbridge FC/Away"));
+
+    // Gone from the disk: the editor starts with nothing loaded, quietly.
+    ClickCloseBox();
+    window.reset();
+    ASSERT_TRUE(QDir(Kit("Northbridge FC/Away")).removeRecursively());
+    Start();
+    EXPECT_EQ(Loaded(), "");
+    EXPECT_EQ(Highlighted(), "");
+}
+
+TEST_F(ReachJourney, AKitBelowAnotherRootIsNotLoadedAgain) {
+    MakeSecondGdb();
+    Start(SecondGdb() + "/Northbridge FC/Home");
+    ClickCloseBox();
+    window.reset();
+    fixture.PointSettingsAtGdb();  // the settings name the first GDB again
+    Start();
+    EXPECT_EQ(TreeRoot(), fixture.Gdb());
+    EXPECT_EQ(Loaded(), "");
+}
+
+}  // namespace
+}  // namespace vardolin::test
