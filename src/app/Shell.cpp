@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -141,10 +143,16 @@ void Shell::Shutdown() {
 }
 
 int RunEditor(int argc, char** argv, const std::function<void(Shell&)>& afterStart) {
-    // Asked for text only: no display is needed, and none is opened. The options
-    // are plain ASCII, which the narrow arguments hold on every platform.
+    // Asked for text only: no display is needed, and none is opened. Only plain
+    // ASCII arguments are looked at here: no option holds any other character,
+    // and a Windows code page's bytes need not convert to a path.
     std::vector<std::filesystem::path> narrow;
-    for (int i = 1; i < argc; ++i) narrow.emplace_back(argv[i]);
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        if (std::all_of(arg.begin(), arg.end(), [](char c) { return c > 0 && c < 0x7F; })) {
+            narrow.emplace_back(std::string(arg));
+        }
+    }
     if (const std::optional<EditorCommand> request = TextOnlyRequest(narrow)) {
         ShowCommandText(request->text, TextStream::Output);
         return 0;

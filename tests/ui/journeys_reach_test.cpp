@@ -27,9 +27,9 @@ protected:
         ASSERT_TRUE(CopyShippedTree(QStringLiteral(VARDOLIN_SOURCE_DIR) + "/samples/GDB", SecondGdb()));
     }
 
-    QString Highlighted() { return QDir::fromNativeSeparators(tree()->selectedFolder()); }
-    QString Loaded() { return QDir::fromNativeSeparators(w().loadedFolder()); }
-    QString TreeRoot() { return QDir::cleanPath(QDir::fromNativeSeparators(tree()->rootFolder())); }
+    std::string Highlighted() { return QDir::fromNativeSeparators(tree()->selectedFolder()).toStdString(); }
+    std::string Loaded() { return QDir::fromNativeSeparators(w().loadedFolder()).toStdString(); }
+    std::string TreeRoot() { return QDir::cleanPath(QDir::fromNativeSeparators(tree()->rootFolder())).toStdString(); }
     std::string SettingsFile() { return ReadBytes(fixture.TempFolder() + "/Setting.ini"); }
     std::string RecentFile() { return ReadBytes(fixture.TempFolder() + "/" + QLatin1String(kRecentFileName.data())); }
 
@@ -56,19 +56,23 @@ protected:
         ADD_FAILURE() << folder.toStdString() << " is not in the list";
     }
 
-    // A file manager's drag of PATH, let go over the middle of the folder tree.
+    // A file manager's drag of PATH, let go over the middle of the folder tree:
+    // the events come to the window as the platform delivers them, and the
+    // window finds the control under the pointer that takes drops.
     void DropOnTree(const QString& path) {
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(path)});
-        QWidget* target = tree()->viewport();
-        const QPoint at = target->rect().center();
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &enter);
+        QWindow* platformWindow = window->windowHandle();
+        ASSERT_NE(platformWindow, nullptr);
+        const QPointF at = tree()->viewport()->mapTo(window.get(), tree()->viewport()->rect().center());
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(platformWindow, &enter);
         ASSERT_TRUE(enter.isAccepted()) << "the window refused the drag";
-        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &move);
-        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &drop);
+        QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(platformWindow, &move);
+        ASSERT_TRUE(move.isAccepted()) << "the window refused the drag over the tree";
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(platformWindow, &drop);
         ASSERT_TRUE(drop.isAccepted()) << "the drop was not taken";
         QTest::qWait(50);  // the folder opens once the drop has ended
     }
@@ -77,9 +81,9 @@ protected:
 TEST_F(ReachJourney, StartWithAKitFolderRootsItsGdbAndLoadsTheKit) {
     MakeSecondGdb();
     Start(SecondGdb() + "/Harbour City/Home");
-    EXPECT_EQ(TreeRoot(), SecondGdb());
-    EXPECT_EQ(Highlighted(), SecondGdb() + "/Harbour City/Home");
-    EXPECT_EQ(Loaded(), SecondGdb() + "/Harbour City/Home");
+    EXPECT_EQ(TreeRoot(), SecondGdb().toStdString());
+    EXPECT_EQ(Highlighted(), (SecondGdb() + "/Harbour City/Home").toStdString());
+    EXPECT_EQ(Loaded(), (SecondGdb() + "/Harbour City/Home").toStdString());
     EXPECT_TRUE(RowRect(Row("Harbour City/Home")).isValid()) << "the kit's row is on screen";
     EXPECT_EQ(Values(), (Shown{"33", "45", "FFFFFF"}));
     EXPECT_TRUE(PreviewShows(SecondGdb() + "/Harbour City/Home/kit.png"));
@@ -91,7 +95,7 @@ TEST_F(ReachJourney, StartWithAKitFolderRootsItsGdbAndLoadsTheKit) {
 TEST_F(ReachJourney, StartWithAGdbFolderRootsItAndLoadsNothing) {
     MakeSecondGdb();
     Start(SecondGdb());
-    EXPECT_EQ(TreeRoot(), SecondGdb());
+    EXPECT_EQ(TreeRoot(), SecondGdb().toStdString());
     EXPECT_EQ(Highlighted(), "");
     EXPECT_EQ(Loaded(), "");
     EXPECT_FALSE(Editable());
@@ -105,7 +109,7 @@ TEST_F(ReachJourney, StartWithAFolderOutsideAnyGdbIsToldAndStartsAsUsual) {
     ASSERT_EQ(answers.seen.size(), 1u);
     EXPECT_EQ(answers.seen[0].title, "Open folder");
     EXPECT_THAT(answers.seen[0].text.toStdString(), HasSubstr("not inside a GDB folder"));
-    EXPECT_EQ(TreeRoot(), fixture.Gdb());
+    EXPECT_EQ(TreeRoot(), fixture.Gdb().toStdString());
     EXPECT_EQ(Loaded(), "");
     EXPECT_EQ(SettingsFile(), settings);
 }
@@ -115,7 +119,7 @@ TEST_F(ReachJourney, StartWithAMissingFolderIsToldAndStartsAsUsual) {
     Start(fixture.Gdb() + "/Nobody FC");
     ASSERT_EQ(answers.seen.size(), 1u);
     EXPECT_THAT(answers.seen[0].text.toStdString(), HasSubstr("there is no such folder"));
-    EXPECT_EQ(TreeRoot(), fixture.Gdb());
+    EXPECT_EQ(TreeRoot(), fixture.Gdb().toStdString());
 }
 
 TEST_F(ReachJourney, DroppedFolderAsksFirstThenOpensAsTheArgumentDoes) {
@@ -130,17 +134,17 @@ TEST_F(ReachJourney, DroppedFolderAsksFirstThenOpensAsTheArgumentDoes) {
     DropOnTree(SecondGdb() + "/Harbour City/Third");
     ASSERT_TRUE(answers.AllAnswered()) << "the leave question was not asked";
     EXPECT_EQ(answers.seen.back().title, "Unsaved changes");
-    EXPECT_EQ(Loaded(), Kit("Northbridge FC/Home"));
-    EXPECT_EQ(TreeRoot(), fixture.Gdb());
+    EXPECT_EQ(Loaded(), Kit("Northbridge FC/Home").toStdString());
+    EXPECT_EQ(TreeRoot(), fixture.Gdb().toStdString());
     EXPECT_EQ(w().comboBox(1, 2)->currentText(), "9");
 
     // Discard: the dropped kit's GDB is the tree, the kit is loaded and highlighted.
     answers.Click(QStringLiteral("Discard"));
     DropOnTree(SecondGdb() + "/Harbour City/Third");
     ASSERT_TRUE(answers.AllAnswered());
-    EXPECT_EQ(TreeRoot(), SecondGdb());
-    EXPECT_EQ(Highlighted(), SecondGdb() + "/Harbour City/Third");
-    EXPECT_EQ(Loaded(), SecondGdb() + "/Harbour City/Third");
+    EXPECT_EQ(TreeRoot(), SecondGdb().toStdString());
+    EXPECT_EQ(Highlighted(), (SecondGdb() + "/Harbour City/Third").toStdString());
+    EXPECT_EQ(Loaded(), (SecondGdb() + "/Harbour City/Third").toStdString());
     EXPECT_EQ(Values(), (Shown{"77", "3", "6A0DAD"}));
     EXPECT_EQ(ConfigOf("Northbridge FC/Home"), homeBefore);
 
@@ -149,7 +153,7 @@ TEST_F(ReachJourney, DroppedFolderAsksFirstThenOpensAsTheArgumentDoes) {
     DropOnTree(fixture.ProgramFolder());
     ASSERT_TRUE(answers.AllAnswered());
     EXPECT_EQ(answers.seen.back().title, "Open folder");
-    EXPECT_EQ(Loaded(), SecondGdb() + "/Harbour City/Third");
+    EXPECT_EQ(Loaded(), (SecondGdb() + "/Harbour City/Third").toStdString());
 }
 
 TEST_F(ReachJourney, RecentGdbsNewestFirstAndAGoneOneLeavesTheList) {
@@ -162,16 +166,18 @@ TEST_F(ReachJourney, RecentGdbsNewestFirstAndAGoneOneLeavesTheList) {
     for (const QString& gdb : {SecondGdb(), third}) {
         chosenFolder = gdb;
         Press(Qt::Key_O, Qt::ControlModifier);
-        ASSERT_EQ(TreeRoot(), gdb);
+        ASSERT_EQ(TreeRoot(), gdb.toStdString());
     }
     EXPECT_EQ(RecentEntries(), Numbered({third, SecondGdb(), fixture.Gdb()}));
     EXPECT_THAT(RecentFile(), HasSubstr("gdb = " + QDir::toNativeSeparators(third).toStdString() + "\r\n"));
 
     ClickRecent(fixture.Gdb());
-    EXPECT_EQ(TreeRoot(), fixture.Gdb());
+    EXPECT_EQ(TreeRoot(), fixture.Gdb().toStdString());
     EXPECT_EQ(RecentEntries(), Numbered({fixture.Gdb(), third, SecondGdb()}));
+    // The user clicks the expand arrow once the new tree shows it.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return tree()->model()->hasChildren(Row("Northbridge FC")); }));
     ClickRow("Northbridge FC/Away");
-    EXPECT_EQ(Loaded(), Kit("Northbridge FC/Away"));
+    EXPECT_EQ(Loaded(), Kit("Northbridge FC/Away").toStdString());
 
     ASSERT_TRUE(QDir(SecondGdb()).removeRecursively());
     answers.Click(QStringLiteral("OK"));
@@ -182,8 +188,8 @@ TEST_F(ReachJourney, RecentGdbsNewestFirstAndAGoneOneLeavesTheList) {
     EXPECT_EQ(RecentEntries(), Numbered({fixture.Gdb(), third}));
     EXPECT_THAT(RecentFile(), Not(HasSubstr("Spare GDB")));
     // The tree and the kit stay as they were.
-    EXPECT_EQ(TreeRoot(), fixture.Gdb());
-    EXPECT_EQ(Loaded(), Kit("Northbridge FC/Away"));
+    EXPECT_EQ(TreeRoot(), fixture.Gdb().toStdString());
+    EXPECT_EQ(Loaded(), Kit("Northbridge FC/Away").toStdString());
 }
 
 TEST_F(ReachJourney, TheKitLoadedLastIsLoadedAgainAtStart) {
@@ -195,8 +201,8 @@ TEST_F(ReachJourney, TheKitLoadedLastIsLoadedAgainAtStart) {
 
     window.reset();
     Start();
-    EXPECT_EQ(Highlighted(), Kit("Harbour City/Third"));
-    EXPECT_EQ(Loaded(), Kit("Harbour City/Third"));
+    EXPECT_EQ(Highlighted(), Kit("Harbour City/Third").toStdString());
+    EXPECT_EQ(Loaded(), Kit("Harbour City/Third").toStdString());
     EXPECT_TRUE(RowRect(Row("Harbour City/Third")).isValid()) << "the kit's row is on screen";
     EXPECT_EQ(Values(), (Shown{"77", "3", "6A0DAD"}));
 
@@ -204,7 +210,7 @@ TEST_F(ReachJourney, TheKitLoadedLastIsLoadedAgainAtStart) {
     ClickCloseBox();
     window.reset();
     Start(Kit("Northbridge FC/Away"));
-    EXPECT_EQ(Loaded(), Kit("Northbridge FC/Away"));
+    EXPECT_EQ(Loaded(), Kit("Northbridge FC/Away").toStdString());
 
     // Gone from the disk: the editor starts with nothing loaded, quietly.
     ClickCloseBox();
@@ -222,7 +228,7 @@ TEST_F(ReachJourney, AKitBelowAnotherRootIsNotLoadedAgain) {
     window.reset();
     fixture.PointSettingsAtGdb();  // the settings name the first GDB again
     Start();
-    EXPECT_EQ(TreeRoot(), fixture.Gdb());
+    EXPECT_EQ(TreeRoot(), fixture.Gdb().toStdString());
     EXPECT_EQ(Loaded(), "");
 }
 

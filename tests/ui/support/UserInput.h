@@ -5,6 +5,7 @@
 
 #include <QAbstractSlider>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QMainWindow>
 #include <QMenu>
@@ -50,6 +51,9 @@ inline void ClickSubmenuItem(QMainWindow& window, QMenu* submenu, QAction* actio
         return;
     }
     QTest::mouseClick(submenu, Qt::LeftButton, {}, submenu->actionGeometry(action).center());
+    if (!QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 2000)) {
+        ADD_FAILURE() << "a menu stayed open after " << action->text().toStdString() << " was clicked";
+    }
 }
 
 // A pick in a drop-down list made with the keyboard: each arrow press selects
