@@ -10,6 +10,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <filesystem>
+
 #include "core/recent.h"
 #include "tests/ui/support/Journey.h"
 
@@ -169,7 +171,10 @@ TEST_F(ReachJourney, RecentGdbsNewestFirstAndAGoneOneLeavesTheList) {
         ASSERT_EQ(TreeRoot(), gdb.toStdString());
     }
     EXPECT_EQ(RecentEntries(), Numbered({third, SecondGdb(), fixture.Gdb()}));
-    EXPECT_THAT(RecentFile(), HasSubstr("gdb = " + QDir::toNativeSeparators(third).toStdString() + "\r\n"));
+    const Recent kept = ParseRecent(RecentFile());
+    ASSERT_EQ(kept.gdbs.size(), 3u) << RecentFile();
+    EXPECT_TRUE(std::filesystem::equivalent(kept.gdbs.front(), ToPath(third))) << RecentFile();
+    EXPECT_THAT(RecentFile(), HasSubstr("\r\n"));
 
     ClickRecent(fixture.Gdb());
     EXPECT_EQ(TreeRoot(), fixture.Gdb().toStdString());
@@ -197,7 +202,9 @@ TEST_F(ReachJourney, TheKitLoadedLastIsLoadedAgainAtStart) {
     ClickRow("Harbour City/Third");
     ClickCloseBox();
     ASSERT_EQ(shutdowns, 1);
-    EXPECT_THAT(RecentFile(), HasSubstr("kit = " + QDir::toNativeSeparators(Kit("Harbour City/Third")).toStdString()));
+    const Recent kept = ParseRecent(RecentFile());
+    ASSERT_TRUE(kept.lastKit) << RecentFile();
+    EXPECT_TRUE(std::filesystem::equivalent(*kept.lastKit, ToPath(Kit("Harbour City/Third")))) << RecentFile();
 
     window.reset();
     Start();
