@@ -623,6 +623,11 @@ std::optional<Error> Form1::keepRecentGdbs() {
     if (settingsWriteFolder_.empty()) {
         return std::nullopt;  // no settings are kept either
     }
+    // What the file holds already is not written again: a start that opened no
+    // GDB and loaded no kit leaves the user's settings folder as it found it.
+    if (const RecentRead onDisk = ReadRecent(settingsWriteFolder_); !onDisk.problem && onDisk.recent == recent_) {
+        return std::nullopt;
+    }
     const Status kept = WriteRecent(settingsWriteFolder_, recent_);
     if (!kept) {
         return kept.error();

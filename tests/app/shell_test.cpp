@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -224,6 +225,31 @@ TEST(Shell, InstalledProgramRemembersTheChosenRootForTheUserAndSavesFromItsData)
     EXPECT_EQ(shell->Window().TempFolder(), ToPath(rig.Data()));
     EXPECT_EQ(rig.chooserCalls, 1);
     EXPECT_TRUE(rig.notices.isEmpty());
+}
+
+// Closing an installed editor that opened no GDB leaves no trace in the user's
+// home; once a GDB was opened, the next start finds it under Recent GDBs.
+TEST(Shell, InstalledProgramKeepsRecentGdbsOnlyOnceOneWasOpened) {
+    InstalledRig rig;
+    {
+        auto shell = rig.Start();
+        shell->Window().close();
+    }
+    EXPECT_FALSE(QFileInfo::exists(rig.UserConfig())) << "an untouched start made the settings folder";
+    {
+        auto shell = rig.Start();
+        ui::Form1& w = shell->Window();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
+        ASSERT_TRUE(w.folderTree()->selectFolder(rig.Gdb() + "/Team A"));
+        w.close();
+    }
+    auto shell = rig.Start();
+    ASSERT_EQ(shell->Window().recentGdbs().gdbs.size(), 1u);
+    EXPECT_EQ(shell->Window().recentGdbs().gdbs.front(), ToPath(QDir::toNativeSeparators(rig.Gdb())));
+    EXPECT_EQ(QDir::fromNativeSeparators(shell->Window().loadedFolder()), rig.Gdb() + "/Team A");
+    EXPECT_TRUE(rig.notices.isEmpty()) << rig.notices.join(", ").toStdString();
 }
 
 TEST(Shell, NoDataFolderIsToldAtStartAndTheEditorStillStarts) {
