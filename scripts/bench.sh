@@ -71,6 +71,7 @@ if wanted commands; then
     mkdir -p "$BUILD/bench-editor/Temp"
     cp "$BIN"/Temp/* "$BUILD/bench-editor/Temp/"
     printf "dir.input = '%s/'\r\n" "$WORK/gdb10k" > "$BUILD/bench-editor/Temp/Setting.ini"
+    rm -f "$BUILD/bench-editor/Temp/Recent.ini"  # nothing remembered: no kit is loaded at start
     printf 'editor_start_to_shown\t%s\n' "$BUILD/bench-editor/editor_startup" >> "$COMMANDS"
     printf 'minimal_window_to_shown\t%s\n' "$BIN/minimal_window" >> "$COMMANDS"
   fi
@@ -108,6 +109,7 @@ if wanted ui && [ -x "$BIN/ui_bench" ]; then
   mkdir -p "$UITEMP"
   cp "$BIN"/Temp/* "$UITEMP/"
   printf "dir.input = '%s/'\r\n" "$WORK/preview" > "$UITEMP/Setting.ini"
+  rm -f "$UITEMP/Recent.ini"
   "$BIN/ui_bench" "${COMMON[@]}" --benchmark_out="$WORK/ui.json" \
     "$WORK/flat20000" "$WORK/flat10" "$WORK/preview/Kit 000001" "$WORK/preview/Kit 000002" "$UITEMP"
   RESULTS+=("$WORK/ui.json")

@@ -8,22 +8,24 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 kit="${KIT:-Northbridge FC/Home}"
 out="${OUT:-docs/screenshot.png}"
-[ -x build/bin/vardolin-screenshot-aid ] || ./scripts/build.sh
+[ -x build/bin/vardolin ] || ./scripts/build.sh
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/bin"
-cp build/bin/vardolin-screenshot-aid "$work/bin/"
+cp build/bin/vardolin "$work/bin/"
 cp -R build/bin/Temp "$work/bin/Temp"
 cp -R samples/GDB "$work/GDB"
 chmod -R u+w "$work"
-printf "dir.input = '%s/GDB/'\r\n" "$work" > "$work/bin/Temp/Setting.ini"
+# Nothing remembered: the kit given on the command line is the one shown.
+printf "dir.input = '  '\r\n" > "$work/bin/Temp/Setting.ini"
+rm -f "$work/bin/Temp/Recent.ini"
 mkdir -p "$(dirname "$out")"
 
 # The window has no frame without a window manager; the picture is cropped to it.
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   set -euo pipefail
-  "$1/bin/vardolin-screenshot-aid" "$1/GDB/$2" &
+  "$1/bin/vardolin" "$1/GDB/$2" &
   editor=$!
   sleep 4
   geometry=$(xwininfo -name "Vardolin by Ostrevik" | awk "/Width:/ {w=\$2} /Height:/ {h=\$2} /Absolute upper-left X:/ {x=\$4} /Absolute upper-left Y:/ {y=\$4} END {print w \"x\" h \"+\" x \"+\" y}")

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
 
-[ -x build/bin/vardolin-screenshot-aid ] || cmake --build build -j2 --target vardolin-screenshot-aid
+[ -x build/bin/vardolin ] || cmake --build build -j2 --target vardolin
 
 status=0
 timeout 150 dbus-run-session -- xvfb-run -a -s "-screen 0 1024x768x24" \

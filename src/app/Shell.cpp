@@ -7,8 +7,13 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
+#include "app/CommandLine.h"
+#include "app/ConsoleText.h"
 #include "ui/Form1.h"
 #include "ui/PathText.h"
 
@@ -33,6 +38,21 @@ std::filesystem::path workingFolderPath() {
     std::error_code error;
     std::filesystem::path here = std::filesystem::current_path(error);
     return error ? textPath(QDir::currentPath()) : here;
+}
+// The arguments after the program's name, once the toolkit took its own out. On
+// Windows through the toolkit, which reads the wide command line, so that a
+// folder's name comes across whole; on POSIX as bytes.
+std::vector<std::filesystem::path> EditorArguments(int argc, char** argv) {
+    std::vector<std::filesystem::path> args;
+#ifdef _WIN32
+    (void)argc;
+    (void)argv;
+    const QStringList given = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < given.size(); ++i) args.push_back(textPath(given[i]));
+#else
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+#endif
+    return args;
 }
 }  // namespace
 
@@ -67,6 +87,7 @@ ProcessHooks systemProcessHooks() {
 Shell::Shell(std::filesystem::path programFolder, std::filesystem::path userConfigFolder,
              std::filesystem::path workingDir, ProcessHooks hooks, std::function<void()> quit)
     : programFolder_(std::move(programFolder)),
+      workingDir_(workingDir),
       places_(FindLocations(programFolder_, userConfigFolder)),
       hooks_(std::move(hooks)),
       quit_(std::move(quit)) {
@@ -89,7 +110,7 @@ Shell::Shell(std::filesystem::path programFolder, std::filesystem::path userConf
 
 Shell::~Shell() = default;
 
-void Shell::start() {
+void Shell::start(const std::optional<std::filesystem::path>& folder) {
     window_->setTempFolder(places_.dataFolder);
     window_->setSettingsFolders(places_.settingsReadFolder, places_.settingsWriteFolder);
     if (places_.problem) {
@@ -103,6 +124,11 @@ void Shell::start() {
     window_->ReadSettings();
     window_->FillValueLists();
     window_->show();
+    std::optional<std::filesystem::path> given = folder;
+    if (given && given->is_relative() && !workingDir_.empty()) {
+        given = workingDir_ / *given;
+    }
+    window_->openAtStart(given);
 }
 
 void Shell::shutdown() {
@@ -117,7 +143,26 @@ void Shell::shutdown() {
 }
 
 int runEditor(int argc, char** argv, const std::function<void(Shell&)>& afterStart) {
+    // Asked for text only: no display is needed, and none is opened. Only plain
+    // ASCII arguments are looked at here: no option holds any other character,
+    // and a Windows code page's bytes need not convert to a path.
+    std::vector<std::filesystem::path> narrow;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        if (std::all_of(arg.begin(), arg.end(), [](char c) { return c > 0 && c < 0x7F; })) {
+            narrow.emplace_back(std::string(arg));
+        }
+    }
+    if (const std::optional<EditorCommand> request = TextOnlyRequest(narrow)) {
+        ShowCommandText(request->text, TextStream::Output);
+        return 0;
+    }
     QApplication application(argc, argv);
+    const EditorCommand command = ParseEditorArguments(EditorArguments(argc, argv));
+    if (command.kind == EditorCommand::Kind::Misused) {
+        ShowCommandText(command.text, TextStream::Error);
+        return 2;
+    }
     // The name gives the per-user settings folder on Windows (%LOCALAPPDATA%\vardolin;
     // elsewhere setUpUserConfig names it) and ties the window to the installed
     // desktop entry, vardolin.desktop.
@@ -127,7 +172,7 @@ int runEditor(int argc, char** argv, const std::function<void(Shell&)>& afterSta
     Shell shell(programFolderPath(), userConfig.settingsFolder, workingFolderPath(), systemProcessHooks(),
                 [] { QCoreApplication::quit(); });
     shell.setUserConfigProblem(std::move(userConfig.problem));
-    shell.start();
+    shell.start(command.folder);
     if (afterStart) {
         afterStart(shell);
     }

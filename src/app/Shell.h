@@ -68,8 +68,10 @@ public:
     // Why the user's own settings folder is unknown; told at start when the
     // settings would be kept there.
     void setUserConfigProblem(std::optional<Error> problem) { userConfigProblem_ = std::move(problem); }
-    // Folders, settings, value lists, then the window is shown.
-    void start();
+    // Folders, settings, value lists, then the window is shown; then FOLDER (a
+    // relative one from the working directory) is opened, or else the kit loaded
+    // when the editor last ended is loaded again.
+    void start(const std::optional<std::filesystem::path>& folder = std::nullopt);
     // Ends the registration processes this program started, then quits.
     // The window runs it once, whether it is closed or Exit is chosen.
     void shutdown();
@@ -83,6 +85,7 @@ public:
 
 private:
     std::filesystem::path programFolder_;
+    std::filesystem::path workingDir_;
     Locations places_;
     std::optional<Error> userConfigProblem_;
     ProcessHooks hooks_;
@@ -91,8 +94,10 @@ private:
     std::unique_ptr<ui::Form1> window_;
 };
 
-// The program: a QApplication with the shell; returns the exit code.
-// afterStart, when given, runs once the window is shown (the screenshot aid uses it).
+// The program: a QApplication with the shell; returns the exit code. The command
+// line (app/CommandLine.h) names a folder to open; --version and --help print and
+// end before any window system is reached.
+// afterStart, when given, runs once the window is shown (the start-up benchmark uses it).
 int runEditor(int argc, char** argv, const std::function<void(Shell&)>& afterStart = {});
 
 }  // namespace vardolin::app

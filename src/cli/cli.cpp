@@ -9,6 +9,7 @@
 #include "core/locations.h"
 #include "cli/output.h"
 #include "core/printable.h"
+#include "core/version.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -33,7 +34,8 @@ void PrintHelp(std::ostream& out, std::string_view usage) { out << "Usage:\n" <<
 
 void PrintAllHelp(std::ostream& out) {
     out << "Usage:\n"
-        << kShowUsage << kSetUsage << kCheckUsage << kFixUsage << "  vardolin-kit --help\n\n"
+        << kShowUsage << kSetUsage << kCheckUsage << kFixUsage << "  vardolin-kit --help\n"
+        << "  vardolin-kit --version | version\n\n"
         << kExitStatus;
 }
 
@@ -47,6 +49,11 @@ ExitCode Dispatch(const std::vector<std::string>& args, std::ostream& out, std::
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (command == kHelpOption || command == "-h" || command == "help") {
         PrintAllHelp(out);
+        return kSuccess;
+    }
+    if (command == "--version" || command == "version") {
+        if (!rest.empty()) return Misused(err, command + " takes no arguments", "  vardolin-kit --version | version\n");
+        out << "vardolin-kit " << kVersion << "\n";
         return kSuccess;
     }
     if (command == "show") return RunShow(rest, out, err, dataDir);

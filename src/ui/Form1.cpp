@@ -5,17 +5,24 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdint>
+#include <system_error>
 
 #include "ui/ArialFont.h"
 #include "ui/ClientArea.h"
@@ -28,6 +35,7 @@
 #include "ui/SettingGroups.h"
 #include "ui/Twips.h"
 #include "core/colourtext.h"
+#include "core/gdbplace.h"
 #include "core/keytable.h"
 #include "core/kitfolder.h"
 #include "core/settings.h"
@@ -79,6 +87,7 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), questions_(this) {
     session_ = new KitSession(this);
 
     buildMenus();
+    setAcceptDrops(true);
 
     auto* client = new ClientArea(this);
     setCentralWidget(client);
@@ -118,6 +127,9 @@ void Form1::buildMenus() {
     save_->setObjectName(QStringLiteral("Save"));
     save_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     save_->setEnabled(false);
+    recentMenu_ = file->addMenu(QStringLiteral("&Recent GDBs"));
+    recentMenu_->setObjectName(QStringLiteral("RecentGdbs"));
+    recentMenu_->setEnabled(false);
     exit_ = file->addAction(QStringLiteral("E&xit"));
     exit_->setObjectName(QStringLiteral("Exit"));
     exit_->setShortcut(QKeySequence(Qt::Key_F4));
@@ -283,6 +295,16 @@ void Form1::showTreeRoot(const std::optional<std::string>& root) {
 void Form1::ReadSettings() {
     settings_ = vardolin::ReadSettings(settingsReadFolder_);
     showTreeRoot(settings_.root);
+    RecentRead kept = ReadRecent(settingsWriteFolder_);
+    recent_ = std::move(kept.recent);
+    // The GDB the tree starts with is the one opened last, whatever the list says.
+    if (settings_.root) AddRecentGdb(recent_, rootFolderPath(*settings_.root));
+    showRecentGdbs();
+    if (kept.problem) {
+        notify(QMessageBox::Warning, QStringLiteral("Recent GDBs"),
+               QStringLiteral("The list of recent GDBs could not be read, so it starts empty.\n\n%1")
+                   .arg(fromFileText(kept.problem->Message())));
+    }
     if (settings_.problem) {
         const QString what =
             settings_.unreadFile.empty()
@@ -298,10 +320,14 @@ void Form1::ReadSettings() {
 void Form1::LoadKitFolder(const std::filesystem::path& folder) {
     loadFolder(folder);
     tree_->showLoaded(folder);
+    if (tree_->selectedFolderPath()) {
+        tree_->scrollTo(tree_->currentIndex());
+    }
 }
 
 void Form1::loadFolder(const std::filesystem::path& folder) {
     const LoadResult result = session_->load(folder, tempFolder_);
+    recent_.lastKit = folder;
     layOutNumberSamples();
 
     const bool pictureShown = kitPreview_->loadPicture(result.preview);
@@ -542,10 +568,131 @@ bool Form1::openGdb(const QString& root, const std::optional<std::filesystem::pa
                QStringLiteral("The GDB folder is shown, but it could not be remembered for the next start.\n\n%1")
                    .arg(fromFileText(choice.writeError->Message())));
     }
+    AddRecentGdb(recent_, textPath(folder));
+    recent_.lastKit.reset();
+    showRecentGdbs();
     if (kit) {
         LoadKitFolder(*kit);
     }
+    if (const std::optional<Error> problem = keepRecentGdbs(); problem && !choice.writeError) {
+        notify(QMessageBox::Warning, QStringLiteral("Recent GDBs"),
+               QStringLiteral("The GDB folder is shown, but the list of recent GDBs could not be kept.\n\n%1")
+                   .arg(fromFileText(problem->Message())));
+    }
     return true;
+}
+
+bool Form1::openPath(const std::filesystem::path& folder) {
+    std::error_code error;
+    const std::filesystem::path here = std::filesystem::current_path(error);
+    const Result<GdbPlace> place = LocateInGdb(folder, here);
+    if (!place) {
+        notify(QMessageBox::Warning, QStringLiteral("Open folder"),
+               QStringLiteral("The folder cannot be opened: it must be a GDB folder or a folder inside one.\n\n%1")
+                   .arg(fromFileText(place.error().Message())));
+        return false;
+    }
+    return openGdb(pathText(place->root), place->kit);
+}
+
+void Form1::openAtStart(const std::optional<std::filesystem::path>& folder) {
+    if (folder && openPath(*folder)) {
+        return;
+    }
+    reopenLastKit();
+}
+
+void Form1::reopenLastKit() {
+    if (!recent_.lastKit || !settings_.root || tree_->isHidden()) {
+        return;
+    }
+    const std::filesystem::path kit = *recent_.lastKit;
+    std::error_code error;
+    if (!IsBelow(kit, rootFolderPath(*settings_.root)) || !std::filesystem::is_directory(kit, error)) {
+        return;
+    }
+    LoadKitFolder(kit);
+}
+
+void Form1::openRecentGdb(const std::filesystem::path& root) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(root, error);
+    if (!error || error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) {
+        if (!std::filesystem::is_directory(status)) {
+            RemoveRecentGdb(recent_, root);
+            showRecentGdbs();
+            keepRecentGdbs();
+            notify(QMessageBox::Warning, QStringLiteral("Recent GDBs"),
+                   QStringLiteral("%1 is no longer there, so it leaves the list of recent GDBs.")
+                       .arg(QDir::toNativeSeparators(pathText(root))));
+            return;
+        }
+    }
+    openGdb(pathText(root));
+}
+
+void Form1::showRecentGdbs() {
+    recentMenu_->clear();
+    int number = 0;
+    for (const std::filesystem::path& root : recent_.gdbs) {
+        ++number;
+        QString shown = QDir::toNativeSeparators(pathText(root));
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));  // a name's own & is no mnemonic
+        QAction* entry = recentMenu_->addAction(QStringLiteral("&%1 %2").arg(number).arg(shown));
+        connect(entry, &QAction::triggered, this, [this, root] { openRecentGdb(root); });
+    }
+    recentMenu_->setEnabled(!recent_.gdbs.empty());
+}
+
+std::optional<Error> Form1::keepRecentGdbs() {
+    if (settingsWriteFolder_.empty()) {
+        return std::nullopt;  // no settings are kept either
+    }
+    // What the file holds already is not written again: a start that opened no
+    // GDB and loaded no kit leaves the user's settings folder as it found it.
+    if (const RecentRead onDisk = ReadRecent(settingsWriteFolder_); !onDisk.problem && onDisk.recent == recent_) {
+        return std::nullopt;
+    }
+    const Status kept = WriteRecent(settingsWriteFolder_, recent_);
+    if (!kept) {
+        return kept.error();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> Form1::droppedPath(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls()) {
+        return std::nullopt;
+    }
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) {
+            return textPath(url.toLocalFile());
+        }
+    }
+    return std::nullopt;
+}
+
+void Form1::dragEnterEvent(QDragEnterEvent* event) {
+    if (droppedPath(event->mimeData())) {
+        event->acceptProposedAction();
+    }
+}
+
+void Form1::dragMoveEvent(QDragMoveEvent* event) {
+    if (droppedPath(event->mimeData())) {
+        event->acceptProposedAction();
+    }
+}
+
+void Form1::dropEvent(QDropEvent* event) {
+    const std::optional<std::filesystem::path> dropped = droppedPath(event->mimeData());
+    if (!dropped) {
+        return;
+    }
+    event->acceptProposedAction();
+    // The drag's source waits for the drop to end: the leave question and any
+    // message come after it, not inside it.
+    QTimer::singleShot(0, this, [this, folder = *dropped] { openPath(folder); });
 }
 
 void Form1::notify(QMessageBox::Icon icon, const QString& title, const QString& text) {
@@ -557,6 +704,8 @@ void Form1::runShutdown() {
         return;
     }
     shutdownDone_ = true;
+    // The kit loaded now is the one the next start loads again; nothing else is saved.
+    keepRecentGdbs();
     if (shutdown_) {
         shutdown_();
     } else {

@@ -29,6 +29,7 @@
 #include "ui/PathText.h"
 #include "ui/Questions.h"
 #include "core/kitconfig.h"
+#include "core/recent.h"
 #include "core/settings.h"
 #include "ui/UrlOpener.h"
 
@@ -37,6 +38,8 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QMimeData;
 class QPushButton;
 class QScrollBar;
 
@@ -62,8 +65,9 @@ public:
     const std::filesystem::path& tempFolder() const { return tempFolder_; }
     // Where Setting.ini is read at start and where "Open GDB" rewrites it.
     void setSettingsFolders(const std::filesystem::path& readFolder, const std::filesystem::path& writeFolder);
-    // Reads Setting.ini and roots or hides the folder tree.
-    // A problem with the file is told to the user; the editor still starts.
+    // Reads Setting.ini and roots or hides the folder tree; reads the recent GDBs
+    // kept beside the Setting.ini the editor writes.
+    // A problem with a file is told to the user; the editor still starts.
     void ReadSettings();
     // Appends the entries of all 26 list fields; selects nothing.
     void FillValueLists();
@@ -93,6 +97,18 @@ public:
     // and loads KIT when one is given. False when nothing changed: the user
     // stayed, or ROOT is no GDB folder (the user is told why).
     bool openGdb(const QString& root, const std::optional<std::filesystem::path>& kit = std::nullopt);
+    // Opens FOLDER as the command line and a dropped folder do: its GDB, the
+    // nearest folder at or above it whose name ends in GDB or gdb, as openGdb
+    // opens it, with FOLDER highlighted and loaded when it lies inside. A FOLDER
+    // that is not there or inside no GDB is told to the user; false then.
+    bool openPath(const std::filesystem::path& folder);
+    // The first thing after the window is shown: opens FOLDER when one was given
+    // on the command line; otherwise, or when it cannot be opened, highlights and
+    // loads the kit loaded when the editor last ended, if it is still below the root.
+    void openAtStart(const std::optional<std::filesystem::path>& folder);
+    // Opens a GDB of the Recent GDBs menu; one that is gone is told and leaves the list.
+    void openRecentGdb(const std::filesystem::path& root);
+    const Recent& recentGdbs() const { return recent_; }
     // Ends the program: runs the shutdown the first time only. Asks nothing.
     void runShutdown();
     bool shutdownDone() const { return shutdownDone_; }
@@ -131,6 +147,7 @@ public:
     ImageView* rightShortNumberSample() const;
     QAction* openAction() const { return open_; }
     QAction* saveAction() const { return save_; }
+    QMenu* recentMenu() const { return recentMenu_; }
     QAction* exitAction() const { return exit_; }
     QAction* undoAction() const { return undo_; }
     QAction* redoAction() const { return redo_; }
@@ -173,6 +190,10 @@ protected:
     // Tab and Shift+Tab go in reading order: the tree, then each setting group
     // from top to bottom. A row on a group's other page is paged into view first.
     bool focusNextPrevChild(bool next) override;
+    // A folder dragged from a file manager opens as the command line's does.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildMenus();
@@ -180,6 +201,14 @@ private:
     void buildLeftColumn(QWidget* client);
     void buildStatusStrip(QWidget* client);
     void showTreeRoot(const std::optional<std::string>& root);
+
+    // ---- Recent GDBs ----
+    void showRecentGdbs();
+    // Keeps the list and the loaded kit for the next start; why not, when it could not.
+    std::optional<Error> keepRecentGdbs();
+    void reopenLastKit();
+    // The local folder or file a drag carries, if any.
+    static std::optional<std::filesystem::path> droppedPath(const QMimeData* data);
 
     // ---- The loaded kit ----
     void loadFolder(const std::filesystem::path& folder);
@@ -212,6 +241,7 @@ private:
     std::filesystem::path settingsReadFolder_;
     std::filesystem::path settingsWriteFolder_;
     Settings settings_;
+    Recent recent_;
 
     std::function<void()> shutdown_;
     bool shutdownDone_ = false;
@@ -224,6 +254,7 @@ private:
 
     QAction* open_ = nullptr;
     QAction* save_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
     QAction* exit_ = nullptr;
     QAction* undo_ = nullptr;
     QAction* redo_ = nullptr;

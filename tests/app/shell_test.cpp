@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -90,6 +91,22 @@ TEST(Shell, StartReadsSettingsFillsListsAndShows) {
     EXPECT_FALSE(w.folderTree()->isHidden());
     EXPECT_EQ(w.comboBox(1, 0)->count(), 256);
     EXPECT_TRUE(rig.notices.isEmpty());
+}
+
+// The shell takes a relative folder from the working directory it was started
+// in, not from wherever the process stands later.
+TEST(Shell, StartOpensARelativeFolderFromTheWorkingDirectory) {
+    ShellRig rig({});
+    WriteBytes(rig.workingDir.path() + "/Mine GDB/Team/Home/config.txt", SampleConfig());
+    auto shell = rig.Make();
+    shell->start(std::filesystem::path("Mine GDB") / "Team" / "Home");
+    ui::Form1& w = shell->window();
+    EXPECT_TRUE(rig.notices.isEmpty()) << rig.notices.join(u'\n').toStdString();
+    EXPECT_EQ(QDir::cleanPath(QDir::fromNativeSeparators(w.folderTree()->rootFolder())),
+              rig.workingDir.path() + "/Mine GDB");
+    EXPECT_EQ(QDir::fromNativeSeparators(w.loadedFolder()), rig.workingDir.path() + "/Mine GDB/Team/Home");
+    EXPECT_EQ(QDir::fromNativeSeparators(w.folderTree()->selectedFolder()),
+              rig.workingDir.path() + "/Mine GDB/Team/Home");
 }
 
 TEST(Shell, UnreadableSettingsAreToldAndStartGoesOn) {
@@ -208,6 +225,31 @@ TEST(Shell, InstalledProgramRemembersTheChosenRootForTheUserAndSavesFromItsData)
     EXPECT_EQ(shell->window().tempFolder(), ToPath(rig.Data()));
     EXPECT_EQ(rig.chooserCalls, 1);
     EXPECT_TRUE(rig.notices.isEmpty());
+}
+
+// Closing an installed editor that opened no GDB leaves no trace in the user's
+// home; once a GDB was opened, the next start finds it under Recent GDBs.
+TEST(Shell, InstalledProgramKeepsRecentGdbsOnlyOnceOneWasOpened) {
+    InstalledRig rig;
+    {
+        auto shell = rig.Start();
+        shell->window().close();
+    }
+    EXPECT_FALSE(QFileInfo::exists(rig.UserConfig())) << "an untouched start made the settings folder";
+    {
+        auto shell = rig.Start();
+        ui::Form1& w = shell->window();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
+        ASSERT_TRUE(w.folderTree()->selectFolder(rig.Gdb() + "/Team A"));
+        w.close();
+    }
+    auto shell = rig.Start();
+    ASSERT_EQ(shell->window().recentGdbs().gdbs.size(), 1u);
+    EXPECT_EQ(shell->window().recentGdbs().gdbs.front(), ToPath(QDir::toNativeSeparators(rig.Gdb())));
+    EXPECT_EQ(QDir::fromNativeSeparators(shell->window().loadedFolder()), rig.Gdb() + "/Team A");
+    EXPECT_TRUE(rig.notices.isEmpty()) << rig.notices.join(", ").toStdString();
 }
 
 TEST(Shell, NoDataFolderIsToldAtStartAndTheEditorStillStarts) {

@@ -5,8 +5,7 @@
 
 Run inside a D-Bus session (dbus-run-session) with an X display (xvfb-run). It
 starts the accessibility bus (at-spi-bus-launcher), copies the editor
-(BIN-FOLDER/vardolin-screenshot-aid, the editor started as the program starts
-it, with one kit selected) with its Temp folder and the sample GDB into a
+(BIN-FOLDER/vardolin, given one kit folder on its command line) with its Temp folder and the sample GDB into a
 throw-away folder, starts it on the xcb platform with
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1, and reads its window with pyatspi:
 
@@ -244,13 +243,13 @@ def start_bus():
 
 def start_editor(bin_folder, work):
     os.makedirs(os.path.join(work, "bin"))
-    shutil.copy2(os.path.join(bin_folder, "vardolin-screenshot-aid"), os.path.join(work, "bin"))
+    shutil.copy2(os.path.join(bin_folder, "vardolin"), os.path.join(work, "bin"))
     shutil.copytree(os.path.join(bin_folder, "Temp"), os.path.join(work, "bin", "Temp"))
     shutil.copytree(os.path.join(SOURCE, "samples", "GDB"), os.path.join(work, "GDB"))
     with open(os.path.join(work, "bin", "Temp", "Setting.ini"), "wb") as f:
         f.write(("dir.input = '%s/GDB/'\r\n" % work).encode())
     env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
-    return subprocess.Popen([os.path.join(work, "bin", "vardolin-screenshot-aid"), os.path.join(work, "GDB", KIT)],
+    return subprocess.Popen([os.path.join(work, "bin", "vardolin"), os.path.join(work, "GDB", KIT)],
                             env=env, stdin=subprocess.DEVNULL)
 
 

@@ -56,7 +56,9 @@ expect() {
 all_keys=$(table_keys "$source" | sed 's/$/=/' | sort | paste -sd' ')
 [ "$(wc -w <<<"$all_keys")" -eq 33 ] || { echo "FAIL: expected the table's 33 keys" >&2; exit 1; }
 
-expect "vardolin-kit "                               "--help check fix set show"
+expect "vardolin-kit "                               "--help --version check fix set show version"
+expect "vardolin-kit --v"                            "--version"
+expect "vardolin-kit version "                       ""
 expect "vardolin-kit s"                              "set show"
 # Folders where a folder goes; files after --template.
 expect "vardolin-kit show "                          "GDB Kits"

@@ -29,7 +29,7 @@ expected=(
 )
 sizes=(16 24 32 48 64 128 256)
 if [ "$gui" = gui ]; then
-  expected+=(usr/bin/vardolin usr/share/applications/vardolin.desktop)
+  expected+=(usr/bin/vardolin usr/share/applications/vardolin.desktop usr/share/man/man1/vardolin.1.gz)
   for size in "${sizes[@]}"; do
     expected+=("usr/share/icons/hicolor/${size}x${size}/apps/vardolin.png")
   done

@@ -122,8 +122,9 @@ protected:
         fixture.PointSettingsAtGdb();
     }
 
-    // Starts the editor as the program does and waits until the user can work in it.
-    void Start() {
+    // Starts the editor as the program does and waits until the user can work in
+    // it: FOLDER is the folder given on the command line, if any.
+    void Start(const std::optional<QString>& folder = std::nullopt) {
         window = std::make_unique<ui::Form1>();
         window->setShutdown([this] { ++shutdowns; });
         window->setFolderChooser([this](QWidget*, const QString&, const QString&) { return chosenFolder; });
@@ -134,6 +135,7 @@ protected:
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        window->openAtStart(folder ? std::optional<std::filesystem::path>(ToPath(*folder)) : std::nullopt);
         ASSERT_TRUE(QTest::qWaitFor([this] { return tree()->folderModel()->rowCount(tree()->rootIndex()) > 0; }));
     }
 

@@ -5,6 +5,7 @@
 
 #include <QAbstractSlider>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QMainWindow>
 #include <QMenu>
@@ -42,6 +43,20 @@ inline void ClickMenuItem(QMainWindow& window, QAction* action) {
         return;
     }
     ADD_FAILURE() << "no menu holds " << action->text().toStdString();
+}
+
+// Opens, from the menu bar, the menu that holds SUBMENU, clicks SUBMENU's item
+// to open it, and clicks ACTION in it.
+inline void ClickSubmenuItem(QMainWindow& window, QMenu* submenu, QAction* action) {
+    ClickMenuItem(window, submenu->menuAction());
+    if (!QTest::qWaitFor([submenu] { return submenu->isVisible(); }, 2000)) {
+        ADD_FAILURE() << "the submenu " << submenu->title().toStdString() << " did not open";
+        return;
+    }
+    QTest::mouseClick(submenu, Qt::LeftButton, {}, submenu->actionGeometry(action).center());
+    if (!QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 2000)) {
+        ADD_FAILURE() << "a menu stayed open after " << action->text().toStdString() << " was clicked";
+    }
 }
 
 // A pick in a drop-down list made with the keyboard: each arrow press selects
