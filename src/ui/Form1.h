@@ -134,6 +134,8 @@ public:
     QAction* exitAction() const { return exit_; }
     QAction* undoAction() const { return undo_; }
     QAction* redoAction() const { return redo_; }
+    QAction* copySettingsAction() const { return copySettings_; }
+    QAction* pasteSettingsAction() const { return pasteSettings_; }
     QAction* updateAction() const { return update_; }
     QAction* aboutAction() const { return about_; }
     QLabel* versionLabel() const { return version_; }
@@ -199,6 +201,16 @@ private:
     void onListPicked(int array, int index);
     void onColourPickedByUser(int index);
     void onColourTyped(int index);
+    // FlatEdit2(index) lost the focus: a colour typed in any accepted form is
+    // stored as the pickers write it, inside the step of that field's typing.
+    void onColourFieldLeft(int index);
+    // Stores every colour field's text as the pickers write it where it is a colour.
+    void settleColourFields();
+
+    // ---- Copy and paste of a kit's settings, as the text vardolin-kit show prints ----
+    void copyKitSettings();
+    // Applies the clipboard's settings as one step, or changes nothing and says why.
+    void pasteKitSettings();
     // The step name of a key-table row: its caption, with its group's where the
     // caption alone names several rows.
     static QString stepName(std::size_t row);
@@ -222,6 +234,8 @@ private:
     QAction* exit_ = nullptr;
     QAction* undo_ = nullptr;
     QAction* redo_ = nullptr;
+    QAction* copySettings_ = nullptr;
+    QAction* pasteSettings_ = nullptr;
     QAction* update_ = nullptr;
     QAction* about_ = nullptr;
 

@@ -70,11 +70,14 @@ public:
     // field's colour while the field holds six hexadecimal digits, otherwise the
     // last such colour (black at start).
     QColor pickerColour(int index) const;
-    // FlatEdit2(index) changed, by loading, typing or a pick: six hexadecimal
-    // digits become the colour its picker shows; any other text leaves the picker as it is.
+    // FlatEdit2(index) changed, by loading, typing, a pick or a paste: a colour
+    // (as NormaliseColourText takes it) becomes the colour its picker shows; any
+    // other text leaves the picker as it is and marks the field.
     void onColourTextChanged(int index);
     // scrollBarNumber: 2, 3, 4 or 6; runs on every value change of that bar.
     void onPagingScrollBarChanged(int scrollBarNumber);
+    // The FlatEdit2 indexes whose text is no colour, even as typed; these fields are marked.
+    std::vector<int> badColourFields() const;
 
     // The key-table row that ComboBox<array>(index), or FlatEdit2(index) for array 2, shows.
     static std::optional<std::size_t> Row(int array, int index);
@@ -104,6 +107,8 @@ private:
     };
     void buildGroup(QWidget* client, std::size_t group);
     const RowControls* At(int array, int index) const;
+    // Shows FlatEdit2(index) as holding no colour, or as a field like the others.
+    void markColourField(int index, bool marked);
 
     std::array<RowControls, kKeyCount> rows_{};
     std::array<QGroupBox*, 13> groupBoxes_{};  // [1..12]
