@@ -9,6 +9,7 @@
 
 #include <gmock/gmock.h>
 
+#include "core/kitcheck.h"
 #include "tests/ui/support/Journey.h"
 
 namespace vardolin::test {
@@ -148,6 +149,9 @@ TEST_F(PasteJourney, ColourTypedAsPeopleWriteItIsSavedAsThePickersWriteIt) {
     EXPECT_THAT(HarbourConfig(), HasSubstr("\r\nshirt.color1 = 0B6E4F\r\n"));
     EXPECT_EQ(shirt->text(), "0B6E4F");
     EXPECT_FALSE(w().unsavedMark()->isVisible());
+    for (const Finding& finding : CheckConfigText(HarbourConfig())) {
+        EXPECT_NE(finding.kind, FindingKind::BadColour) << finding.Message();
+    }
 }
 
 TEST_F(PasteJourney, TextThatIsNoColourIsMarkedAndNeverSaved) {
