@@ -153,9 +153,9 @@ void Form1::buildMenus() {
         }
     });
     connect(undo_, &QAction::triggered, this, [this] { session_->Undo(); });
+    connect(redo_, &QAction::triggered, this, [this] { session_->Redo(); });
     connect(copySettings_, &QAction::triggered, this, &Form1::copyKitSettings);
     connect(pasteSettings_, &QAction::triggered, this, &Form1::pasteKitSettings);
-    connect(redo_, &QAction::triggered, this, [this] { session_->Redo(); });
     connect(update_, &QAction::triggered, this, &Form1::checkForUpdate);
     connect(about_, &QAction::triggered, this, &Form1::showAbout);
 }
@@ -434,31 +434,28 @@ void Form1::onColourTyped(int index) {
     }
 }
 
-void Form1::onColourFieldLeft(int index) {
+void Form1::settleColourField(int index) {
     const auto row = SettingGroups::Row(2, index);
     QLineEdit* field = groups_->flatEdit(index);
-    if (row && field != nullptr) {
-        const std::string text = toFileText(field->text());
-        if (const auto colour = NormaliseColourText(text); colour && *colour != text) {
-            field->setText(QString::fromStdString(*colour));
-            session_->recordTyping(stepName(*row), *row, groups_->Values());
-        }
+    if (!row || field == nullptr) {
+        return;
     }
+    const std::string text = toFileText(field->text());
+    if (const auto colour = NormaliseColourText(text); colour && *colour != text) {
+        field->setText(QString::fromStdString(*colour));
+        // Joins the step of the typing in this field when that is still open.
+        session_->recordTyping(stepName(*row), *row, groups_->Values());
+    }
+}
+
+void Form1::onColourFieldLeft(int index) {
+    settleColourField(index);
     session_->closeTyping();
 }
 
 void Form1::settleColourFields() {
     for (int index = 0; index < 7; ++index) {
-        const auto row = SettingGroups::Row(2, index);
-        QLineEdit* field = groups_->flatEdit(index);
-        if (!row || field == nullptr) {
-            continue;
-        }
-        const std::string text = toFileText(field->text());
-        if (const auto colour = NormaliseColourText(text); colour && *colour != text) {
-            field->setText(QString::fromStdString(*colour));
-            session_->recordTyping(stepName(*row), *row, groups_->Values());
-        }
+        settleColourField(index);
     }
     session_->closeTyping();
 }

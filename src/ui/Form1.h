@@ -201,10 +201,12 @@ private:
     void onListPicked(int array, int index);
     void onColourPickedByUser(int index);
     void onColourTyped(int index);
-    // FlatEdit2(index) lost the focus: a colour typed in any accepted form is
-    // stored as the pickers write it, inside the step of that field's typing.
+    // A colour in any form NormaliseColourText accepts is stored in FlatEdit2(index)
+    // as the pickers write it, inside the step of that field's typing.
+    void settleColourField(int index);
+    // FlatEdit2(index) lost the focus: its colour is settled and its typing step ends.
     void onColourFieldLeft(int index);
-    // Stores every colour field's text as the pickers write it where it is a colour.
+    // Before a save: every colour field settled, so that the file gets six upper-case digits.
     void settleColourFields();
 
     // ---- Copy and paste of a kit's settings, as the text vardolin-kit show prints ----
