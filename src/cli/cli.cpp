@@ -34,7 +34,7 @@ void PrintHelp(std::ostream& out, std::string_view usage) { out << "Usage:\n" <<
 
 void PrintAllHelp(std::ostream& out) {
     out << "Usage:\n"
-        << kShowUsage << kSetUsage << kCheckUsage << kFixUsage << "  vardolin-kit --help\n"
+        << kShowUsage << kGetUsage << kSetUsage << kCheckUsage << kFixUsage << "  vardolin-kit --help\n"
         << "  vardolin-kit --version | version\n\n"
         << kExitStatus;
 }
@@ -57,6 +57,7 @@ ExitCode Dispatch(const std::vector<std::string>& args, std::ostream& out, std::
         return kSuccess;
     }
     if (command == "show") return RunShow(rest, out, err, dataDir);
+    if (command == "get") return RunGet(rest, out, err, dataDir);
     if (command == "set") return RunSet(rest, out, err, dataDir, options);
     if (command == "check") return RunCheck(rest, out, err, options);
     if (command == "fix") return RunFix(rest, out, err, dataDir, options);

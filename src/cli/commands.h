@@ -25,6 +25,8 @@ struct CommandOptions {
 
 ExitCode RunShow(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                  const std::filesystem::path& dataDir);
+ExitCode RunGet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                const std::filesystem::path& dataDir);
 ExitCode RunSet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                 const std::filesystem::path& dataDir, const CommandOptions& options);
 ExitCode RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -34,6 +36,7 @@ ExitCode RunFix(const std::vector<std::string>& args, std::ostream& out, std::os
 
 // The usage lines of each command, for its own errors and the tool's overall help.
 extern const std::string_view kShowUsage;
+extern const std::string_view kGetUsage;
 extern const std::string_view kSetUsage;
 extern const std::string_view kCheckUsage;
 extern const std::string_view kFixUsage;

@@ -2,8 +2,8 @@
 // does, in one kit folder or in every kit folder below a GDB.
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
+#include <vector>
 #include <string>
 
 #include "cli/batch.h"
@@ -13,6 +13,8 @@
 #include "core/kitfolder.h"
 #include "core/kitlock.h"
 #include "core/printable.h"
+#include "core/kitcheck.h"
+#include "core/settingstext.h"
 
 namespace fs = std::filesystem;
 
@@ -22,7 +24,8 @@ const std::string kSetUsageText =
     "  vardolin-kit set [--dry-run] [--template FILE] KITDIR KEY=VALUE...\n"
     "      Load KITDIR as the editor does, change the given settings and save\n"
     "      config.txt exactly as \"Save Changed\" does. A list setting takes one of\n"
-    "      its whole numbers, a colour six hexadecimal digits. The template is\n"
+    "      its whole numbers, a colour six hexadecimal digits (blanks around them,\n"
+    "      a leading # and lower case are accepted). The template is\n"
     "      the program's own config.txt (Temp/ beside it, or share/vardolin when\n"
     "      installed) unless --template names one.\n"
     "      A file that would not change is not written again.\n"
@@ -34,15 +37,16 @@ const std::string kSetUsageText =
     "      name must end in GDB or gdb unless --any-root is given; only files\n"
     "      named exactly " + KitFileNamesInWords() + " make a kit\n"
     "      folder here. A config.txt that is a link, and kit folders reached\n"
-    "      through a link out of GDBROOT, are named and left alone.\n";
+    "      through a link out of GDBROOT, are named and left alone.\n"
+    "  vardolin-kit set --from SOURCEKIT [--only KEY,KEY...] [--dry-run] [--template FILE] TARGET...\n"
+    "      Copy SOURCEKIT's settings, as its config.txt says them, to each TARGET\n"
+    "      kit folder, saved as set saves one kit. --only copies just the keys\n"
+    "      named. A key the source's file lacks, or a list it gives no value the\n"
+    "      editor can read, is not copied. A target that fails is reported and\n"
+    "      the others are still saved.\n";
 const std::string_view kSetUsage = kSetUsageText;
 
 namespace {
-
-std::string Accepts(const KeySpec& keyInfo) {
-    if (keyInfo.kind == KeyKind::Colour) return "six hexadecimal digits, such as FF0000";
-    return "a whole number from 0 to " + std::to_string(keyInfo.max) + " without leading zeros";
-}
 
 std::string KnownKeys() {
     std::string keys;
@@ -72,15 +76,12 @@ std::optional<Assignment> ParseAssignment(const std::string& arg, std::ostream& 
         return std::nullopt;
     }
     const KeySpec& keyInfo = kKeyTable[*row];
-    bool valid = keyInfo.kind == KeyKind::List ? IsListEntry(keyInfo, value) : IsColourText(value);
-    if (!valid) {
-        Complain(err, key + ": '" + value + "' is not accepted; " + key + " takes " + Accepts(keyInfo));
+    auto accepted = AcceptedValue(keyInfo, value);
+    if (!accepted) {
+        Complain(err, key + ": '" + value + "' is not accepted; " + key + " takes " + AcceptedValuesInWords(keyInfo));
         return std::nullopt;
     }
-    if (keyInfo.kind == KeyKind::Colour)
-        std::transform(value.begin(), value.end(), value.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return Assignment{*row, value};
+    return Assignment{*row, std::move(*accepted)};
 }
 
 struct KitSet {
@@ -169,14 +170,125 @@ ExitCode SetUnder(const fs::path& root, const std::vector<Assignment>& assignmen
     return BatchExit(tally);
 }
 
+// The keys --only names; nothing, said on err, when one is no key.
+std::optional<std::vector<std::size_t>> OnlyKeys(const std::string& list, std::ostream& err) {
+    std::vector<std::size_t> rows;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        const std::string key = list.substr(start, comma - start);
+        const auto row = FindKeyIndex(key);
+        if (!row) {
+            Complain(err, (key.empty() ? std::string("--only names an empty key") : "unknown key '" + key + "'") +
+                              "; the keys are: " + KnownKeys());
+            return std::nullopt;
+        }
+        if (std::find(rows.begin(), rows.end(), *row) == rows.end()) rows.push_back(*row);
+        start = comma + 1;
+    }
+    return rows;
+}
+
+// The settings of SOURCE's config.txt that --from copies: the read keys as the
+// editor loads them from a fresh start, the four it never reads as the file has
+// them. Nothing, with EXIT set and the cause said, when there is nothing sound to copy.
+std::optional<std::vector<Assignment>> SourceSettings(const fs::path& source, const std::string& argument,
+                                                      const std::optional<std::vector<std::size_t>>& only,
+                                                      std::ostream& err, ExitCode& exit) {
+    const fs::path file = source / kConfigFileName;
+    const std::string fileText = Printable(PathToUtf8(file));
+    auto bytes = ReadFileBytes(file);
+    if (!bytes) {
+        Complain(err, bytes.error().Message() + "; nothing was written");
+        exit = bytes.error().code == ErrorCode::NotFound ? kBadUsage : kFailed;
+        return std::nullopt;
+    }
+    const KitRepair repair = PlanKitRepair(*bytes);
+    if (repair.absent.size() == kKeyCount) {
+        Complain(err, fileText + ": " + NoSettingsCause(*bytes) + "; nothing was written");
+        exit = kBadUsage;
+        return std::nullopt;
+    }
+    auto lacks = [&](std::size_t row) {
+        return std::find(repair.absent.begin(), repair.absent.end(), row) != repair.absent.end();
+    };
+    std::vector<std::size_t> rows;
+    if (only) {
+        rows = *only;
+    } else {
+        for (std::size_t row = 0; row < kKeyCount; ++row) rows.push_back(row);
+    }
+    std::vector<Assignment> assignments;
+    for (std::size_t row : rows) {
+        const KeySpec& keyInfo = kKeyTable[row];
+        const std::string key(keyInfo.key);
+        const std::string& value = repair.values[row];
+        if (lacks(row) || value.empty()) {
+            if (!only) continue;
+            // A key asked for by name is never passed over in silence.
+            Complain(err, fileText + ": " + key + (lacks(row) ? " has no line" : " has no value the editor can read") +
+                              " to copy; nothing was written");
+            exit = kBadUsage;
+            return std::nullopt;
+        }
+        auto accepted = AcceptedValue(keyInfo, value);
+        if (!accepted) {
+            Complain(err, fileText + ": " + key + " = " + Printable(value) + " is not accepted; " + key + " takes " +
+                              AcceptedValuesInWords(keyInfo) + "; nothing was written");
+            exit = kBadUsage;
+            return std::nullopt;
+        }
+        assignments.push_back({row, std::move(*accepted)});
+    }
+    if (assignments.empty()) {
+        Complain(err, argument + " holds no setting to copy; nothing was written");
+        exit = kBadUsage;
+        return std::nullopt;
+    }
+    return assignments;
+}
+
+ExitCode SetFrom(const Arguments& parsed, const std::string& from, const fs::path& dataDir, std::ostream& out,
+                 std::ostream& err) {
+    if (parsed.Value("--under")) return Misused(err, "set: --from and --under do not go together", kSetUsage);
+    if (parsed.Has("--any-root")) return Misused(err, "set: --any-root goes with --under", kSetUsage);
+    if (parsed.operands.empty()) return Misused(err, "set --from needs at least one TARGET kit folder", kSetUsage);
+    std::optional<std::vector<std::size_t>> only;
+    if (const auto list = parsed.Value("--only")) {
+        only = OnlyKeys(*list, err);
+        if (!only) return kBadUsage;
+    }
+    ExitCode exit = kBadUsage;
+    const auto source = ExistingFolder(from, err, exit);
+    if (!source) return exit;
+    const auto assignments = SourceSettings(*source, from, only, err, exit);
+    if (!assignments) return exit;
+    const auto kitTemplate = TemplateOf(parsed, dataDir, err);
+    if (!kitTemplate) return kFailed;
+    const bool dryRun = parsed.Has("--dry-run");
+    // Every target is done; one that fails leaves the others to be saved.
+    ExitCode result = kSuccess;
+    for (const std::string& target : parsed.operands) {
+        ExitCode failure = kFailed;
+        const auto folder = ExistingFolder(target, err, failure);
+        const ExitCode done = folder ? SetOneFolder(*folder, target, *assignments, *kitTemplate, dataDir, dryRun, out, err)
+                                     : failure;
+        if (done != kSuccess) result = kFailed;
+    }
+    return result;
+}
+
 }  // namespace
 
 ExitCode RunSet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const fs::path& dataDir,
                 const CommandOptions& options) {
     ExitCode exit = kSuccess;
     const auto parsed =
-        ParseArguments(args, "set", {"--dry-run", "--any-root"}, {"--template", "--under"}, kSetUsage, out, err, exit);
+        ParseArguments(args, "set", {"--dry-run", "--any-root"}, {"--template", "--under", "--from", "--only"},
+                       kSetUsage, out, err, exit);
     if (!parsed) return exit;
+    if (const auto from = parsed->Value("--from")) return SetFrom(*parsed, *from, dataDir, out, err);
+    if (parsed->Value("--only")) return Misused(err, "set: --only goes with --from", kSetUsage);
     const auto under = parsed->Value("--under");
     const std::vector<std::string>& operands = parsed->operands;
     const std::size_t firstAssignment = under ? 0 : 1;

@@ -7,6 +7,7 @@
 #include "core/kitfolder.h"
 #include "cli/output.h"
 #include "core/printable.h"
+#include "core/settingstext.h"
 
 namespace fs = std::filesystem;
 
@@ -18,6 +19,11 @@ const std::string_view kShowUsage =
     "      selecting it: one \"key = value\" line each, in the file's key order.\n"
     "      --json prints one JSON object instead, the keys in the same order;\n"
     "      a list setting without a value is null there.\n";
+
+const std::string_view kGetUsage =
+    "  vardolin-kit get KITDIR KEY\n"
+    "      Print the value of one setting as show prints it; an empty line for a\n"
+    "      list setting without a value.\n";
 
 std::optional<LoadedKit> LoadLikeEditor(const fs::path& folder, const fs::path& dataDir, std::ostream& err) {
     LoadedKit loaded;
@@ -53,14 +59,34 @@ ExitCode RunShow(const std::vector<std::string>& args, std::ostream& out, std::o
         }
         text += "\n}\n";
     } else {
-        for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
-            text += kKeyTable[row].key;
-            text += " = ";
-            text += Printable(loaded->config[row]);
-            text += '\n';
-        }
+        text = SettingsText(loaded->config);
     }
     out << text;
+    return kSuccess;
+}
+
+ExitCode RunGet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                const fs::path& dataDir) {
+    ExitCode exit = kSuccess;
+    const auto parsed = ParseArguments(args, "get", {}, {}, kGetUsage, out, err, exit);
+    if (!parsed) return exit;
+    if (parsed->operands.size() != 2) return Misused(err, "get takes a KITDIR and a KEY", kGetUsage);
+    const std::string& argument = parsed->operands[0];
+    const std::string& key = parsed->operands[1];
+    // The key is checked first: a misspelt key needs no folder read to be told.
+    const auto row = FindKeyIndex(key);
+    if (!row) {
+        Complain(err, "unknown key '" + key + "'");
+        return kBadUsage;
+    }
+    ExitCode failure = kBadUsage;
+    const auto folder = ExistingFolder(argument, err, failure);
+    if (!folder) return failure;
+    auto loaded = LoadLikeEditor(*folder, dataDir, err);
+    if (!loaded) return kFailed;
+    if (loaded->result.outcome == LoadOutcome::NotAKit)
+        Complain(err, argument + " holds no " + KitFileNamesInWords());
+    out << Printable(loaded->config[*row]) << '\n';
     return kSuccess;
 }
 

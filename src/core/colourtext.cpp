@@ -22,3 +22,35 @@ std::string FormatColourText(const std::int32_t& picked) {
 }
 
 }  // namespace vardolin
+
+namespace vardolin {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::optional<std::string> NormaliseColourText(std::string_view typed) {
+    while (!typed.empty() && IsBlank(typed.front())) typed.remove_prefix(1);
+    while (!typed.empty() && IsBlank(typed.back())) typed.remove_suffix(1);
+    if (!typed.empty() && typed.front() == '#') typed.remove_prefix(1);
+    if (typed.size() != 6) return std::nullopt;
+    static constexpr std::string_view kDigits = "0123456789ABCDEF";
+    std::string text;
+    for (char c : typed) {
+        const int value = HexValue(c);
+        if (value < 0) return std::nullopt;
+        text += kDigits[static_cast<std::size_t>(value)];
+    }
+    return text;
+}
+
+}  // namespace vardolin

@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -39,6 +41,7 @@
 #include "core/keytable.h"
 #include "core/kitfolder.h"
 #include "core/settings.h"
+#include "core/settingstext.h"
 #include "core/version.h"
 
 namespace vardolin::ui {
@@ -103,7 +106,7 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), questions_(this) {
     connect(groups_, &SettingGroups::listPicked, this, &Form1::onListPicked);
     connect(groups_, &SettingGroups::colourPickerClicked, this, &Form1::onColourPickedByUser);
     connect(groups_, &SettingGroups::colourTyped, this, &Form1::onColourTyped);
-    connect(groups_, &SettingGroups::colourFieldLeft, session_, &KitSession::closeTyping);
+    connect(groups_, &SettingGroups::colourFieldLeft, this, &Form1::onColourFieldLeft);
 
     session_->setShowValues([this](const KitConfig& values) {
         groups_->show(values);
@@ -142,6 +145,11 @@ void Form1::buildMenus() {
     redo_ = edit->addAction(QStringLiteral("&Redo"));
     redo_->setObjectName(QStringLiteral("Redo"));
     redo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    edit->addSeparator();
+    copySettings_ = edit->addAction(QStringLiteral("&Copy Kit Settings"));
+    copySettings_->setObjectName(QStringLiteral("CopyKitSettings"));
+    pasteSettings_ = edit->addAction(QStringLiteral("&Paste Kit Settings"));
+    pasteSettings_->setObjectName(QStringLiteral("PasteKitSettings"));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help"));
@@ -160,6 +168,8 @@ void Form1::buildMenus() {
     });
     connect(undo_, &QAction::triggered, this, [this] { session_->undo(); });
     connect(redo_, &QAction::triggered, this, [this] { session_->redo(); });
+    connect(copySettings_, &QAction::triggered, this, &Form1::copyKitSettings);
+    connect(pasteSettings_, &QAction::triggered, this, &Form1::pasteKitSettings);
     connect(update_, &QAction::triggered, this, &Form1::checkForUpdate);
     connect(about_, &QAction::triggered, this, &Form1::showAbout);
 }
@@ -418,6 +428,8 @@ void Form1::showKitState() {
     save_->setEnabled(session_->canSave());
     undo_->setEnabled(session_->history().canUndo());
     redo_->setEnabled(session_->history().canRedo());
+    copySettings_->setEnabled(session_->canSave());
+    pasteSettings_->setEnabled(session_->canSave());
     auto named = [](const QString& verb, const QString& step) {
         return step.isEmpty() ? verb : verb + QLatin1Char(' ') + step;
     };
@@ -473,6 +485,89 @@ void Form1::onColourTyped(int index) {
     }
 }
 
+void Form1::settleColourField(int index) {
+    const auto row = SettingGroups::keyRow(2, index);
+    QLineEdit* field = groups_->flatEdit(index);
+    if (!row || field == nullptr) {
+        return;
+    }
+    const std::string text = toFileText(field->text());
+    if (const auto colour = NormaliseColourText(text); colour && *colour != text) {
+        field->setText(QString::fromStdString(*colour));
+        // Joins the step of the typing in this field when that is still open.
+        session_->recordTyping(stepName(*row), *row, groups_->values());
+    }
+}
+
+void Form1::onColourFieldLeft(int index) {
+    settleColourField(index);
+    session_->closeTyping();
+}
+
+void Form1::settleColourFields() {
+    for (int index = 0; index < 7; ++index) {
+        settleColourField(index);
+    }
+    session_->closeTyping();
+}
+
+void Form1::copyKitSettings() {
+    if (!session_->canSave()) {
+        return;
+    }
+    // Text that is no colour is copied as no value, so that pasting what Copy
+    // gave always works: the field it reaches keeps its own colour.
+    KitConfig values = groups_->values();
+    for (std::size_t row = 0; row < kKeyCount; ++row) {
+        if (kKeyTable[row].kind == KeyKind::Colour) {
+            values[row] = NormaliseColourText(values[row]).value_or(std::string());
+        }
+    }
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(SettingsText(values)));
+}
+
+void Form1::pasteKitSettings() {
+    if (!session_->canSave()) {
+        return;
+    }
+    const QString title = pasteSettings_->text().remove(QLatin1Char('&'));
+    const ParsedSettings parsed = ParseSettingsText(QGuiApplication::clipboard()->text().toStdString());
+    if (!parsed.problems.empty()) {
+        // Enough lines to find the fault, never a box taller than the screen.
+        constexpr std::size_t kShownProblems = 8;
+        QStringList lines;
+        for (std::size_t i = 0; i < parsed.problems.size() && i < kShownProblems; ++i) {
+            const SettingsLineProblem& problem = parsed.problems[i];
+            lines << QStringLiteral("Line %1: %2 (%3)")
+                         .arg(problem.line)
+                         .arg(QString::fromStdString(problem.text), QString::fromStdString(problem.why));
+        }
+        if (parsed.problems.size() > kShownProblems) {
+            lines << QStringLiteral("... and %1 more lines.").arg(parsed.problems.size() - kShownProblems);
+        }
+        notify(QMessageBox::Warning, title,
+               QStringLiteral("Nothing was changed: these lines of the clipboard text cannot be pasted.\n\n%1")
+                   .arg(lines.join(QLatin1Char('\n'))));
+        return;
+    }
+    if (!parsed.Usable()) {
+        notify(QMessageBox::Warning, title,
+               QStringLiteral("Nothing was changed: the clipboard holds no kit settings. Copy Kit Settings "
+                              "gives lines such as \"collar = 12\", one for each setting."));
+        return;
+    }
+    session_->closeTyping();
+    const SamplePlacement before = samples_->placement();
+    KitConfig after = groups_->values();
+    for (const SettingChange& change : parsed.changes) {
+        after[change.row] = change.value;
+    }
+    groups_->show(after);
+    // The number samples follow the lists pasted, as they follow a kit loaded.
+    layOutNumberSamples();
+    session_->recordEdit(title, groups_->values(), before, samples_->placement());
+}
+
 bool Form1::mayLeaveKit() {
     if (!session_->hasUnsavedEdits()) {
         return true;
@@ -498,6 +593,20 @@ bool Form1::saveLoadedKit() {
     // The highlighted folder is the one the user sees as loaded: never write another.
     if (const auto highlighted = tree_->selectedFolderPath(); highlighted && *highlighted != *session_->folder()) {
         session_->stopSaving();
+        return false;
+    }
+    settleColourFields();
+    if (const std::vector<int> bad = groups_->badColourFields(); !bad.empty()) {
+        QStringList named;
+        for (int index : bad) {
+            named << QStringLiteral("%1 (\"%2\")").arg(stepName(*SettingGroups::keyRow(2, index)),
+                                                         groups_->flatEdit(index)->text());
+        }
+        notify(QMessageBox::Warning, QStringLiteral("Not saved"),
+               QStringLiteral("The kit was not saved: %1 %2 no colour. A colour is six hexadecimal digits, such "
+                              "as C8102E; a leading # and lower case are taken too.")
+                   .arg(named.join(QStringLiteral(", ")), bad.size() == 1 ? QStringLiteral("holds")
+                                                                          : QStringLiteral("hold")));
         return false;
     }
     // The file is replaced only if it is still what was loaded (checked under the

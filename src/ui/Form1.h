@@ -151,6 +151,8 @@ public:
     QAction* exitAction() const { return exit_; }
     QAction* undoAction() const { return undo_; }
     QAction* redoAction() const { return redo_; }
+    QAction* copySettingsAction() const { return copySettings_; }
+    QAction* pasteSettingsAction() const { return pasteSettings_; }
     QAction* updateAction() const { return update_; }
     QAction* aboutAction() const { return about_; }
     QLabel* versionLabel() const { return version_; }
@@ -233,6 +235,18 @@ private:
     void onListPicked(int array, int index);
     void onColourPickedByUser(int index);
     void onColourTyped(int index);
+    // A colour in any form NormaliseColourText accepts is stored in FlatEdit2(index)
+    // as the pickers write it, inside the step of that field's typing.
+    void settleColourField(int index);
+    // FlatEdit2(index) lost the focus: its colour is settled and its typing step ends.
+    void onColourFieldLeft(int index);
+    // Before a save: every colour field settled, so that the file gets six upper-case digits.
+    void settleColourFields();
+
+    // ---- Copy and paste of a kit's settings, as the text vardolin-kit show prints ----
+    void copyKitSettings();
+    // Applies the clipboard's settings as one step, or changes nothing and says why.
+    void pasteKitSettings();
     // The step name of a key-table row: its caption, with its group's where the
     // caption alone names several rows.
     static QString stepName(std::size_t row);
@@ -258,6 +272,8 @@ private:
     QAction* exit_ = nullptr;
     QAction* undo_ = nullptr;
     QAction* redo_ = nullptr;
+    QAction* copySettings_ = nullptr;
+    QAction* pasteSettings_ = nullptr;
     QAction* update_ = nullptr;
     QAction* about_ = nullptr;
 

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QPainter>
 #include <QScrollBar>
@@ -21,6 +22,7 @@
 #include "ui/Pictures.h"
 #include "ui/Twips.h"
 #include "ui/ValueList.h"
+#include "core/colourtext.h"
 #include "core/keytable.h"
 
 namespace vardolin::ui {
@@ -58,6 +60,11 @@ protected:
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
     }
 };
+
+// A colour field whose text is no colour: a light red ground, dark red text.
+constexpr char kMarkedProperty[] = "badColour";
+const QColor kMarkedBase(255, 205, 205);
+const QColor kMarkedText(150, 0, 0);
 
 // Where each setting group stands and where its rows go (twips). Its caption and
 // rows come from the key table, its pages from the paging rules.
@@ -485,16 +492,45 @@ void SettingGroups::onColourTextChanged(int index) {
     if (field == nullptr) {
         return;
     }
-    const QString text = field->text();
-    if (!IsColourText(text.toStdString())) {
+    const std::optional<std::string> text = NormaliseColourText(toFileText(field->text()));
+    markColourField(index, !text.has_value());
+    if (!text) {
         return;  // half typed or not a colour: the swatch keeps the last colour
     }
-    const QColor colour = QColor::fromRgb(static_cast<QRgb>(text.toUInt(nullptr, 16)));
+    const QColor colour = QColor::fromRgb(static_cast<QRgb>(QString::fromStdString(*text).toUInt(nullptr, 16)));
     if (colour != pickerColour(index)) {
         pickerColours_[static_cast<std::size_t>(index)] = colour;
         colorPicker(index)->setIcon(colourSwatch(colour));
         colorPicker(index)->setAccessibleDescription(ColourDescription(colour));
     }
+}
+
+void SettingGroups::markColourField(int index, bool marked) {
+    QLineEdit* field = flatEdit(index);
+    if (field == nullptr || field->property(kMarkedProperty).toBool() == marked) {
+        return;
+    }
+    field->setProperty(kMarkedProperty, marked);
+    if (!marked) {
+        field->setPalette(QPalette());  // back to the window's own
+        field->setToolTip(QString());
+        return;
+    }
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, kMarkedBase);
+    palette.setColor(QPalette::Text, kMarkedText);
+    field->setPalette(palette);
+    field->setToolTip(QStringLiteral("Not a colour: a colour is six hexadecimal digits, such as C8102E."));
+}
+
+std::vector<int> SettingGroups::badColourFields() const {
+    std::vector<int> bad;
+    for (int i = 0; i < 7; ++i) {
+        if (const QLineEdit* field = flatEdit(i); field != nullptr && !NormaliseColourText(toFileText(field->text()))) {
+            bad.push_back(i);
+        }
+    }
+    return bad;
 }
 
 void SettingGroups::onPagingScrollBarChanged(int scrollBarNumber) {

@@ -71,11 +71,14 @@ public:
     // field's colour while the field holds six hexadecimal digits, otherwise the
     // last such colour (black at start).
     QColor pickerColour(int index) const;
-    // FlatEdit2(index) changed, by loading, typing or a pick: six hexadecimal
-    // digits become the colour its picker shows; any other text leaves the picker as it is.
+    // FlatEdit2(index) changed, by loading, typing, a pick or a paste: a colour
+    // (as NormaliseColourText takes it) becomes the colour its picker shows; any
+    // other text leaves the picker as it is and marks the field.
     void onColourTextChanged(int index);
     // scrollBarNumber: 2, 3, 4 or 6; runs on every value change of that bar.
     void onPagingScrollBarChanged(int scrollBarNumber);
+    // The FlatEdit2 indexes whose text is no colour, even as typed; these fields are marked.
+    std::vector<int> badColourFields() const;
 
     // ---- Keyboard ----
     // Every control the Tab key visits in the groups, in reading order: each
@@ -118,6 +121,8 @@ private:
     const RowControls* rowOf(const QWidget* widget) const;
     // The bar value that shows WIDGET's page, and the bar's number, for a row of a paged group.
     std::optional<int> pageValueOf(const QWidget* widget, int* scrollBarNumber) const;
+    // Shows FlatEdit2(index) as holding no colour, or as a field like the others.
+    void markColourField(int index, bool marked);
 
     std::array<RowControls, kKeyCount> rows_{};
     std::array<QGroupBox*, 13> groupBoxes_{};  // [1..12]

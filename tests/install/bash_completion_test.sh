@@ -56,7 +56,7 @@ expect() {
 all_keys=$(table_keys "$source" | sed 's/$/=/' | sort | paste -sd' ')
 [ "$(wc -w <<<"$all_keys")" -eq 33 ] || { echo "FAIL: expected the table's 33 keys" >&2; exit 1; }
 
-expect "vardolin-kit "                               "--help --version check fix set show version"
+expect "vardolin-kit "                               "--help --version check fix get set show version"
 expect "vardolin-kit --v"                            "--version"
 expect "vardolin-kit version "                       ""
 expect "vardolin-kit s"                              "set show"
@@ -69,7 +69,7 @@ expect "vardolin-kit fix GDB --"                     "--any-root --dry-run --fil
 expect "vardolin-kit fix GDB --template "            "GDB Kits notes.txt"
 expect "vardolin-kit fix GDB "                       ""
 expect "vardolin-kit set "                           "GDB Kits"
-expect "vardolin-kit set --"                         "--dry-run --template --under"
+expect "vardolin-kit set --"                         "--dry-run --from --template --under"
 expect "vardolin-kit set --template "                "GDB Kits notes.txt"
 expect "vardolin-kit set --under "                   "GDB Kits"
 expect "vardolin-kit set --under GDB --"             "--any-root --dry-run --template"
@@ -88,6 +88,19 @@ expect "vardolin-kit set Kits collar=7"              "7 70 71 72 73 74 75"
 expect "vardolin-kit set Kits shirt.color1="         ""
 expect "vardolin-kit set Kits nokey="                ""
 expect "vardolin-kit --help "                        ""
+# get: a kit folder, then one key.
+expect "vardolin-kit g"                              "get"
+expect "vardolin-kit get "                           "GDB Kits"
+expect "vardolin-kit get Kits shirt.col"             "shirt.color1 shirt.color2 shirt.color3"
+expect "vardolin-kit get Kits collar "               ""
+# set --from: the source and the targets are kit folders; --only takes keys after commas.
+expect "vardolin-kit set --from "                    "GDB Kits"
+expect "vardolin-kit set --from Kits "               "GDB Kits"
+expect "vardolin-kit set --from Kits GDB "           "GDB Kits"
+expect "vardolin-kit set --from Kits --"             "--dry-run --only --template"
+expect "vardolin-kit set --from Kits --only shirt.col" "shirt.color1 shirt.color2 shirt.color3"
+expect "vardolin-kit set --from Kits --only collar,tightn" "collar,tightness"
+expect "vardolin-kit set --only collar --from Kits " "GDB Kits"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures completion case(s) failed" >&2

@@ -77,7 +77,7 @@ man_text=$(gzip -dc "$scratch/usr/share/man/man1/vardolin-kit.1.gz")
 for key in $(table_keys "$source"); do
   grep -qxF ".B $key" <<<"$man_text" || fail "the man page does not describe $key"
 done
-for command in show set check fix; do
+for command in show set check fix get; do
   grep -q "^\.B vardolin-kit $command" <<<"$man_text" || fail "the man page's synopsis lacks $command"
 done
 

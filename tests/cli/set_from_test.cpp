@@ -1,0 +1,206 @@
+// vardolin-kit set --from (one kit's settings copied to others), get (one value),
+// and the colour forms set takes: tables of cases on a small GDB.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/cli/kit_tool_fixture.h"
+#include "tests/support/tempdir.h"
+
+namespace vardolin::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A source kit and two target kits beside the fixture's own kit.
+class KitCopy : public KitTool {
+protected:
+    void SetUp() override {
+        KitTool::SetUp();
+        for (const char* name : {"source", "a", "b"}) WriteBytes(gdb / name / "kit.png", "png");
+        WriteBytes(gdb / "source" / "config.txt", kSource);
+        WriteBytes(gdb / "a" / "config.txt", kTargetA);
+        WriteBytes(gdb / "b" / "config.txt", kTargetB);
+        fs::create_directories(gdb / "plain");
+    }
+
+    // The arguments with SOURCE, A, B, PLAIN and MISSING standing for the folders.
+    std::vector<std::string> Arguments(const std::vector<std::string>& args) {
+        const std::map<std::string, fs::path> folders{{"SOURCE", gdb / "source"}, {"A", gdb / "a"},
+                                                      {"B", gdb / "b"},           {"PLAIN", gdb / "plain"},
+                                                      {"MISSING", gdb / "missing"}};
+        std::vector<std::string> real;
+        for (const std::string& arg : args) {
+            const auto folder = folders.find(arg);
+            real.push_back(folder != folders.end() ? folder->second.string() : arg);
+        }
+        return real;
+    }
+
+    static inline const std::string kSource = CrLfLines({"shirt.model = 256", "collar = 12", "shirt.color1 = ff00aa",
+                                                         "team.color2 = 0f0f00", "name.shape = 2", "tight = 1"});
+    static inline const std::string kTargetA = CrLfLines({"collar = 7", "short.color = 123456", "name.shape = 0"});
+    static inline const std::string kTargetB = CrLfLines({"collar = 5"});
+};
+
+struct CopyCase {
+    const char* name;
+    std::vector<std::string> args;  // after "set"
+    const char* source;             // the source's config.txt, or nullptr for kSource
+    int exit;
+    const char* said;                   // in the output or the errors
+    std::vector<std::string> aHolds;    // lines of A's config.txt afterwards; empty: A unchanged
+    bool bWritten;
+};
+inline void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
+
+class SetFrom : public KitCopy, public ::testing::WithParamInterface<CopyCase> {};
+
+TEST_P(SetFrom, CopiesTheSourcesSettingsOrWritesNothing) {
+    const CopyCase& c = GetParam();
+    if (c.source != nullptr) WriteBytes(gdb / "source" / "config.txt", c.source);
+    std::vector<std::string> args{"set"};
+    for (const std::string& arg : Arguments(c.args)) args.push_back(arg);
+    EXPECT_EQ(Run(args), c.exit) << out.str() << err.str();
+    EXPECT_NE((out.str() + err.str()).find(c.said), std::string::npos) << out.str() << err.str();
+    const std::string a = ReadBytes(gdb / "a" / "config.txt");
+    if (c.aHolds.empty()) {
+        EXPECT_EQ(a, kTargetA);
+    }
+    for (const std::string& line : c.aHolds) {
+        EXPECT_NE(a.find("\r\n" + line + "\r\n"), std::string::npos) << line << " in\n" << a;
+    }
+    EXPECT_EQ(ReadBytes(gdb / "b" / "config.txt") != kTargetB, c.bWritten);
+    EXPECT_TRUE(fs::is_empty(gdb / "plain"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetFrom,
+    ::testing::Values(
+        CopyCase{"every_setting_the_source_says",
+                 {"--from", "SOURCE", "A", "B"},
+                 nullptr,
+                 0,
+                 "saved ",
+                 // As the editor loads the source; the never-read name.shape as the file says it;
+                 // keys the source lacks keep the target's value.
+                 {"shirt.model = 25", "collar = 12", "shirt.color1 = FF00AA", "team.color2 = 0F0F00", "tight = 1",
+                  "name.shape = 2", "short.color = 123456"},
+                 true},
+        CopyCase{"only_the_keys_named",
+                 {"--from", "SOURCE", "--only", "shirt.color1,name.shape", "A"},
+                 nullptr,
+                 0,
+                 "saved ",
+                 {"collar = 7", "shirt.color1 = FF00AA", "name.shape = 2", "shirt.model = 0"},
+                 false},
+        CopyCase{"dry_run_writes_nothing",
+                 {"--dry-run", "--from", "SOURCE", "A", "B"},
+                 nullptr,
+                 0,
+                 "would save ",
+                 {},
+                 false},
+        CopyCase{"a_missing_target_fails_the_others_are_saved",
+                 {"--from", "SOURCE", "A", "MISSING", "B"},
+                 nullptr,
+                 1,
+                 "no such folder",
+                 {"collar = 12"},
+                 true},
+        CopyCase{"a_target_that_is_no_kit_fails",
+                 {"--from", "SOURCE", "PLAIN", "A"},
+                 nullptr,
+                 1,
+                 "is no kit folder",
+                 {"collar = 12"},
+                 false},
+        CopyCase{"unknown_key_in_only", {"--from", "SOURCE", "--only", "collar,colour", "A"}, nullptr, 2,
+                 "unknown key 'colour'", {}, false},
+        CopyCase{"empty_key_in_only", {"--from", "SOURCE", "--only", "collar,", "A"}, nullptr, 2,
+                 "--only names an empty key", {}, false},
+        CopyCase{"only_a_key_the_source_lacks", {"--from", "SOURCE", "--only", "short.color", "A"}, nullptr, 2,
+                 "short.color has no line", {}, false},
+        CopyCase{"source_colour_that_is_no_colour", {"--from", "SOURCE", "A", "B"},
+                 "\r\ncollar = 3\r\nshirt.color1 = AB,CDEF\r\n", 2, "shirt.color1 = AB is not accepted", {},
+                 false},
+        CopyCase{"source_without_settings", {"--from", "SOURCE", "A"}, "\r\nhello\r\n", 2, "nothing was written", {},
+                 false},
+        CopyCase{"no_target", {"--from", "SOURCE"}, nullptr, 2, "at least one TARGET", {}, false},
+        CopyCase{"with_under", {"--from", "SOURCE", "--under", "A", "B"}, nullptr, 2, "do not go together", {}, false},
+        CopyCase{"only_without_from", {"--only", "collar", "A", "collar=1"}, nullptr, 2, "--only goes with --from", {},
+                 false}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(KitCopy, ASourceFolderWithoutConfigWritesNothing) {
+    EXPECT_EQ(Run({"set", "--from", (gdb / "plain").string(), (gdb / "a").string()}), 2);
+    EXPECT_NE(err.str().find("config.txt"), std::string::npos) << err.str();
+    EXPECT_EQ(ReadBytes(gdb / "a" / "config.txt"), kTargetA);
+}
+
+struct GetCase {
+    const char* name;
+    std::vector<std::string> args;  // after "get"
+    int exit;
+    const char* printed;  // the whole output
+    const char* said;     // in the errors
+};
+inline void PrintTo(const GetCase& c, std::ostream* os) { *os << c.name; }
+
+class Get : public KitCopy, public ::testing::WithParamInterface<GetCase> {};
+
+TEST_P(Get, PrintsOneValueAsShowDoes) {
+    const GetCase& c = GetParam();
+    std::vector<std::string> args{"get"};
+    for (const std::string& arg : Arguments(c.args)) args.push_back(arg);
+    EXPECT_EQ(Run(args), c.exit) << err.str();
+    EXPECT_EQ(out.str(), c.printed);
+    EXPECT_NE(err.str().find(c.said), std::string::npos) << err.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Get,
+    ::testing::Values(GetCase{"list_value_as_the_editor_loads_it", {"SOURCE", "shirt.model"}, 0, "25\n", ""},
+                      GetCase{"colour", {"SOURCE", "shirt.color1"}, 0, "ff00aa\n", ""},
+                      GetCase{"list_without_a_value_is_an_empty_line", {"SOURCE", "short.model"}, 0, "\n", ""},
+                      GetCase{"key_the_editor_never_reads", {"SOURCE", "name.shape"}, 0, "\n", ""},
+                      GetCase{"unknown_key", {"SOURCE", "colour"}, 2, "", "unknown key 'colour'"},
+                      GetCase{"missing_folder", {"MISSING", "collar"}, 2, "", "no such folder"},
+                      GetCase{"folder_that_is_no_kit", {"PLAIN", "shirt.color1"}, 0, "000000\n", "holds no"},
+                      GetCase{"key_missing", {"SOURCE"}, 2, "", "takes a KITDIR and a KEY"},
+                      GetCase{"one_too_many", {"SOURCE", "collar", "tight"}, 2, "", "takes a KITDIR and a KEY"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+struct ColourForm {
+    const char* name;
+    const char* typed;
+    int exit;
+    const char* written;  // shirt.color1's line afterwards
+};
+inline void PrintTo(const ColourForm& c, std::ostream* os) { *os << c.name; }
+
+class SetColour : public KitTool, public ::testing::WithParamInterface<ColourForm> {};
+
+TEST_P(SetColour, TakesWhatTheEditorTakesAndWritesItAsThePickersDo) {
+    const ColourForm& c = GetParam();
+    EXPECT_EQ(Run({"set", kit.string(), std::string("shirt.color1=") + c.typed}), c.exit) << err.str();
+    const std::string file = ReadBytes(kit / "config.txt");
+    if (c.exit != 0) {
+        EXPECT_EQ(file, kKitFile);
+        EXPECT_NE(err.str().find("shirt.color1 takes six hexadecimal digits"), std::string::npos) << err.str();
+    } else {
+        EXPECT_NE(file.find(std::string("\r\nshirt.color1 = ") + c.written + "\r\n"), std::string::npos) << file;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, SetColour,
+                         ::testing::Values(ColourForm{"number_sign_lower_case", "#c8102e", 0, "C8102E"},
+                                           ColourForm{"blanks_around", "  c8102e ", 0, "C8102E"},
+                                           ColourForm{"comma_inside", "AB,CDEF", 2, ""},
+                                           ColourForm{"empty", "", 2, ""}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace vardolin::test
