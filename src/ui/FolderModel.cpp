@@ -265,6 +265,8 @@ bool SameName(const fs::path& part, const std::string& name) {
 
 }  // namespace
 
+std::string FolderModel::naturalKey(std::string_view utf8) { return NaturalKey(utf8); }
+
 bool FolderModel::naturalLess(const QString& a, const QString& b) {
     const QByteArray ua = a.toUtf8();
     const QByteArray ub = b.toUtf8();
