@@ -167,14 +167,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     gFlat20000 = QString::fromLocal8Bit(argv[1]);
-    for (auto [name, function] : {std::pair{"BM_FilterFirstResults20000", BM_FilterFirstResults20000},
-                                  std::pair{"BM_BareWalkMatch20000", BM_BareWalkMatch20000}}) {
-        benchmark::RegisterBenchmark(name, function)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
-    }
-    for (auto [name, function] : {std::pair{"BM_FilterKeystroke20000", BM_FilterKeystroke20000},
-                                  std::pair{"BM_BareScan20000", BM_BareScan20000}}) {
-        benchmark::RegisterBenchmark(name, function)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
-    }
+    using Function = void (*)(benchmark::State&);
+    const auto add = [](const char* name, Function function, benchmark::TimeUnit unit) {
+        benchmark::RegisterBenchmark(name, function)->UseRealTime()->MeasureProcessCPUTime()->Unit(unit);
+    };
+    add("BM_FilterFirstResults20000", BM_FilterFirstResults20000, benchmark::kMillisecond);
+    add("BM_BareWalkMatch20000", BM_BareWalkMatch20000, benchmark::kMillisecond);
+    add("BM_FilterKeystroke20000", BM_FilterKeystroke20000, benchmark::kMicrosecond);
+    add("BM_BareScan20000", BM_BareScan20000, benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

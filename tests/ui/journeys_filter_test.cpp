@@ -6,6 +6,9 @@
 #include <QLabel>
 #include <QScreen>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "tests/ui/support/Journey.h"
 #include "tools/gen-gdb/gdbgen.h"
 #include "ui/FolderFilter.h"
@@ -45,16 +48,24 @@ protected:
         return rows;
     }
 
-    // Whether the screen shows ROW with the highlight band behind it.
+    // Whether the screen shows ROW with the highlight band behind it (the style
+    // shades the band a little: a colour close to the highlight's counts).
     bool ScreenHighlights(const QModelIndex& row) {
-        const QRect rect = tree()->visualRect(row);
-        if (!rect.isValid() || !tree()->viewport()->rect().contains(rect.center())) return false;
-        const QPoint at = tree()->viewport()->mapTo(window.get(), QPoint(rect.right() - 6, rect.center().y()));
-        const QImage shown = window->screen()->grabWindow(window->winId(), at.x(), at.y(), 1, 1).toImage();
-        const QColor pixel = shown.pixelColor(0, 0);
         const QPalette palette = tree()->palette();
-        return pixel == palette.color(QPalette::Active, QPalette::Highlight) ||
-               pixel == palette.color(QPalette::Inactive, QPalette::Highlight);
+        auto near = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= 12;
+        };
+        // The screen shows what was painted last: the repaint comes through the event loop.
+        return QTest::qWaitFor([&] {
+            const QRect rect = tree()->visualRect(row);
+            if (!rect.isValid() || !tree()->viewport()->rect().contains(rect.center())) return false;
+            const QPoint at = tree()->viewport()->mapTo(
+                window.get(), QPoint(std::min(rect.right(), tree()->viewport()->width() - 1) - 6, rect.center().y()));
+            const QImage shown = window->screen()->grabWindow(window->winId(), at.x(), at.y(), 1, 1).toImage();
+            const QColor pixel = shown.pixelColor(0, 0);
+            return near(pixel, palette.color(QPalette::Active, QPalette::Highlight)) ||
+                   near(pixel, palette.color(QPalette::Inactive, QPalette::Highlight));
+        }, 2000);
     }
 
     std::string ShirtModelIn(const QString& kit) {
