@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -45,12 +46,17 @@ protected:
     }
 };
 
+// Runs the event loop until DONE holds, sleeping between events as the window's
+// loop does (a loop that spins would bill its own polling to the search while
+// the walk runs on its thread); false after a minute without it.
 template <class Done>
 bool Wait(Done done) {
     QElapsedTimer timer;
     timer.start();
+    QTimer wake;  // a lost wake-up costs a tick, never the run
+    wake.start(100);
     while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (timer.elapsed() > 60000) return false;
     }
     return true;

@@ -538,8 +538,10 @@ std::vector<Error> VisitFolders(const fs::path& root, const std::function<bool(W
         }
         if (!visit(std::move(folder))) return errors;
 
+        // The sub-folders share this folder's path up to their names, so their whole
+        // paths sort as their names do, without a name made for each comparison.
         std::sort(subFolders.begin(), subFolders.end(),
-                  [](const Pending& a, const Pending& b) { return a.path.filename() > b.path.filename(); });
+                  [](const Pending& a, const Pending& b) { return a.path.native() > b.path.native(); });
         for (auto& sub : subFolders) pending.push_back(std::move(sub));
     }
     return errors;
