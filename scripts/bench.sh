@@ -4,7 +4,7 @@
 # BENCHMARKS.md (between its table markers; the notes around it stay).
 #
 #   ./scripts/bench.sh            about 10 minutes on two cores
-#   ./scripts/bench.sh set        only the groups named (kit, commands, set, ui);
+#   ./scripts/bench.sh set        only the groups named (kit, commands, set, ui, filter);
 #                                 the table keeps the other rows as they were
 #
 # Settings (environment): VARDOLIN_BENCH_BUILD (default build-bench),
@@ -16,7 +16,7 @@ ROOT=$PWD
 BUILD=${VARDOLIN_BENCH_BUILD:-$ROOT/build-bench}
 WORK=${VARDOLIN_BENCH_DIR:-${TMPDIR:-/tmp}/vardolin-bench}
 REPS=${VARDOLIN_BENCH_REPETITIONS:-10}
-ALL_GROUPS="kit commands set ui"
+ALL_GROUPS="kit commands set ui filter"
 GROUPS_WANTED=${*:-$ALL_GROUPS}
 wanted() { case " $GROUPS_WANTED " in *" $1 "*) return 0 ;; *) return 1 ;; esac; }
 
@@ -113,6 +113,12 @@ if wanted ui && [ -x "$BIN/ui_bench" ]; then
   "$BIN/ui_bench" "${COMMON[@]}" --benchmark_out="$WORK/ui.json" \
     "$WORK/flat20000" "$WORK/flat10" "$WORK/preview/Kit 000001" "$WORK/preview/Kit 000002" "$UITEMP"
   RESULTS+=("$WORK/ui.json")
+fi
+
+if wanted filter && [ -x "$BIN/filter_bench" ]; then
+  echo "== find a kit: the find field on 20,000 kit folders"
+  "$BIN/filter_bench" "${COMMON[@]}" --benchmark_out="$WORK/filter.json" "$WORK/flat20000"
+  RESULTS+=("$WORK/filter.json")
 fi
 
 echo "== writing BENCHMARKS.md"

@@ -459,12 +459,22 @@ std::vector<Finding> CheckSaveFiles(const fs::path& folder, const std::vector<st
 
 FolderWalk WalkFolders(const fs::path& root, const std::function<void(std::size_t)>& onFolder) {
     FolderWalk walk;
+    walk.errors = VisitFolders(root, [&](WalkedFolder&& folder) {
+        walk.folders.push_back(std::move(folder));
+        if (onFolder) onFolder(walk.folders.size());
+        return true;
+    });
+    return walk;
+}
+
+std::vector<Error> VisitFolders(const fs::path& root, const std::function<bool(WalkedFolder&&)>& visit) {
+    std::vector<Error> errors;
     std::error_code ec;
     const fs::path rootTarget = fs::canonical(root, ec);
     const auto rootId = ec ? std::nullopt : IdentifyFolder(rootTarget);
     if (!rootId) {
-        walk.errors.push_back({PathToUtf8(root), "cannot open the folder: " + (ec ? ec.message() : DescribeError(errno))});
-        return walk;
+        errors.push_back({PathToUtf8(root), "cannot open the folder: " + (ec ? ec.message() : DescribeError(errno))});
+        return errors;
     }
     // A link to the root or to a folder above it would walk the whole GDB again, or the whole disk.
     std::set<FolderId> above;
@@ -495,7 +505,7 @@ FolderWalk WalkFolders(const fs::path& root, const std::function<void(std::size_
         // No skipping of denied folders: a folder that cannot be read must be reported, not taken as empty.
         fs::directory_iterator it(folder.path, ec);
         if (ec) {
-            walk.errors.push_back({PathToUtf8(folder.path), "cannot open the folder: " + ec.message()});
+            errors.push_back({PathToUtf8(folder.path), "cannot open the folder: " + ec.message()});
             ec.clear();
             continue;
         }
@@ -523,17 +533,18 @@ FolderWalk WalkFolders(const fs::path& root, const std::function<void(std::size_
             subFolders.push_back({it->path(), outside});
         }
         if (ec) {
-            walk.errors.push_back({PathToUtf8(folder.path), "cannot list the folder: " + ec.message()});
+            errors.push_back({PathToUtf8(folder.path), "cannot list the folder: " + ec.message()});
             ec.clear();
         }
-        walk.folders.push_back(std::move(folder));
-        if (onFolder) onFolder(walk.folders.size());
+        if (!visit(std::move(folder))) return errors;
 
+        // The sub-folders share this folder's path up to their names, so their whole
+        // paths sort as their names do, without a name made for each comparison.
         std::sort(subFolders.begin(), subFolders.end(),
-                  [](const Pending& a, const Pending& b) { return a.path.filename() > b.path.filename(); });
+                  [](const Pending& a, const Pending& b) { return a.path.native() > b.path.native(); });
         for (auto& sub : subFolders) pending.push_back(std::move(sub));
     }
-    return walk;
+    return errors;
 }
 
 }  // namespace vardolin

@@ -139,5 +139,10 @@ struct FolderWalk {
 // called once per folder found (for a progress display).
 FolderWalk WalkFolders(const std::filesystem::path& root,
                        const std::function<void(std::size_t foldersSoFar)>& onFolder = {});
+// The same walk, handing each folder to VISIT as soon as it is read instead of
+// keeping it; VISIT returns false to end the walk there (a search given up).
+// Returns the folders that could not be opened or listed.
+std::vector<Error> VisitFolders(const std::filesystem::path& root,
+                                const std::function<bool(WalkedFolder&& folder)>& visit);
 
 }  // namespace vardolin

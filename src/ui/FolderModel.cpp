@@ -34,7 +34,7 @@ namespace {
 // A byte key whose plain order is the natural order: case folded, and every run
 // of digits written as its length and its digits without leading zeros, so that
 // numbers compare by value. UTF-8 keeps the order of the characters.
-std::string naturalKey(std::string_view utf8);
+std::string naturalSortKey(std::string_view utf8);
 
 // A folder's visible sub-folders as read, put in natural order only as far as
 // they are asked for: a view shows a screenful first, and finding the first
@@ -42,7 +42,7 @@ std::string naturalKey(std::string_view utf8);
 class Listing {
 public:
     void add(std::string_view name) {
-        entries_.push_back({naturalKey(name), static_cast<std::uint32_t>(buffer_.size()),
+        entries_.push_back({naturalSortKey(name), static_cast<std::uint32_t>(buffer_.size()),
                             static_cast<std::uint32_t>(name.size())});
         buffer_.append(name);
     }
@@ -216,7 +216,7 @@ namespace {
 
 constexpr int kBatch = 256;  // rows handed to the views at a time: ten screenfuls
 
-std::string naturalKey(std::string_view utf8) {
+std::string naturalSortKey(std::string_view utf8) {
     std::string folded;
     bool ascii = true;
     for (char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
@@ -264,6 +264,8 @@ bool sameName(const fs::path& part, const std::string& name) {
 }
 
 }  // namespace
+
+std::string FolderModel::naturalKey(std::string_view utf8) { return naturalSortKey(utf8); }
 
 bool FolderModel::naturalLess(const QString& a, const QString& b) {
     const QByteArray ua = a.toUtf8();

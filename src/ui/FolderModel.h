@@ -15,6 +15,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace vardolin::ui {
@@ -55,6 +57,9 @@ public:
 
     // Case-insensitive natural order: "Kit 2" before "Kit 10".
     static bool naturalLess(const QString& a, const QString& b);
+    // A byte key of a UTF-8 name whose plain order is that natural order (ties
+    // broken by the name's bytes). Safe on any thread.
+    static std::string naturalKey(std::string_view utf8);
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;

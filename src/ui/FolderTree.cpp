@@ -8,6 +8,8 @@
 #include <QScopedValueRollback>
 #include <QStandardItemModel>
 
+#include <utility>
+
 #include "ui/PathText.h"
 
 namespace vardolin::ui {
@@ -120,13 +122,71 @@ void FolderTree::useModel(QAbstractItemModel* model) {
     connect(selection_, &QItemSelectionModel::selectionChanged, this, [this] {
         const QModelIndex row = highlightedRow();
         if (row.isValid() && !selection_->quiet) {
-            emit folderSelected(model_->folderPath(row));
+            emit folderSelected(pathOf(row));
         }
     });
 }
 
 QModelIndex FolderTree::highlightedRow() const {
-    return QTreeView::model() == model_ ? selection_->highlighted() : QModelIndex();
+    return QTreeView::model() == model_ || showsResults() ? selection_->highlighted() : QModelIndex();
+}
+
+std::filesystem::path FolderTree::pathOf(const QModelIndex& row) const {
+    return showsResults() ? results_->folderPath(row) : model_->folderPath(row);
+}
+
+QModelIndex FolderTree::rowOf(const std::filesystem::path& folder) {
+    return showsResults() ? results_->indexOf(folder) : model_->index(folder);
+}
+
+void FolderTree::collectExpanded(const QModelIndex& parent) {
+    if (!model_->isListed(parent)) return;
+    for (int row = 0; row < model_->rowCount(parent); ++row) {
+        const QModelIndex child = model_->index(row, 0, parent);
+        if (isExpanded(child)) {
+            expanded_.append(QPersistentModelIndex(child));
+            collectExpanded(child);
+        }
+    }
+}
+
+void FolderTree::showResults(FolderResults* results) {
+    if (!showsResults()) {
+        folders_ = QTreeView::model();
+        expanded_.clear();
+        if (folders_ == model_) collectExpanded(QModelIndex());
+    }
+    results_ = results;
+    // The model is reset at each keystroke; the view is given it once.
+    if (QTreeView::model() != results) useModel(results);
+    expandAll();
+}
+
+void FolderTree::showFolders(const std::optional<std::filesystem::path>& loaded) {
+    if (!showsResults()) return;
+    useModel(folders_ != nullptr ? folders_ : empty_);
+    if (QTreeView::model() != model_) return;
+    setRootIndex(QModelIndex());
+    for (const QPersistentModelIndex& folder : std::as_const(expanded_)) {
+        if (folder.isValid()) expand(folder);
+    }
+    expanded_.clear();
+    if (loaded) {
+        showLoaded(*loaded);
+        const QModelIndex row = highlightedRow();
+        if (row.isValid()) {
+            QScopedValueRollback<bool> quiet(selection_->quiet, true);
+            selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
+            scrollTo(row);
+        }
+    }
+}
+
+QItemSelectionModel::SelectionFlags FolderTree::selectionCommand(const QModelIndex& index, const QEvent* event) const {
+    // Among the results the keys move the cursor only: the user walks down the
+    // list and loads with Enter, not every folder on the way.
+    if (showsResults() && event != nullptr && event->type() == QEvent::KeyPress) return QItemSelectionModel::NoUpdate;
+    return QTreeView::selectionCommand(index, event);
 }
 
 void FolderTree::setRootFolder(const QString& folder) {
@@ -135,6 +195,9 @@ void FolderTree::setRootFolder(const QString& folder) {
 }
 
 void FolderTree::setRootFolder(const std::filesystem::path& folder) {
+    emit rootChanging();
+    expanded_.clear();
+    folders_ = nullptr;
     root_ = pathText(folder);
     setAccessibleDescription(root_.isEmpty() ? QStringLiteral("No GDB folder")
                                              : QStringLiteral("GDB folder %1").arg(QDir::toNativeSeparators(root_)));
@@ -173,12 +236,13 @@ void FolderTree::setRootFolder(const std::filesystem::path& folder) {
 std::optional<std::filesystem::path> FolderTree::selectedFolderPath() const {
     const QModelIndex row = highlightedRow();
     if (!row.isValid()) return std::nullopt;
-    return model_->folderPath(row);
+    return pathOf(row);
 }
 
 QString FolderTree::selectedFolder() const {
     const QModelIndex row = highlightedRow();
-    return row.isValid() ? QDir::toNativeSeparators(model_->filePath(row)) : QString();
+    if (!row.isValid()) return QString();
+    return QDir::toNativeSeparators(showsResults() ? pathText(results_->folderPath(row)) : model_->filePath(row));
 }
 
 bool FolderTree::selectFolder(const QString& folder) {
@@ -199,10 +263,10 @@ bool FolderTree::selectFolder(const QString& folder) {
 }
 
 void FolderTree::showLoaded(const std::filesystem::path& folder) {
-    if (QTreeView::model() != model_) {
+    if (QTreeView::model() != model_ && !showsResults()) {
         return;
     }
-    const QModelIndex index = model_->index(folder);
+    const QModelIndex index = rowOf(folder);
     if (index == highlightedRow()) {
         return;
     }
@@ -270,6 +334,19 @@ void FolderTree::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    if (showsResults() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        const QModelIndex row = currentIndex();
+        if (row.isValid()) {
+            if (row == highlightedRow()) {
+                // Enter on the loaded folder loads it again, as a click on it does.
+                if (mayLeave()) emit folderSelected(pathOf(row));
+            } else {
+                selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            }
+        }
+        event->accept();
+        return;
+    }
     QTreeView::keyPressEvent(event);
 }
 
@@ -287,7 +364,7 @@ void FolderTree::mousePressEvent(QMouseEvent* event) {
     }
     QTreeView::mousePressEvent(event);
     if (again && hit.isValid()) {
-        emit folderSelected(model_->folderPath(hit));
+        emit folderSelected(pathOf(hit));
     }
 }
 

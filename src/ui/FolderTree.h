@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "ui/FolderModel.h"
+#include "ui/FolderSearch.h"
 
 namespace vardolin::ui {
 
@@ -56,11 +57,20 @@ public:
     // Reads the root and every expanded folder again.
     void refresh();
 
+    // Shows RESULTS in place of the folders, fully open. The arrow keys then move
+    // the cursor only: Enter or a click loads a folder, through the same guard.
+    void showResults(FolderResults* results);
+    // Shows the folders again, opened as they were, the loaded FOLDER highlighted.
+    void showFolders(const std::optional<std::filesystem::path>& loaded);
+    bool showsResults() const { return results_ != nullptr && QTreeView::model() == results_; }
+
 signals:
     // The highlight moved onto FOLDER, or the highlighted FOLDER was clicked again.
     void folderSelected(const std::filesystem::path& folder);
     // Reading the folders again found the highlighted folder gone; nothing is highlighted now.
     void selectedFolderGone();
+    // A new root is about to be shown.
+    void rootChanging();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -68,10 +78,16 @@ protected:
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
 
 private:
     void useModel(QAbstractItemModel* model);
     QModelIndex highlightedRow() const;
+    // The folder of a row of the model shown.
+    std::filesystem::path pathOf(const QModelIndex& row) const;
+    QModelIndex rowOf(const std::filesystem::path& folder);
+    void collectExpanded(const QModelIndex& parent);
     bool mayLeave() const { return !mayLeave_ || mayLeave_(); }
     // Runs a reading of the folders again, and tells when it took the highlight away.
     template <class Read>
@@ -85,6 +101,9 @@ private:
     QSet<QPersistentModelIndex> collapsed_;
     QAbstractItemModel* empty_;
     QString root_;
+    FolderResults* results_ = nullptr;
+    QAbstractItemModel* folders_ = nullptr;   // what showFolders() goes back to
+    QList<QPersistentModelIndex> expanded_;   // the folders open before the results were shown
 };
 
 }  // namespace vardolin::ui

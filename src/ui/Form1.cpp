@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTimer>
 #include <QUrl>
@@ -29,6 +30,7 @@
 #include "ui/ArialFont.h"
 #include "ui/ClientArea.h"
 #include "ui/FileText.h"
+#include "ui/FolderFilter.h"
 #include "ui/FolderTree.h"
 #include "ui/ImageView.h"
 #include "ui/NumberSamples.h"
@@ -177,11 +179,25 @@ void Form1::buildMenus() {
 void Form1::buildLeftColumn(QWidget* client) {
     tree_ = new FolderTree(client);
     tree_->setObjectName(QStringLiteral("FolderTreeview1"));
-    tree_->setGeometry(twipRect(0, 0, 5055, 4620));
+    // The find field takes the top of the tree's place: the tree keeps its left,
+    // right and bottom edges, and nothing else of the window moves.
+    tree_->setGeometry(twipRect(0, kFolderFilterHeight, 5055, 4620 - kFolderFilterHeight));
     connect(tree_, &FolderTree::folderSelected, this, &Form1::loadFolder);
     connect(tree_, &FolderTree::selectedFolderGone, this, &Form1::onLoadedFolderGone);
     tree_->setLeaveGuard([this] { return mayLeaveKit(); });
     tree_->setAccessibleName(QStringLiteral("Kit folders"));
+
+    filter_ = new FolderFilter(tree_, client);
+    filter_->setObjectName(QStringLiteral("FolderFilter"));
+    filter_->setGeometry(twipRect(0, 0, 5055, kFolderFilterHeight));
+    filter_->setLoadedFolder([this] { return session_->folder(); });
+    setTabOrder(filter_, tree_);
+    auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    connect(find, &QShortcut::activated, this, [this] {
+        if (!filter_->isVisible()) return;
+        filter_->setFocus(Qt::ShortcutFocusReason);
+        filter_->selectAll();
+    });
 
     kitPreview_ = new ImageView(client);
     kitPreview_->setObjectName(QStringLiteral("KitPreview"));

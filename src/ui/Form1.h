@@ -46,6 +46,7 @@ class QScrollBar;
 namespace vardolin::ui {
 
 class Dialog1;
+class FolderFilter;
 class FolderTree;
 class ImageView;
 class NumberSamples;
@@ -140,6 +141,9 @@ public:
     QScrollBar* scrollBar(int number) const;    // ScrollBar1 ... ScrollBar6
     QGroupBox* groupBox(int number) const;      // GroupBox1 ... GroupBox12 (even: inner panels)
     FolderTree* folderTree() const { return tree_; }
+    FolderFilter* folderFilter() const { return filter_; }
+    // The height of the find field above the folder tree, in twips: the tree starts below it.
+    static constexpr int kFolderFilterHeight = 375;
     ImageView* kitPreview() const { return kitPreview_; }
     ImageView* backNumberSample() const;
     ImageView* frontNumberSample() const;
@@ -278,6 +282,7 @@ private:
     QAction* about_ = nullptr;
 
     FolderTree* tree_ = nullptr;
+    FolderFilter* filter_ = nullptr;
     ImageView* kitPreview_ = nullptr;
     QLabel* version_ = nullptr;
     QLabel* copyright_ = nullptr;

@@ -272,6 +272,23 @@ TEST(WalkFolders, SortedSkipsHiddenAndSurvivesLinkLoops) {
     EXPECT_EQ(missing.errors.size(), 1u);
 }
 
+// A search given up stops the walk at once: no folder is read after the visit that said stop.
+TEST(WalkFolders, AVisitThatSaysStopEndsTheWalk) {
+    TempDir dir;
+    const fs::path root = dir / "GDB";
+    for (const char* sub : {"a/1", "a/2", "b", "c"}) fs::create_directories(root / sub);
+    for (std::size_t stopAfter : {1u, 2u, 3u}) {
+        std::vector<std::string> seen;
+        const auto errors = vardolin::VisitFolders(root, [&](vardolin::WalkedFolder&& folder) {
+            seen.push_back(folder.path.lexically_relative(root).generic_string());
+            return seen.size() < stopAfter;
+        });
+        EXPECT_TRUE(errors.empty());
+        const std::vector<std::string> all{".", "a", "a/1", "a/2", "b", "c"};
+        EXPECT_EQ(seen, std::vector<std::string>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(stopAfter)));
+    }
+}
+
 TEST(MakePng, WritesAValidPngLayout) {
     const std::string png = vardolin::gdbgen::MakePng(300, 200, 0x123456);
     ASSERT_GT(png.size(), 300u * 200u * 4u);

@@ -95,7 +95,8 @@ TEST(Form1Start, ControlsStandAtTheirDesignedPlaces) {
     Form1Harness h;
     ui::Form1& w = *h.window;
     const Place places[] = {
-        {"FolderTreeview1", 0, 0, 5055, 4620},
+        {"FolderTreeview1", 0, 375, 5055, 4245},
+        {"FolderFilter", 0, 0, 5055, 375},
         {"KitPreview", 0, 4635, 5055, 5015},
         {"BackNumberSample", 2040, 5160, 960, 1440},
         {"FrontNumberSample", 1800, 8880, 210, 345},

@@ -32,6 +32,7 @@ SOURCE = os.path.dirname(os.path.dirname(HERE))
 TITLE = "Vardolin by Ostrevik"
 KIT = ("Northbridge FC", "Away")
 CLIENT_W, CLIENT_H = 841, 673  # the window's client area in pixels at 96 dots per inch
+TREE_TOP = 25  # the folder tree's top edge in the client area: the find field (375 twips) is above it
 LEFTOVER = "; a line no save writes back"
 
 
@@ -189,13 +190,14 @@ def main():
         check(field_shows_text("FlatEdit2(0)", 448, 160), "FlatEdit2(0) shows its text at start")
 
         # Find the tree's rows: click into the first row, then measure its selection band.
+        # The tree starts below the find field at its top.
         tree_x = 300  # right of every name, inside the tree
-        xdo(env, "mousemove", "--window", window, "150", str(top - wy + 10), "click", "1")
+        xdo(env, "mousemove", "--window", window, "150", str(top - wy + TREE_TOP + 10), "click", "1")
         time.sleep(1.5)
-        column = client(tree_x, 0, 1, 120)
+        column = client(tree_x, TREE_TOP, 1, 120)
         band = [i for i, row in enumerate(column) if not light(row[0]) and i > 1]
         check(len(band) >= 12, f"the first row is selected by a click ({len(band)} pixels high)")
-        row_top, row_h = band[0], band[-1] - band[0] + 1
+        row_top, row_h = TREE_TOP + band[0], band[-1] - band[0] + 1
 
         def press(target, keys):
             # Real key events (XTEST) to the focused window: Wine ignores sent ones.

@@ -1,0 +1,112 @@
+#pragma once
+// Finding folders by name anywhere below the GDB root, listed by the tree or not.
+//
+// The folders are found once per search by the check's walk (its link, loop and
+// hidden-folder rules), on a thread of its own, and kept as names in memory; each
+// keystroke then only matches those names, on the window's thread. The walking
+// thread touches no widget and no shared state: it builds batches of its own and
+// posts them to the window's thread, which alone appends them to the index.
+
+#include <QAbstractItemModel>
+#include <QIcon>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class QThread;
+
+namespace vardolin::ui {
+
+// Every folder a walk found, in the walk's order: each folder after its parent.
+// Folder 0 is the root.
+struct FolderIndex {
+    std::vector<std::filesystem::path> paths;  // as the disk names them: the path to load
+    std::vector<QString> names;                // as shown
+    std::vector<QString> foldedNames;          // case folded, for matching
+    std::vector<std::string> sortKeys;         // natural order, as the tree sorts
+    std::vector<int> parents;                  // -1 for the root
+
+    std::size_t size() const { return paths.size(); }
+    void clear();
+    void append(FolderIndex&& more);
+};
+
+// Runs the walk of one root on a thread of its own and grows the index as
+// batches of folders arrive.
+class FolderWalker : public QObject {
+    Q_OBJECT
+public:
+    explicit FolderWalker(QObject* parent = nullptr);
+    ~FolderWalker() override;
+
+    // Empties the index and walks ROOT; a walk still running is given up first.
+    void start(const std::filesystem::path& root);
+    // Gives up the running walk: nothing more of it reaches the index.
+    void cancel();
+    bool isWalking() const { return thread_ != nullptr && !done_; }
+    const FolderIndex& index() const { return index_; }
+
+signals:
+    void grown();     // index() holds more folders
+    void finished();  // the walk has found every folder
+
+private:
+    void deliver(unsigned walk, FolderIndex&& batch, bool last);
+
+    FolderIndex index_;
+    QThread* thread_ = nullptr;
+    std::shared_ptr<std::atomic<bool>> stop_;
+    unsigned walk_ = 0;  // which walk a batch belongs to: a given-up walk's batches are dropped
+    bool done_ = false;
+};
+
+// The folders of an index whose name contains a text, ignoring case, with the
+// folders above them, as a tree in the folder tree's natural order.
+class FolderResults : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    explicit FolderResults(QObject* parent = nullptr);
+
+    // Shows nothing until match() is called; the index must outlive this model's use of it.
+    void setIndex(const FolderIndex* index);
+    // Shows the folders whose name contains TEXT, ignoring case, with their parents.
+    void match(const QString& text);
+    void clear();
+    QString text() const { return text_; }
+    // Folders whose own name matched.
+    int matchCount() const { return matches_; }
+
+    std::filesystem::path folderPath(const QModelIndex& index) const;
+    // The row of FOLDER when it is shown; invalid otherwise.
+    QModelIndex indexOf(const std::filesystem::path& folder) const;
+    // The first folder, from the top, whose own name matched.
+    QModelIndex firstMatch() const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    int folderOf(const QModelIndex& index) const;
+    const std::vector<int>& childrenOf(int folder) const;
+
+    const FolderIndex* index_ = nullptr;
+    QString text_;
+    int matches_ = 0;
+    std::vector<char> shown_;   // per folder: 0 hidden, 1 a parent of a match, 2 a match
+    std::vector<int> rowOf_;    // per shown folder, its row below its parent
+    std::unordered_map<int, std::vector<int>> children_;  // per shown folder with shown children
+    mutable QIcon folderIcon_;
+};
+
+}  // namespace vardolin::ui

@@ -1,0 +1,78 @@
+// The find field's walk off the window's thread: what it hands over is the whole
+// GDB once, each folder after its parent, and a walk given up (at any point)
+// hands over nothing more.
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "tests/support/tempdir.h"
+#include "tools/gen-gdb/gdbgen.h"
+#include "ui/FolderSearch.h"
+
+namespace vardolin::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(FolderWalker, FindsEveryFolderOnceAndAGivenUpWalkHandsOverNothingMore) {
+    TempDir dir;
+    gdbgen::GdbSpec spec;
+    spec.kits = 300;
+    spec.faultRate = 0;
+    const auto made = gdbgen::GenerateGdb(dir / "GDB", spec);
+    ASSERT_TRUE(made.ok());
+    const std::size_t folders = made.value().folders;
+
+    ui::FolderWalker walker;
+    QSignalSpy finished(&walker, &ui::FolderWalker::finished);
+    walker.start(dir / "GDB");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 20000));
+    const ui::FolderIndex& index = walker.index();
+    ASSERT_EQ(index.size(), folders);
+    std::set<fs::path> seen;
+    for (std::size_t folder = 0; folder < index.size(); ++folder) {
+        EXPECT_TRUE(seen.insert(index.paths[folder]).second) << index.paths[folder];
+        const int parent = index.parents[folder];
+        if (folder == 0) {
+            EXPECT_EQ(parent, -1);
+            continue;
+        }
+        ASSERT_GE(parent, 0);
+        ASSERT_LT(static_cast<std::size_t>(parent), folder) << "a folder comes after its parent";
+        EXPECT_EQ(index.paths[folder].parent_path(), index.paths[static_cast<std::size_t>(parent)]);
+        EXPECT_EQ(index.names[folder].toStdString(), index.paths[folder].filename().string());
+    }
+
+    ui::FolderResults results;
+    results.setIndex(&index);
+    results.match(QStringLiteral("TEAM 0001"));  // Team 00010 to Team 00019
+    EXPECT_EQ(results.matchCount(), 10);
+
+    // Given up after a varying time, however far the walk has come (up to its
+    // end, its last batch waiting in the queue): no batch of it arrives
+    // afterwards, and a new walk starts empty.
+    for (int wait = 0; wait < 20; ++wait) {
+        walker.start(dir / "GDB");
+        QThread::msleep(static_cast<unsigned long>(wait) * 10);  // the walk goes on while the window's loop does not
+        if (wait % 2 == 1) QCoreApplication::processEvents();
+        walker.cancel();
+        EXPECT_FALSE(walker.isWalking());
+        const std::size_t kept = walker.index().size();
+        QSignalSpy grown(&walker, &ui::FolderWalker::grown);
+        QTest::qWait(20);
+        EXPECT_EQ(grown.count(), 0);
+        EXPECT_EQ(walker.index().size(), kept);
+    }
+    finished.clear();
+    walker.start(dir / "GDB");
+    EXPECT_EQ(walker.index().size(), 0u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 20000));
+    EXPECT_EQ(walker.index().size(), folders);
+}
+
+}  // namespace
+}  // namespace vardolin::test
