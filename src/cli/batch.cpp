@@ -166,6 +166,7 @@ BatchTally RunOverGdb(const fs::path& root, const BatchWords& words, const Comma
 
     std::vector<Waiting> waiting;
     std::size_t batchesDone = 0;
+    std::size_t batchLimit = BatchLimit(batchesDone);
     // Flush the new files, rename each that is still safe to rename, flush the renames.
     auto saveBatch = [&] {
         if (waiting.empty()) return;
@@ -200,6 +201,7 @@ BatchTally RunOverGdb(const fs::path& root, const BatchWords& words, const Comma
         }
         // Unrenamed temporary files go, and the locks are released.
         waiting.clear();
+        batchLimit = BatchLimit(batchesDone);
     };
 
     for (std::size_t i = 0; i < walk.folders.size(); ++i) {
@@ -219,7 +221,7 @@ BatchTally RunOverGdb(const fs::path& root, const BatchWords& words, const Comma
             const bool stale = std::any_of(folder.saveFiles.begin(), folder.saveFiles.end(),
                                            [](const std::string& name) { return IsSaveTemporaryName(name); });
             waiting.push_back({folder.path, std::move(done.changes), std::move(done.left), stale, std::move(save)});
-            if (waiting.size() >= BatchLimit(batchesDone)) saveBatch();
+            if (waiting.size() >= batchLimit) saveBatch();
             continue;
         }
         report(folder.path, done);
