@@ -304,6 +304,9 @@ Result<FileContent> ReadFileStamped(const fs::path& file, const ReadLimits& limi
             bytes.swap(larger);
         }
         bytes.append(chunk, *got);
+        // A short read of a file on disk is its end: once it has given all it said
+        // it held, asking again only to hear "nothing more" costs a system call.
+        if (*got < sizeof chunk && before->size > 0 && bytes.size() >= before->size) break;
         if (std::chrono::steady_clock::now() > deadline)
             return FileError(file,
                              "reading the file took longer than " +
@@ -311,9 +314,9 @@ Result<FileContent> ReadFileStamped(const fs::path& file, const ReadLimits& limi
                                  " seconds, so it was not read",
                              ErrorCode::TooSlow);
     }
-    auto after = in.Facts(file);
-    if (!after) return after.error();
-    content.stamp = FileStamp{true, bytes.size(), after->modifiedNs, HashBytes(bytes)};
+    // The time is the one seen on opening: a change while reading shows in the
+    // content's hash all the same, so asking the system again adds nothing.
+    content.stamp = FileStamp{true, bytes.size(), before->modifiedNs, HashBytes(bytes)};
     return content;
 }
 
