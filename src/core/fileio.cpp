@@ -477,6 +477,7 @@ Result<std::vector<std::string>> AttributeNames(const fs::path& file, int fd) {
             if (errno == ENOTSUP || errno == ENOSYS) return std::vector<std::string>{};
             return FileError(file, "cannot read its extended attributes: " + DescribeError(errno));
         }
+        if (size == 0) return std::vector<std::string>{};
         std::string list(static_cast<std::size_t>(size), '\0');
         const ssize_t got = fd >= 0 ? ::flistxattr(fd, list.data(), list.size())
                                     : ::listxattr(file.c_str(), list.data(), list.size());
@@ -654,6 +655,24 @@ struct ReplacePlan {
 };
 
 Result<ReplacePlan> PlanReplace(const fs::path& file, LinkRule links) {
+#ifndef _WIN32
+    // The usual case, a file that is no link, settled by one look at it: its folder
+    // exists since the file is in it, and what it is now is what it was before.
+    struct stat link {};
+    if (::lstat(file.c_str(), &link) == 0 && !S_ISLNK(link.st_mode)) {
+        if (S_ISDIR(link.st_mode)) return NotARegularFile(file, true);
+        if (!S_ISREG(link.st_mode))
+            return FileError(file, "this is not a regular file, so it was not replaced", ErrorCode::NotRegularFile);
+        ReplacePlan plan;
+        plan.target = file;
+        plan.folder = FolderOf(file);
+        plan.temp = file.parent_path() / TemporaryName();
+        plan.exists = true;
+        plan.old = link;
+        if (auto refused = RefuseUnwritable(file, plan.target, &plan.old)) return *refused;
+        return plan;
+    }
+#endif
     std::error_code ec;
     if (links == LinkRule::Refuse && fs::is_symlink(fs::symlink_status(file, ec)))
         return FileError(file, "the file is a link, which is not written through here, so it was left as it is",
