@@ -71,7 +71,8 @@ struct BatchWords {
 // replaced so that what a killed run did is on record, and the error of each
 // that failed. A kit folder reached through a link out of ROOT, or whose
 // config.txt is a link, is left alone and told. INT and TERM end the run
-// between two kits, never in the middle of a save.
+// between two kits, never in the middle of a save: the batch under way is
+// saved first.
 //
 // DO may hand back its kit's save instead of making it (SAVE set, state Changed):
 // the saves are then made in batches that share their flushes to disk. The new
