@@ -1,5 +1,6 @@
 // The config.txt reader on arbitrary bytes: the item rule, the kit text and
-// applying it to the editor's values; then the values it produced are saved
+// applying it to the editor's values, compared on every input with the
+// search for each key in turn; then the values it produced are saved
 // with a well-formed template and read back, which must give the same values.
 
 #include <cstddef>
@@ -63,13 +64,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Loading an empty editor and a fully set one.
     for (KitConfig config : {KitConfig::Initial(), FullConfig()}) {
         const KitConfig before = config;
-        ApplyKitText(kitText, config);
+        KitConfig byKey = config;
+        const std::size_t found = ApplyKitText(kitText, config);
         CheckApplied(before, config);
+        // The one pass over the text must give what the search for each key gives.
+        Check(found == ApplyKitTextKeyByKey(kitText, byKey) && byKey == config,
+              "the one-pass reader and the key-by-key search disagree");
 
         // The window keeps whatever kit text it had; raw bytes must be safe too.
         KitConfig raw = before;
-        ApplyKitText(bytes, raw);
+        KitConfig rawByKey = before;
+        const std::size_t rawFound = ApplyKitText(bytes, raw);
         CheckApplied(before, raw);
+        Check(rawFound == ApplyKitTextKeyByKey(bytes, rawByKey) && rawByKey == raw,
+              "the one-pass reader and the key-by-key search disagree on raw bytes");
 
         // Save what was loaded and load it back. Colours that are not six hex
         // digits cannot survive the text form, so they get a fixed value first.

@@ -17,7 +17,7 @@ import sys
 
 # (what, benchmark, baseline, target ratio or None)
 PAIRS = [
-    ("Per kit: ReadKitText + ApplyKitText", "BM_ReadKitTextApplyKitText", "BM_BareRead", 3.0),
+    ("Per kit: ReadKitText + ApplyKitText", "BM_ReadKitTextApplyKitText", "BM_BareRead", 1.5),
     ("Per kit: FillKitTemplate (in memory)", "BM_FillKitTemplate", "BM_BareRead", 3.0),
     ("Per kit: read the template + FillKitTemplate", "BM_ReadTemplateFillKitTemplate", "BM_BareRead", None),
     ("`vardolin-kit check`, 10,000 kits (warm cache)", "check_10000_kits", "walk_read_10000_kits", 1.5),

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "core/fileio.h"
 #include "core/kitcheck.h"
+#include "core/kitlock.h"
 #include "cli/output.h"
 #include "core/result.h"
 
@@ -36,6 +38,15 @@ struct KitDone {
     static KitDone Fail(Error error) { return {State::Failed, {}, std::move(error), {}}; }
 };
 
+// A kit's new config.txt, written beside the old one and waiting for its batch
+// to be flushed to disk: the kit stays locked until it is renamed into place,
+// and is renamed only if config.txt is still what was loaded.
+struct PendingSave {
+    KitFolderLock lock;
+    StagedReplace staged;
+    FileStamp expected;
+};
+
 struct BatchTally {
     std::size_t folders = 0;
     std::size_t kitFolders = 0;
@@ -45,6 +56,7 @@ struct BatchTally {
     std::size_t leftAlone = 0;
     std::size_t unreadableFolders = 0;
     bool stopped = false;      // INT or TERM arrived: the kits after the one under way were not done
+    bool notFlushed = false;   // the last flush to disk failed: saves listed may not be on disk
     KindCounts left{};         // kit folders per kind of finding left to the user
     std::size_t kitsLeft = 0;  // kit folders with any finding left
 };
@@ -55,14 +67,22 @@ struct BatchWords {
 };
 
 // Walks ROOT as check does and hands each kit folder (and its listing) to DO,
-// printing the listing line of each kit changed, flushed as soon as it is done so
-// that what a killed run did is on record, and the error of each that failed.
-// A kit folder reached through a link out of ROOT, or whose config.txt is a link,
-// is left alone and told. INT and TERM end the run between two kits, never in
-// the middle of a save.
+// printing the listing line of each kit changed, flushed as soon as its file is
+// replaced so that what a killed run did is on record, and the error of each
+// that failed. A kit folder reached through a link out of ROOT, or whose
+// config.txt is a link, is left alone and told. INT and TERM end the run
+// between two kits, never in the middle of a save: the batch under way is
+// saved first.
+//
+// DO may hand back its kit's save instead of making it (SAVE set, state Changed):
+// the saves are then made in batches that share their flushes to disk. The new
+// files of a batch are flushed at once, then each is renamed over its config.txt
+// (if that is still what was loaded) and listed, then the renames are flushed.
+// Every config.txt is old or new, whole, at every instant; a failure, a full disk
+// included, leaves the kits concerned old and is reported.
 BatchTally RunOverGdb(const std::filesystem::path& root, const BatchWords& words, const CommandOptions& options,
                       std::ostream& out, std::ostream& err,
-                      const std::function<KitDone(const WalkedFolder& folder)>& work);
+                      const std::function<KitDone(const WalkedFolder& folder, std::optional<PendingSave>& save)>& work);
 
 // " (N kit folders in M folders)." and, for a dry run, that nothing was written; ends the closing line.
 std::string ClosingScope(const BatchTally& tally, bool dryRun);

@@ -81,7 +81,9 @@ KitConfig Shown(std::string_view bytes) {
     return config;
 }
 
-KitDone FixOneKit(const WalkedFolder& folder, const KitTemplate& kitTemplate, const FixChoice& choice) {
+// The kit's save is handed back in PENDING, lock and all, for its batch.
+KitDone FixOneKit(const WalkedFolder& folder, const KitTemplate& kitTemplate, const FixChoice& choice,
+                  std::optional<PendingSave>& pending) {
     // A first look without the lock: most kits need nothing.
     const KitFolderCheck first = CheckKitFiles(folder.path, folder.files);
     if (auto unfixable = Unfixable(folder.path, first.findings)) return KitDone::Fail(*unfixable);
@@ -133,10 +135,10 @@ KitDone FixOneKit(const WalkedFolder& folder, const KitTemplate& kitTemplate, co
 
     KitDone done{KitDone::State::Changed, DescribeRewrite(oldBytes, newBytes), {}, std::move(left)};
     if (choice.dryRun) return done;
-    const SaveOptions options{
-        .expected = &read->stamp, .held = &*lock, .checkedTemplate = &used, .links = LinkRule::Refuse};
-    auto saved = SaveKitConfigFromTemplate(folder.path, used.file, repair.values, options);
-    if (!saved) return KitDone::Fail(saved.error());
+    // The bytes checked above are the bytes written.
+    auto staged = StageReplace(folder.path / kConfigFileName, newBytes, LinkRule::Refuse);
+    if (!staged) return KitDone::Fail(staged.error());
+    pending.emplace(PendingSave{std::move(*lock), std::move(*staged), read->stamp});
     return done;
 }
 
@@ -159,9 +161,10 @@ ExitCode RunFix(const std::vector<std::string>& args, std::ostream& out, std::os
 
     const FixChoice choice{parsed->Has("--fill-missing"), parsed->Has("--dry-run")};
     const BatchWords words{"Fixing", choice.dryRun ? "would fix" : "fixed"};
-    const BatchTally tally = RunOverGdb(*root, words, options, out, err, [&](const WalkedFolder& folder) {
-        return FixOneKit(folder, *kitTemplate, choice);
-    });
+    const BatchTally tally =
+        RunOverGdb(*root, words, options, out, err, [&](const WalkedFolder& folder, std::optional<PendingSave>& save) {
+            return FixOneKit(folder, *kitTemplate, choice, save);
+        });
 
     out << (choice.dryRun ? "Would fix " : "Fixed ") << Count(tally.changed, "kit folder")
         << FailureSummary(tally, choice.dryRun ? "could not be read" : "could not be fixed")

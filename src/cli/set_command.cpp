@@ -92,9 +92,12 @@ struct KitSet {
 // One kit as the editor saves it: locked from loading to saving, so that a save
 // running beside this one (the editor, another run of this tool) cannot slip in
 // between and have its change dropped; loaded as right after start-up; changed;
-// and written only if the file changes and is still what was loaded.
-KitSet SetOneKit(const fs::path& folder, const std::vector<Assignment>& assignments, const KitTemplate& kitTemplate,
-                 const fs::path& dataDir, bool dryRun, LinkRule links) {
+// and written only if the file changes and is still what was loaded. With
+// LISTED (the folder's normal files as the walk found them) the folder is not
+// listed again; with PENDING the save is handed back for a batch, lock and all.
+KitSet SetOneKit(const fs::path& folder, const std::vector<std::string>* listed,
+                 const std::vector<Assignment>& assignments, const KitTemplate& kitTemplate, const fs::path& dataDir,
+                 bool dryRun, LinkRule links, std::optional<PendingSave>* pending = nullptr) {
     std::optional<KitFolderLock> lock;
     if (!dryRun) {
         auto locked = LockKitFolder(folder);
@@ -103,22 +106,42 @@ KitSet SetOneKit(const fs::path& folder, const std::vector<Assignment>& assignme
     }
     KitConfig config = KitConfig::Initial();
     std::string kitText;
-    const LoadResult loaded = LoadKitFolder(folder, dataDir, kitText, config);
+    std::optional<std::string> oldBytes;
+    LoadResult loaded;
+    if (listed) {
+        loaded = LoadKitFolder(folder, *listed, dataDir, kitText, config, &oldBytes);
+        // A config.txt made after the walk listed the folder is loaded as the
+        // editor would load it now, from a fresh listing.
+        if (loaded.configStamp.exists && !oldBytes && loaded.problems.empty()) listed = nullptr;
+    }
+    if (!listed) {
+        config = KitConfig::Initial();
+        kitText.clear();
+        oldBytes.reset();
+        loaded = LoadKitFolder(folder, dataDir, kitText, config);
+    }
     if (!loaded.problems.empty()) return {KitDone::Fail(loaded.problems.front())};
     if (loaded.outcome == LoadOutcome::NotAKit) return {KitDone::Skip(), true};
 
     for (const auto& assignment : assignments) config[assignment.row] = assignment.value;
     KitConfig filled = config;
     const std::string newBytes = FillKitTemplate(kitTemplate.saveText, filled) + std::string(kCrLf);
-    std::optional<std::string> oldBytes;
     if (loaded.configStamp.exists) {
-        auto read = ReadFileBytes(folder / kConfigFileName);
-        if (!read) return {KitDone::Fail(read.error())};
-        oldBytes = std::move(*read);
+        if (!oldBytes) {
+            auto read = ReadFileBytes(folder / kConfigFileName);
+            if (!read) return {KitDone::Fail(read.error())};
+            oldBytes = std::move(*read);
+        }
         if (*oldBytes == newBytes) return {KitDone{KitDone::State::Unchanged, {}, {}, {}}};
     }
     KitDone done{KitDone::State::Changed, DescribeRewrite(oldBytes, newBytes), {}, {}};
     if (dryRun) return {done};
+    if (pending) {
+        auto staged = StageReplace(folder / kConfigFileName, newBytes, links);
+        if (!staged) return {KitDone::Fail(staged.error())};
+        pending->emplace(PendingSave{std::move(*lock), std::move(*staged), loaded.configStamp});
+        return {done};
+    }
     const SaveOptions options{
         .expected = &loaded.configStamp, .held = &*lock, .checkedTemplate = &kitTemplate, .links = links};
     auto saved = SaveKitConfig(folder, dataDir, config, options);
@@ -136,7 +159,7 @@ ExitCode SetOneFolder(const fs::path& folder, const std::string& argument, const
         return kFailed;
     }
     const KitSet set = IsKitFolder(*names, KitNameRule::Contained)
-                           ? SetOneKit(folder, assignments, kitTemplate, dataDir, dryRun, LinkRule::Follow)
+                           ? SetOneKit(folder, nullptr, assignments, kitTemplate, dataDir, dryRun, LinkRule::Follow)
                            : KitSet{KitDone::Skip(), true};
     const std::string file = Printable(PathToUtf8(folder / kConfigFileName));
     if (set.notAKit) {
@@ -161,9 +184,12 @@ ExitCode SetUnder(const fs::path& root, const std::vector<Assignment>& assignmen
                   const fs::path& dataDir, bool dryRun, const CommandOptions& options, std::ostream& out,
                   std::ostream& err) {
     const BatchWords words{"Saving", dryRun ? "would save" : "saved"};
-    const BatchTally tally = RunOverGdb(root, words, options, out, err, [&](const WalkedFolder& folder) {
-        return SetOneKit(folder.path, assignments, kitTemplate, dataDir, dryRun, LinkRule::Refuse).done;
-    });
+    const BatchTally tally =
+        RunOverGdb(root, words, options, out, err, [&](const WalkedFolder& folder, std::optional<PendingSave>& save) {
+            return SetOneKit(folder.path, &folder.files, assignments, kitTemplate, dataDir, dryRun, LinkRule::Refuse,
+                             &save)
+                .done;
+        });
     out << (dryRun ? "Would save " : "Saved ") << Count(tally.changed, "kit folder") << ", " << tally.unchanged
         << " unchanged" << FailureSummary(tally, dryRun ? "could not be read" : "could not be saved")
         << ClosingScope(tally, dryRun);

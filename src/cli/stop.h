@@ -1,7 +1,8 @@
 #pragma once
 // INT and TERM during a run that writes many kits: the run ends between two
-// kits, so that the save under way is finished (its temporary file renamed into
-// place) and no temporary file is left behind, and the run says what it did.
+// kits, so that the saves under way are finished (the batch's temporary files
+// renamed into place) and no temporary file is left behind, and the run says
+// what it did.
 
 namespace vardolin::cli {
 

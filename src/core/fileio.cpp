@@ -7,6 +7,7 @@
 #include <optional>
 #include <random>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -96,11 +97,23 @@ std::optional<Error> CheckReplaceable(const fs::path& file) {
 
 std::string TemporaryName() {
     // Dot-prefixed so it stays out of folder listings; none of the kit file names in it.
+    // Seeded once per thread (and again in a forked child, which would otherwise
+    // repeat its parent's names): asking the system for randomness on every save
+    // costs more than the rest of naming it, and O_EXCL catches a clash anyway.
     static std::atomic<unsigned> counter{0};
-    std::random_device device;
-    std::mt19937_64 rng(device() ^ static_cast<std::uint64_t>(
-                                       std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                        counter.fetch_add(1));
+    thread_local std::mt19937_64 rng;
+    thread_local long seededFor = -1;
+#ifdef _WIN32
+    const long process = static_cast<long>(GetCurrentProcessId());
+#else
+    const long process = static_cast<long>(::getpid());
+#endif
+    if (seededFor != process) {
+        std::random_device device;
+        rng.seed(device() ^ static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                 counter.fetch_add(1));
+        seededFor = process;
+    }
     static constexpr char kHex[] = "0123456789abcdef";
     std::string name(kSaveTemporaryPrefix);
     for (int i = 0; i < 12; ++i) name += kHex[rng() % 16];
@@ -291,6 +304,9 @@ Result<FileContent> ReadFileStamped(const fs::path& file, const ReadLimits& limi
             bytes.swap(larger);
         }
         bytes.append(chunk, *got);
+        // A short read of a file on disk is its end: once it has given all it said
+        // it held, asking again only to hear "nothing more" costs a system call.
+        if (*got < sizeof chunk && before->size > 0 && bytes.size() >= before->size) break;
         if (std::chrono::steady_clock::now() > deadline)
             return FileError(file,
                              "reading the file took longer than " +
@@ -298,9 +314,9 @@ Result<FileContent> ReadFileStamped(const fs::path& file, const ReadLimits& limi
                                  " seconds, so it was not read",
                              ErrorCode::TooSlow);
     }
-    auto after = in.Facts(file);
-    if (!after) return after.error();
-    content.stamp = FileStamp{true, bytes.size(), after->modifiedNs, HashBytes(bytes)};
+    // The time is the one seen on opening: a change while reading shows in the
+    // content's hash all the same, so asking the system again adds nothing.
+    content.stamp = FileStamp{true, bytes.size(), before->modifiedNs, HashBytes(bytes)};
     return content;
 }
 
@@ -461,6 +477,7 @@ Result<std::vector<std::string>> AttributeNames(const fs::path& file, int fd) {
             if (errno == ENOTSUP || errno == ENOSYS) return std::vector<std::string>{};
             return FileError(file, "cannot read its extended attributes: " + DescribeError(errno));
         }
+        if (size == 0) return std::vector<std::string>{};
         std::string list(static_cast<std::size_t>(size), '\0');
         const ssize_t got = fd >= 0 ? ::flistxattr(fd, list.data(), list.size())
                                     : ::listxattr(file.c_str(), list.data(), list.size());
@@ -539,8 +556,10 @@ std::optional<Error> KeepOwnerAndAttributes(const fs::path& file, const fs::path
     return std::nullopt;
 }
 
-Status WriteAndReplace(const fs::path& file, const fs::path& target, const fs::path& temp, std::string_view bytes,
-                       const struct stat* old) {
+// Writes the temporary file TEMP with BYTES and what the old file had; flushed
+// to disk only when FLUSH. On failure TEMP is removed.
+Status WriteTemporary(const fs::path& file, const fs::path& target, const fs::path& temp, std::string_view bytes,
+                      const struct stat* old, bool flush, std::uint64_t* device = nullptr) {
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return FileError(target.parent_path(), "cannot create a file in this folder: " + DescribeError(errno));
     std::optional<Error> problem;
@@ -559,20 +578,42 @@ Status WriteAndReplace(const fs::path& file, const fs::path& target, const fs::p
         }
         done += static_cast<std::size_t>(n);
     }
-    if (!problem && ::fsync(fd) != 0) problem = FileError(target, "cannot flush to disk: " + DescribeError(errno));
+    if (!problem && flush && ::fsync(fd) != 0)
+        problem = FileError(target, "cannot flush to disk: " + DescribeError(errno));
+    if (!problem && device) {
+        struct stat mine {};
+        if (::fstat(fd, &mine) == 0) *device = static_cast<std::uint64_t>(mine.st_dev);
+    }
     if (::close(fd) != 0 && !problem) problem = FileError(target, "cannot write: " + DescribeError(errno));
-    if (!problem && ::rename(temp.c_str(), target.c_str()) != 0)
-        problem = FileError(target, "cannot replace the file: " + DescribeError(errno));
     if (problem) {
         ::unlink(temp.c_str());
         return *problem;
     }
-    // Make the rename itself durable.
-    int dirFd = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(), O_RDONLY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
+    return Ok();
+}
+
+fs::path FolderOf(const fs::path& file) { return file.parent_path().empty() ? fs::path(".") : file.parent_path(); }
+
+Status SyncFolder(const fs::path& folder) {
+    int dirFd = ::open(folder.c_str(), O_RDONLY | O_CLOEXEC);
+    if (dirFd < 0) return FileError(folder, "cannot flush the folder to disk: " + DescribeError(errno));
+    const int result = ::fsync(dirFd);
+    const int error = errno;
+    ::close(dirFd);
+    if (result != 0) return FileError(folder, "cannot flush the folder to disk: " + DescribeError(error));
+    return Ok();
+}
+
+Status WriteAndReplace(const fs::path& file, const fs::path& target, const fs::path& temp, std::string_view bytes,
+                       const struct stat* old) {
+    if (Status written = WriteTemporary(file, target, temp, bytes, old, true); !written) return written;
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        return FileError(target, "cannot replace the file: " + DescribeError(error));
     }
+    // Make the rename itself durable.
+    (void)SyncFolder(FolderOf(target));
     return Ok();
 }
 
@@ -600,37 +641,201 @@ void RemoveStaleTemporaryFiles(const fs::path& folder) {
 
 }  // namespace
 
-Result<FileStamp> ReplaceFileAtomically(const fs::path& file, std::string_view bytes, LinkRule links) {
+namespace {
+
+// Where a replace writes, once the file has passed the checks that refuse it.
+struct ReplacePlan {
+    fs::path target;  // FILE, or what its link leads to
+    fs::path folder;  // the target's folder
+    fs::path temp;    // the temporary file beside it
+    bool exists = false;
+#ifndef _WIN32
+    struct stat old {};
+#endif
+};
+
+Result<ReplacePlan> PlanReplace(const fs::path& file, LinkRule links) {
+#ifndef _WIN32
+    // The usual case, a file that is no link, settled by one look at it: its folder
+    // exists since the file is in it, and what it is now is what it was before.
+    struct stat link {};
+    if (::lstat(file.c_str(), &link) == 0 && !S_ISLNK(link.st_mode)) {
+        if (S_ISDIR(link.st_mode)) return NotARegularFile(file, true);
+        if (!S_ISREG(link.st_mode))
+            return FileError(file, "this is not a regular file, so it was not replaced", ErrorCode::NotRegularFile);
+        ReplacePlan plan;
+        plan.target = file;
+        plan.folder = FolderOf(file);
+        plan.temp = file.parent_path() / TemporaryName();
+        plan.exists = true;
+        plan.old = link;
+        if (auto refused = RefuseUnwritable(file, plan.target, &plan.old)) return *refused;
+        return plan;
+    }
+#endif
     std::error_code ec;
     if (links == LinkRule::Refuse && fs::is_symlink(fs::symlink_status(file, ec)))
         return FileError(file, "the file is a link, which is not written through here, so it was left as it is",
                          ErrorCode::NotRegularFile);
     if (auto problem = CheckReplaceable(file)) return *problem;
-    fs::path target = file;
+    ReplacePlan plan;
+    plan.target = file;
     if (fs::is_symlink(fs::symlink_status(file, ec))) {
         // Write through the link, as the user pointed it at the real file on purpose.
-        target = fs::canonical(file, ec);
+        plan.target = fs::canonical(file, ec);
         if (ec) return FileError(file, "the link cannot be followed: " + ec.message());
     }
-    fs::path folder = target.parent_path();
-    if (!fs::is_directory(folder.empty() ? fs::path(".") : folder, ec))
+    const fs::path folder = plan.target.parent_path();
+    plan.folder = folder.empty() ? fs::path(".") : folder;
+    if (!fs::is_directory(plan.folder, ec))
         return FileError(folder.empty() ? file : folder,
                          fs::exists(folder, ec) ? "this is not a folder" : "the folder does not exist any more",
                          ErrorCode::NotFound);
-    const fs::path temp = folder / TemporaryName();
+    plan.temp = folder / TemporaryName();
 #ifdef _WIN32
-    const bool exists = fs::exists(target, ec);
-    if (auto refused = RefuseUnwritable(file, target, exists)) return *refused;
-    Status written = WriteAndReplace(target, temp, bytes, exists);
+    plan.exists = fs::exists(plan.target, ec);
+    if (auto refused = RefuseUnwritable(file, plan.target, plan.exists)) return *refused;
 #else
-    struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (auto refused = RefuseUnwritable(file, target, exists ? &old : nullptr)) return *refused;
-    Status written = WriteAndReplace(file, target, temp, bytes, exists ? &old : nullptr);
+    plan.exists = ::stat(plan.target.c_str(), &plan.old) == 0;
+    if (auto refused = RefuseUnwritable(file, plan.target, plan.exists ? &plan.old : nullptr)) return *refused;
+#endif
+    return plan;
+}
+
+}  // namespace
+
+Result<FileStamp> ReplaceFileAtomically(const fs::path& file, std::string_view bytes, LinkRule links) {
+    auto plan = PlanReplace(file, links);
+    if (!plan) return plan.error();
+#ifdef _WIN32
+    Status written = WriteAndReplace(plan->target, plan->temp, bytes, plan->exists);
+#else
+    Status written = WriteAndReplace(file, plan->target, plan->temp, bytes, plan->exists ? &plan->old : nullptr);
 #endif
     if (!written) return written.error();
-    RemoveStaleTemporaryFiles(folder.empty() ? fs::path(".") : folder);
-    return StampWritten(target, bytes);
+    RemoveStaleTemporaryFiles(plan->folder);
+    return StampWritten(plan->target, bytes);
+}
+
+void RemoveStaleSaveTemporaries(const fs::path& folder) { RemoveStaleTemporaryFiles(folder); }
+
+StagedReplace::StagedReplace(StagedReplace&& other) noexcept
+    : file_(std::move(other.file_)),
+      target_(std::move(other.target_)),
+      temp_(std::exchange(other.temp_, {})),
+      bytes_(std::move(other.bytes_)),
+      links_(other.links_),
+      device_(other.device_),
+      committed_(other.committed_) {}
+
+StagedReplace& StagedReplace::operator=(StagedReplace&& other) noexcept {
+    if (this != &other) {
+        Discard();
+        file_ = std::move(other.file_);
+        target_ = std::move(other.target_);
+        temp_ = std::exchange(other.temp_, {});
+        bytes_ = std::move(other.bytes_);
+        links_ = other.links_;
+        device_ = other.device_;
+        committed_ = other.committed_;
+    }
+    return *this;
+}
+
+StagedReplace::~StagedReplace() { Discard(); }
+
+void StagedReplace::Discard() {
+    if (temp_.empty()) return;
+    std::error_code ec;
+    fs::remove(temp_, ec);
+    temp_.clear();
+}
+
+Result<StagedReplace> StageReplace(const fs::path& file, std::string_view bytes, LinkRule links) {
+    StagedReplace staged;
+    staged.file_ = file;
+    staged.links_ = links;
+#ifdef _WIN32
+    // ReplaceFileW both keeps the access rights and flushes; it runs at CommitStaged.
+    staged.target_ = file;
+    staged.bytes_ = std::string(bytes);
+#else
+    auto plan = PlanReplace(file, links);
+    if (!plan) return plan.error();
+    Status written = WriteTemporary(file, plan->target, plan->temp, bytes, plan->exists ? &plan->old : nullptr,
+                                    false, &staged.device_);
+    if (!written) return written.error();
+    staged.target_ = plan->target;
+    staged.temp_ = plan->temp;
+#endif
+    return staged;
+}
+
+Status CommitStaged(StagedReplace& staged) {
+    if (staged.committed_) return Ok();
+#ifdef _WIN32
+    auto replaced = ReplaceFileAtomically(staged.file_, staged.bytes_, staged.links_);
+    if (!replaced) return replaced.error();
+#else
+    if (staged.temp_.empty()) return FileError(staged.file_, "the new file was not written, so it was not replaced");
+    if (::rename(staged.temp_.c_str(), staged.target_.c_str()) != 0) {
+        const int error = errno;
+        staged.Discard();
+        return FileError(staged.target_, "cannot replace the file: " + DescribeError(error));
+    }
+    staged.temp_.clear();
+#endif
+    staged.committed_ = true;
+    return Ok();
+}
+
+Status FlushStagedSaves(const std::vector<const StagedReplace*>& saves) {
+#ifdef _WIN32
+    (void)saves;  // each file was flushed by its own ReplaceFileW
+    return Ok();
+#else
+    std::vector<std::uint64_t> flushed;
+#ifdef __linux__
+    // One syncfs per file system flushes every file and folder of the batch at once.
+    bool syncfsWorks = true;
+    for (const StagedReplace* save : saves) {
+        if (!save->committed_ && save->temp_.empty()) continue;  // nothing of it left to flush
+        if (std::find(flushed.begin(), flushed.end(), save->device_) != flushed.end()) continue;
+        const fs::path folder = FolderOf(save->committed_ ? save->target_ : save->temp_);
+        int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd < 0) return FileError(folder, "cannot flush the saves to disk: " + DescribeError(errno));
+        const int result = ::syncfs(dirFd);
+        const int error = errno;
+        ::close(dirFd);
+        if (result != 0 && error == ENOSYS) {
+            syncfsWorks = false;
+            break;
+        }
+        if (result != 0) return FileError(folder, "cannot flush the saves to disk: " + DescribeError(error));
+        flushed.push_back(save->device_);
+    }
+    if (syncfsWorks) return Ok();
+#endif
+    // Without syncfs: each temporary file before the renames, each folder after them.
+    std::vector<fs::path> folders;
+    for (const StagedReplace* save : saves) {
+        if (save->committed_) {
+            fs::path folder = FolderOf(save->target_);
+            if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
+            if (Status synced = SyncFolder(folder); !synced) return synced;
+            folders.push_back(std::move(folder));
+            continue;
+        }
+        if (save->temp_.empty()) continue;
+        int fd = ::open(save->temp_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return FileError(save->target_, "cannot flush to disk: " + DescribeError(errno));
+        const int result = ::fsync(fd);
+        const int error = errno;
+        ::close(fd);
+        if (result != 0) return FileError(save->target_, "cannot flush to disk: " + DescribeError(error));
+    }
+    return Ok();
+#endif
 }
 
 }  // namespace vardolin

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/result.h"
 
@@ -73,6 +74,61 @@ Result<FileStamp> StampFile(const std::filesystem::path& file);
 enum class LinkRule { Follow, Refuse };
 Result<FileStamp> ReplaceFileAtomically(const std::filesystem::path& file, std::string_view bytes,
                                         LinkRule links = LinkRule::Follow);
+
+// ReplaceFileAtomically in steps, so that a batch of files shares its flushes
+// to disk instead of paying two per file:
+//   StageReplace each file (its new bytes in a temporary file beside it, with the
+//   old file's owner, permissions and attributes; nothing flushed yet);
+//   FlushStagedSaves for them all (the temporary files reach the disk);
+//   CommitStaged each (renamed over its file, which is old or new at every instant);
+//   FlushStagedSaves again (the renames reach the disk).
+// A staged save that is not committed removes its temporary file when it is
+// destroyed, so a batch cut short leaves the old files and nothing beside them.
+// The checks and refusals are those of ReplaceFileAtomically. On Windows the
+// temporary file is written, flushed and swapped in at CommitStaged, file by
+// file, by ReplaceFileW, which keeps the file's access rights.
+class StagedReplace {
+public:
+    StagedReplace(StagedReplace&& other) noexcept;
+    StagedReplace& operator=(StagedReplace&& other) noexcept;
+    StagedReplace(const StagedReplace&) = delete;
+    StagedReplace& operator=(const StagedReplace&) = delete;
+    ~StagedReplace();
+
+    const std::filesystem::path& file() const { return file_; }
+    bool committed() const { return committed_; }
+
+private:
+    friend Result<StagedReplace> StageReplace(const std::filesystem::path& file, std::string_view bytes,
+                                              LinkRule links);
+    friend Status CommitStaged(StagedReplace& staged);
+    friend Status FlushStagedSaves(const std::vector<const StagedReplace*>& saves);
+    StagedReplace() = default;
+    void Discard();
+
+    std::filesystem::path file_;    // as the caller named it
+    std::filesystem::path target_;  // the file replaced: FILE, or what its link leads to
+    std::filesystem::path temp_;    // the temporary file; empty once renamed or removed
+    std::string bytes_;             // Windows: written at CommitStaged
+    LinkRule links_ = LinkRule::Follow;
+    std::uint64_t device_ = 0;      // the file system the temporary file is on
+    bool committed_ = false;
+};
+
+Result<StagedReplace> StageReplace(const std::filesystem::path& file, std::string_view bytes,
+                                   LinkRule links = LinkRule::Follow);
+// Makes the staged saves durable: the temporary files of those not yet committed,
+// the renames of those committed. One syncfs per file system where there is one,
+// an fsync per file (or per folder, after the renames) elsewhere. An error here
+// means some of them may not be on disk; the files are still each old or new.
+Status FlushStagedSaves(const std::vector<const StagedReplace*>& saves);
+// Renames the staged file over its file. On failure the old file stays and the
+// temporary file is removed.
+Status CommitStaged(StagedReplace& staged);
+
+// Removes temporary files of saves cut short (a crash, a kill) from FOLDER: those
+// older than an hour, which cannot belong to a save still under way.
+void RemoveStaleSaveTemporaries(const std::filesystem::path& folder);
 
 // The temporary files ReplaceFileAtomically writes beside the file it replaces
 // are named kSaveTemporaryPrefix, twelve hexadecimal digits, kSaveTemporarySuffix.

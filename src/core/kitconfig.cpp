@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <string>
 #include <optional>
 
 #include "core/fileio.h"
@@ -110,10 +112,11 @@ std::string_view Slice(std::string_view text, std::size_t start, std::size_t len
 
 }  // namespace
 
-bool ApplyKitKey(std::string_view kitText, std::size_t row, KitConfig& config) {
+namespace {
+
+// The reading rule for ROW once its key is known to start at P in the kit text.
+void ApplyKeyAt(std::string_view kitText, std::size_t row, std::size_t p, KitConfig& config) {
     const KeySpec& keyInfo = kKeyTable[row];
-    std::size_t p = kitText.find(keyInfo.key);
-    if (p == std::string_view::npos) return false;
     // The three characters after the key are taken to be " = " whatever they are.
     const std::size_t start = p + keyInfo.key.size() + 3;
     if (keyInfo.kind == KeyKind::Colour) {
@@ -122,19 +125,89 @@ bool ApplyKitKey(std::string_view kitText, std::size_t row, KitConfig& config) {
         std::string_view value = Slice(kitText, start, 6);
         std::size_t lineEnd = value.find_first_of("\r\n");
         if (lineEnd != std::string_view::npos) value = value.substr(0, lineEnd);
-        config[row] = std::string(value);
-        return true;
+        config[row].assign(value);
+        return;
     }
     // The longest prefix of the value text that is a list entry wins; a
     // prefix that is no entry changes nothing.
-    std::string value = config[row];
+    std::string_view chosen;
+    bool any = false;
     for (int length = 1; length <= keyInfo.candidates; ++length) {
         std::string_view candidate = Slice(kitText, start, static_cast<std::size_t>(length));
-        if (length > 1 && value == candidate) continue;
-        if (IsListEntry(keyInfo, candidate)) value = std::string(candidate);
+        if (length > 1 && (any ? chosen : std::string_view(config[row])) == candidate) continue;
+        if (IsListEntry(keyInfo, candidate)) {
+            chosen = candidate;
+            any = true;
+        }
     }
-    config[row] = std::move(value);
+    if (any) config[row].assign(chosen);
+}
+
+// For each first byte, the rows whose key starts with it, ended by kKeyCount.
+struct KeyStarts {
+    std::array<std::array<std::uint8_t, kKeyCount + 1>, 256> rows{};
+};
+
+constexpr KeyStarts MakeKeyStarts() {
+    KeyStarts starts;
+    for (auto& list : starts.rows) list.fill(static_cast<std::uint8_t>(kKeyCount));
+    std::array<std::size_t, 256> used{};
+    for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
+        const auto first = static_cast<unsigned char>(kKeyTable[row].key.front());
+        starts.rows[first][used[first]++] = static_cast<std::uint8_t>(row);
+    }
+    return starts;
+}
+
+constexpr KeyStarts kKeyStarts = MakeKeyStarts();
+
+// Where each wanted key first occurs in TEXT (npos where it does not), found in
+// one pass instead of one search from the start per key. A key that is part of
+// another (tight in tightness) is found there too, as the search finds it.
+std::array<std::size_t, kKeyCount> FirstOccurrences(std::string_view text,
+                                                    const std::array<bool, kKeyCount>& wanted) {
+    std::array<std::size_t, kKeyCount> at;
+    at.fill(std::string_view::npos);
+    std::size_t left = 0;
+    for (bool want : wanted) left += want ? 1 : 0;
+    const char* data = text.data();
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n && left > 0; ++i) {
+        const auto& rows = kKeyStarts.rows[static_cast<unsigned char>(data[i])];
+        for (std::size_t k = 0; rows[k] != kKeyCount; ++k) {
+            const std::size_t row = rows[k];
+            if (!wanted[row] || at[row] != std::string_view::npos) continue;
+            const std::string_view key = kKeyTable[row].key;
+            if (n - i >= key.size() && std::char_traits<char>::compare(data + i, key.data(), key.size()) == 0) {
+                at[row] = i;
+                --left;
+            }
+        }
+    }
+    return at;
+}
+
+constexpr std::array<bool, kKeyCount> ReadRows() {
+    std::array<bool, kKeyCount> rows{};
+    for (std::size_t row : kReadOrder) rows[row] = true;
+    return rows;
+}
+
+}  // namespace
+
+bool ApplyKitKey(std::string_view kitText, std::size_t row, KitConfig& config) {
+    const std::size_t p = kitText.find(kKeyTable[row].key);
+    if (p == std::string_view::npos) return false;
+    ApplyKeyAt(kitText, row, p, config);
     return true;
+}
+
+std::size_t ApplyKitTextKeyByKey(std::string_view kitText, KitConfig& config) {
+    std::size_t found = 0;
+    for (std::size_t row : kReadOrder) {
+        if (ApplyKitKey(kitText, row, config)) ++found;
+    }
+    return found;
 }
 
 bool KeyOccurs(std::string_view kitText, std::size_t row) {
@@ -159,9 +232,13 @@ std::string NoSettingsCause(std::string_view text) {
 }
 
 std::size_t ApplyKitText(std::string_view kitText, KitConfig& config) {
+    static constexpr std::array<bool, kKeyCount> kRead = ReadRows();
+    const auto at = FirstOccurrences(kitText, kRead);
     std::size_t found = 0;
     for (std::size_t row : kReadOrder) {
-        if (ApplyKitKey(kitText, row, config)) ++found;
+        if (at[row] == std::string_view::npos) continue;
+        ApplyKeyAt(kitText, row, at[row], config);
+        ++found;
     }
     return found;
 }
@@ -181,37 +258,48 @@ std::string FillKitTemplate(std::string_view saveText, KitConfig& config) {
     }
     // Tokens are replaced in the template's own text only, never inside a value
     // already put in: a typed colour text that happens to spell a later key must
-    // be written as typed, not expanded again.
+    // be written as typed, not expanded again. The pieces are views of the
+    // template or the row whose line goes there, so nothing is copied until the end.
     struct Piece {
-        std::string text;
-        bool fromTemplate;
+        std::string_view text;  // template text, when row == kKeyCount
+        std::size_t row;
     };
-    std::vector<Piece> pieces{{std::string(saveText), true}};
+    std::vector<Piece> pieces{{saveText, kKeyCount}};
+    std::vector<Piece> next;
     for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
-        const KeySpec& keyInfo = kKeyTable[row];
-        const std::string line = std::string(keyInfo.key) + " = " + config[row];
-        std::vector<Piece> next;
-        next.reserve(pieces.size());
-        for (auto& piece : pieces) {
-            if (!piece.fromTemplate || piece.text.find(keyInfo.token) == std::string::npos) {
-                next.push_back(std::move(piece));
+        const std::string_view token = kKeyTable[row].token;
+        next.clear();
+        bool any = false;
+        for (const Piece& piece : pieces) {
+            std::size_t at = piece.row == kKeyCount ? piece.text.find(token) : std::string_view::npos;
+            if (at == std::string_view::npos) {
+                next.push_back(piece);
                 continue;
             }
+            any = true;
             std::size_t from = 0;
-            for (std::size_t at; (at = piece.text.find(keyInfo.token, from)) != std::string::npos;
-                 from = at + keyInfo.token.size()) {
-                if (at > from) next.push_back({piece.text.substr(from, at - from), true});
-                next.push_back({line, false});
+            for (; at != std::string_view::npos; from = at + token.size(), at = piece.text.find(token, from)) {
+                if (at > from) next.push_back({piece.text.substr(from, at - from), kKeyCount});
+                next.push_back({{}, row});
             }
-            if (from < piece.text.size()) next.push_back({piece.text.substr(from), true});
+            if (from < piece.text.size()) next.push_back({piece.text.substr(from), kKeyCount});
         }
-        pieces = std::move(next);
+        if (any) pieces.swap(next);
     }
-    std::string result;
     std::size_t total = 0;
-    for (const auto& piece : pieces) total += piece.text.size();
+    for (const Piece& piece : pieces)
+        total += piece.row == kKeyCount ? piece.text.size() : kKeyTable[piece.row].key.size() + 3 + config[piece.row].size();
+    std::string result;
     result.reserve(total);
-    for (const auto& piece : pieces) result += piece.text;
+    for (const Piece& piece : pieces) {
+        if (piece.row == kKeyCount) {
+            result += piece.text;
+        } else {
+            result += kKeyTable[piece.row].key;
+            result += " = ";
+            result += config[piece.row];
+        }
+    }
     return result;
 }
 

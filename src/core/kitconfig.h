@@ -73,8 +73,13 @@ std::string NoSettingsCause(std::string_view text);
 
 // Applies the kit text: every read key found in it updates config;
 // anything not found or not readable leaves the value as it was. Returns how
-// many of the read keys the text holds at all.
+// many of the read keys the text holds at all. The text is passed over once for
+// all the keys; it gives exactly what ApplyKitTextKeyByKey gives.
 std::size_t ApplyKitText(std::string_view kitText, KitConfig& config);
+// The same, spelled out as the rule says it: ApplyKitKey for each read key in
+// turn, each searching from the start of the text. Slower; kept as the reference
+// that the one-pass reader is checked against.
+std::size_t ApplyKitTextKeyByKey(std::string_view kitText, KitConfig& config);
 
 // The save text of a template: CR LF before each template item.
 std::string BuildSaveText(const std::vector<std::string>& templateItems);

@@ -61,11 +61,12 @@ Result<std::vector<std::string>> ListNormalFiles(const fs::path& folder) {
     return names;
 }
 
-LoadResult LoadKitFolder(const fs::path& folder, const fs::path& tempDir, std::string& kitText,
-                         KitConfig& config) {
+namespace {
+
+LoadResult LoadListed(const fs::path& folder, const Result<std::vector<std::string>>& names, const fs::path& tempDir,
+                      std::string& kitText, KitConfig& config, std::optional<std::string>* configBytes) {
     LoadResult result;
 
-    auto names = ListNormalFiles(folder);
     if (names) {
         for (const auto& name : *names) result.listing += name;
     } else {
@@ -74,13 +75,16 @@ LoadResult LoadKitFolder(const fs::path& folder, const fs::path& tempDir, std::s
     }
 
     if (Contains(result.listing, kConfigFileName)) {
-        auto read = ReadKitText(folder);
+        auto read = ReadFileStamped(folder / kConfigFileName);
         if (read) {
             result.configStamp = read->stamp;
-            if (read->items > 0) {
-                kitText = std::move(read->text);
+            std::size_t items = 0;
+            std::string text = BuildKitText(read->bytes, &items);
+            if (items > 0) {
+                kitText = std::move(text);
                 result.kitTextReplaced = true;
             }
+            if (configBytes) *configBytes = std::move(read->bytes);
         } else if (read.error().code != ErrorCode::NotFound) {
             // The previous kit text stays, as it does for a file without items.
             result.problems.push_back(read.error());
@@ -135,6 +139,30 @@ LoadResult LoadKitFolder(const fs::path& folder, const fs::path& tempDir, std::s
     return result;
 }
 
+}  // namespace
+
+LoadResult LoadKitFolder(const fs::path& folder, const fs::path& tempDir, std::string& kitText, KitConfig& config) {
+    return LoadListed(folder, ListNormalFiles(folder), tempDir, kitText, config, nullptr);
+}
+
+LoadResult LoadKitFolder(const fs::path& folder, const std::vector<std::string>& names, const fs::path& tempDir,
+                         std::string& kitText, KitConfig& config, std::optional<std::string>* configBytes) {
+    return LoadListed(folder, names, tempDir, kitText, config, configBytes);
+}
+
+std::optional<Error> ChangedSinceLoaded(const fs::path& configFile, const FileStamp& expected) {
+    auto now = StampFile(configFile);
+    if (!now)
+        return Error{now.error().file,
+                     now.error().cause + "; it cannot be compared with what was loaded, so it was not replaced",
+                     now.error().code};
+    if (*now == expected) return std::nullopt;
+    const char* cause = !now->exists        ? "the file was removed since the kit was loaded, so it was not written again"
+                        : !expected.exists ? "the file was made since the kit was loaded, so it was not replaced"
+                                           : "the file was changed on disk since it was loaded, so it was not replaced";
+    return Error{PathToUtf8(configFile), cause, ErrorCode::ChangedOnDisk};
+}
+
 Result<FileStamp> SaveKitConfig(const fs::path& folder, const fs::path& tempDir, KitConfig& config,
                                 const SaveOptions& options) {
     return SaveKitConfigFromTemplate(folder, tempDir / kConfigFileName, config, options);
@@ -166,20 +194,8 @@ Result<FileStamp> SaveKitConfigFromTemplate(const fs::path& folder, const fs::pa
         lockedHere.emplace(std::move(*locked));
     }
 
-    const fs::path configFile = folder / kConfigFileName;
     if (options.expected) {
-        auto now = StampFile(configFile);
-        if (!now)
-            return Error{now.error().file,
-                         now.error().cause + "; it cannot be compared with what was loaded, so it was not replaced",
-                         now.error().code};
-        if (*now != *options.expected) {
-            const char* cause = !now->exists ? "the file was removed since the kit was loaded, so it was not written again"
-                                : !options.expected->exists
-                                    ? "the file was made since the kit was loaded, so it was not replaced"
-                                    : "the file was changed on disk since it was loaded, so it was not replaced";
-            return Error{PathToUtf8(configFile), cause, ErrorCode::ChangedOnDisk};
-        }
+        if (auto changed = ChangedSinceLoaded(folder / kConfigFileName, *options.expected)) return *changed;
     }
 
     // The editor shows the "0" defaults only once they are really on disk.

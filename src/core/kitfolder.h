@@ -70,6 +70,12 @@ Result<std::vector<std::string>> ListNormalFiles(const std::filesystem::path& fo
 // kit text (kept from earlier loads); config holds the editor's current values.
 LoadResult LoadKitFolder(const std::filesystem::path& folder, const std::filesystem::path& tempDir,
                          std::string& kitText, KitConfig& config);
+// The same with FOLDER's normal files as a walk has just listed them, so that the
+// folder is not listed again. configBytes, when given, receives config.txt's bytes
+// when it was read whole (the stamp is theirs).
+LoadResult LoadKitFolder(const std::filesystem::path& folder, const std::vector<std::string>& names,
+                         const std::filesystem::path& tempDir, std::string& kitText, KitConfig& config,
+                         std::optional<std::string>* configBytes);
 
 struct SaveOptions {
     // config.txt as it was loaded: if the file on disk is no longer that, nothing
@@ -83,6 +89,12 @@ struct SaveOptions {
     // set on one kit do, the commands that write every kit below a GDB do not.
     LinkRule links = LinkRule::Follow;
 };
+
+// Why CONFIGFILE may not be replaced by a save of what was loaded when it was
+// EXPECTED: it was changed, made or removed since, or cannot be looked at. The
+// error's code is ErrorCode::ChangedOnDisk for the first three. Nothing when it
+// is still what was loaded.
+std::optional<Error> ChangedSinceLoaded(const std::filesystem::path& configFile, const FileStamp& expected);
 
 // The "Save Changed" sequence: fills tempDir/config.txt with config (list keys
 // without a value become "0" in config, on success only) and replaces

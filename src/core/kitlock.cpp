@@ -170,19 +170,24 @@ Result<KitFolderLock> LockKitFolder(const fs::path& folder, std::chrono::millise
     const fs::path file = folder / kLockFileName;
     // Never through a link, and never blocking on a pipe put in its place.
     constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    int fd = ::open(file.c_str(), kFlags | O_CREAT | O_EXCL, 0644);
-    if (fd >= 0) {
-        // Every user who may save in this folder must be able to open it, whatever
-        // the umask; and one the administrator made belongs to the folder's owner,
-        // who can then remove it like any file of theirs.
-        ::fchmod(fd, 0644);
-        struct stat owner {};
-        if (::geteuid() == 0 && ::stat(folder.c_str(), &owner) == 0)
-            if (::fchown(fd, owner.st_uid, owner.st_gid) != 0) {
-                // Not worth failing a save for: the file works whoever owns it.
-            }
-    } else if (errno == EEXIST) {
-        fd = ::open(file.c_str(), kFlags);
+    // The lock file is there after the folder's first save: open it first, and make
+    // it only when it is missing.
+    int fd = ::open(file.c_str(), kFlags);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(file.c_str(), kFlags | O_CREAT | O_EXCL, 0644);
+        if (fd >= 0) {
+            // Every user who may save in this folder must be able to open it, whatever
+            // the umask; and one the administrator made belongs to the folder's owner,
+            // who can then remove it like any file of theirs.
+            ::fchmod(fd, 0644);
+            struct stat owner {};
+            if (::geteuid() == 0 && ::stat(folder.c_str(), &owner) == 0)
+                if (::fchown(fd, owner.st_uid, owner.st_gid) != 0) {
+                    // Not worth failing a save for: the file works whoever owns it.
+                }
+        } else if (errno == EEXIST) {
+            fd = ::open(file.c_str(), kFlags);  // made by another save meanwhile
+        }
     }
     if (fd < 0) {
         const int error = errno;

@@ -5,11 +5,14 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -295,6 +298,72 @@ TEST_F(SetUnder, ATermEndsTheRunBetweenKitsWithEverySaveOnRecord) {
     EXPECT_LT(saved.size(), 1000u) << "the run was not stopped";
     EXPECT_NE(listed.find("Saved " + std::to_string(saved.size()) + " kit folders"), std::string::npos) << listed;
     EXPECT_NE(test::ReadBytes(logs / "err").find("stopped by a signal"), std::string::npos);
+}
+
+// A disk that fills up in the middle of a batch: the kits whose new file could
+// not be written are reported and keep their old file, every other kit is saved
+// and listed, and no temporary file is left. Needs a small file system of its
+// own, so only where this test may mount one.
+TEST_F(SetUnder, AFullDiskMidBatchLeavesEveryKitOldOrNewAndIsReported) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    TempDir disk;
+    const std::string size = "size=" + std::to_string(1 << 20);
+    if (mount("tmpfs", disk.path().c_str(), "tmpfs", 0, size.c_str()) != 0)
+        GTEST_SKIP() << "cannot mount a small file system here";
+    struct Unmount {
+        const fs::path& at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{disk.path()};
+    const fs::path gdb = disk / "GDB";
+    constexpr int kKits = 40;
+    std::vector<std::string> before;
+    for (int n = 0; n < kKits; ++n) {
+        const fs::path kit = gdb / ("Kit " + std::to_string(10 + n));
+        fs::create_directories(kit);
+        before.push_back("# kit " + std::to_string(n) + "\r\ncollar = " + std::to_string(n) + "\r\n");
+        WriteBytes(kit / "config.txt", before.back());
+    }
+    // Fill the disk but for a few pages: fewer than the first batch needs.
+    {
+        std::FILE* filler = std::fopen((disk / "filler").c_str(), "wb");
+        ASSERT_NE(filler, nullptr);
+        const std::string page(4096, 'x');
+        while (std::fwrite(page.data(), 1, page.size(), filler) == page.size() && std::fflush(filler) == 0) {}
+        std::fclose(filler);
+        std::error_code ec;
+        fs::resize_file(disk / "filler", fs::file_size(disk / "filler") - 6 * 4096, ec);
+        ASSERT_FALSE(ec) << ec.message();
+    }
+
+    const auto run = RunTool({"set", "--under", gdb.string(), "collar=3"}, program.path());
+    EXPECT_EQ(run.code, 1) << run.out << run.err;
+    std::size_t saved = 0, kept = 0;
+    const auto listed = test::LinesStartingWith(run.out, "saved ");
+    for (int n = 0; n < kKits; ++n) {
+        const std::string name = "Kit " + std::to_string(10 + n);
+        SCOPED_TRACE(name);
+        const std::string now = test::ReadBytes(gdb / name / "config.txt");
+        const bool isListed = std::any_of(listed.begin(), listed.end(),
+                                          [&](const std::string& line) { return line.rfind("saved " + name + ":", 0) == 0; });
+        if (now == before[n]) {
+            ++kept;
+            EXPECT_FALSE(isListed);
+            EXPECT_NE(run.err.find(name), std::string::npos) << "a kit left old is not reported: " << run.err;
+        } else {
+            ++saved;
+            EXPECT_TRUE(isListed);
+            EXPECT_NE(now.find("\r\ncollar = 3\r\n"), std::string::npos);
+            EXPECT_EQ(now.find("# kit"), std::string::npos) << "not the whole new file";
+        }
+    }
+    EXPECT_GT(saved, 0u);
+    EXPECT_GT(kept, 0u) << "the disk never filled up";
+    EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("Saved " + std::to_string(saved) + " kit folders, 0 unchanged, " + std::to_string(kept) +
+                           " could not be saved"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(TemporariesBelow(gdb), std::vector<std::string>{});
 }
 
 // The root must be a GDB by its own name, however it is spelled, or --any-root is given.

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "core/kitconfig.h"
 
 using vardolin::ApplyKitText;
@@ -80,3 +84,80 @@ TEST(Reader, ReadOrderTakesFrontEnableBeforeBackEnable) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every read list key at its highest entry and every colour six characters, so
+// that a value the reader leaves alone is told apart from one it set.
+KitConfig FullConfig() {
+    KitConfig config = KitConfig::Initial();
+    for (std::size_t row = 0; row < vardolin::kKeyCount; ++row) {
+        const auto& keyInfo = vardolin::kKeyTable[row];
+        config[row] = keyInfo.kind == vardolin::KeyKind::List ? std::to_string(keyInfo.max) : "A1B2C3";
+    }
+    return config;
+}
+
+// The one pass over the text must give what searching for each key gives.
+void ExpectSameAsKeyByKey(std::string_view text) {
+    for (const KitConfig& start : {KitConfig::Initial(), FullConfig()}) {
+        KitConfig onePass = start;
+        KitConfig byKey = start;
+        const std::size_t foundOnePass = ApplyKitText(text, onePass);
+        const std::size_t foundByKey = vardolin::ApplyKitTextKeyByKey(text, byKey);
+        EXPECT_EQ(foundOnePass, foundByKey);
+        for (std::size_t row = 0; row < vardolin::kKeyCount; ++row)
+            EXPECT_EQ(onePass[row], byKey[row]) << vardolin::kKeyTable[row].key;
+    }
+}
+
+}  // namespace
+
+TEST(Reader, OnePassGivesWhatTheKeySearchGives) {
+    const std::vector<std::string> texts{
+        "",
+        "tightness = 3\r\ntight = 1\r\n",
+        "tight = 1\r\ntightness = 3\r\n",
+        "tightne tight1 = 0\r\ntightness = 12",
+        "collar = 3\r\ncollar = 7\r\n",
+        "# collar = 5 here\r\ncollar = 7\r\n",
+        "shirt.colo shirt.color = 112233\r\nshirt.color1 = ABCDEF\r\n",
+        "shshirt.model = 123\r\nsshort.model = 4",
+        "back.number.sizeback.number.size = 12",
+        "short.number.enable = 1short.number.x = 5",
+        "team.color2",
+        "team.color2 = ",
+        "team.color2 = 1",
+        "collar",
+        "collar =",
+        "name.y.extra = 4\r\nname.y = 3\r\n",
+        std::string("collar\0 = 12\r\nname.y = 3", 25),
+        std::string("\xff\xfe" "c\0o\0l\0l\0a\0r\0", 14),
+        "front.number.enable = 1\r\nback.number.enable = 0\r\nfront.number.enable = 0\r\n",
+    };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text);
+        ExpectSameAsKeyByKey(text);
+        ExpectSameAsKeyByKey(BuildKitText(text));
+    }
+}
+
+// Kit files cut and spliced at random places: keys broken off, joined to other
+// keys and repeated, as a damaged or hand-edited file holds them.
+TEST(Reader, OnePassAgreesOnSplicedKitFiles) {
+    std::string whole;
+    for (const auto& keyInfo : vardolin::kKeyTable)
+        whole += std::string(keyInfo.key) + (keyInfo.kind == vardolin::KeyKind::List ? " = 12\r\n" : " = 0A0B0C\r\n");
+    std::mt19937 rng(7);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        const int parts = 1 + static_cast<int>(rng() % 6);
+        for (int i = 0; i < parts; ++i) {
+            const std::size_t from = rng() % whole.size();
+            text += whole.substr(from, rng() % 40);
+        }
+        SCOPED_TRACE(text);
+        ExpectSameAsKeyByKey(text);
+        if (HasFailure()) return;
+    }
+}
