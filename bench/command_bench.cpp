@@ -24,7 +24,7 @@ namespace {
 
 struct Command {
     std::string name;
-    std::vector<std::string> env;   // added to this process's environment
+    std::vector<std::string> env;  // added to this process's environment
     std::vector<std::string> argv;
 };
 
@@ -120,7 +120,9 @@ int main(int argc, char** argv) {
         }
     }
     for (const auto& command : commands)
-        benchmark::RegisterBenchmark(command.name.c_str(), RunCommand, command)->UseRealTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(command.name.c_str(), RunCommand, command)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

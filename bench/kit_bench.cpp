@@ -10,16 +10,16 @@
 #include <string>
 
 #include "core/fileio.h"
-#include "tools/gen-gdb/gdbgen.h"
 #include "core/keytable.h"
 #include "core/kitconfig.h"
+#include "tools/gen-gdb/gdbgen.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path gKit;          // a kit folder with a realistic config.txt
-fs::path gTemplate;     // the editor's template config.txt
+fs::path gKit;       // a kit folder with a realistic config.txt
+fs::path gTemplate;  // the editor's template config.txt
 
 // The floor: open, read every byte, close.
 void BM_BareRead(benchmark::State& state) {

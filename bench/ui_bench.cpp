@@ -18,10 +18,10 @@
 #include <cstdio>
 #include <string>
 
+#include "core/fileio.h"
 #include "ui/FolderTree.h"
 #include "ui/Form1.h"
 #include "ui/ImageView.h"
-#include "core/fileio.h"
 
 namespace {
 
@@ -168,12 +168,30 @@ int main(int argc, char** argv) {
     gKitA = QString::fromLocal8Bit(argv[3]);
     gKitB = QString::fromLocal8Bit(argv[4]);
     gTempDir = QString::fromLocal8Bit(argv[5]);
-    benchmark::RegisterBenchmark("BM_TreeOpen20000", BM_TreeOpen20000)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_TreeOpen10", BM_TreeOpen10)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_TreeListAll20000", BM_TreeListAll20000)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_TreeListAll10", BM_TreeListAll10)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_SelectKitToPreview", BM_SelectKitToPreview)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_ReadAndPaintPicture", BM_ReadAndPaintPicture)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_TreeOpen20000", BM_TreeOpen20000)
+        ->UseRealTime()
+        ->MeasureProcessCPUTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_TreeOpen10", BM_TreeOpen10)
+        ->UseRealTime()
+        ->MeasureProcessCPUTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_TreeListAll20000", BM_TreeListAll20000)
+        ->UseRealTime()
+        ->MeasureProcessCPUTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_TreeListAll10", BM_TreeListAll10)
+        ->UseRealTime()
+        ->MeasureProcessCPUTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_SelectKitToPreview", BM_SelectKitToPreview)
+        ->UseRealTime()
+        ->MeasureProcessCPUTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ReadAndPaintPicture", BM_ReadAndPaintPicture)
+        ->UseRealTime()
+        ->MeasureProcessCPUTime()
+        ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/fuzz_support.h"
 #include "core/keytable.h"
 #include "core/kitcheck.h"
 #include "core/kitconfig.h"
 #include "core/printable.h"
+#include "fuzz/fuzz_support.h"
 
 using namespace vardolin;
 using vardolin::fuzz::Check;

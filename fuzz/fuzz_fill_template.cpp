@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/fuzz_support.h"
 #include "core/keytable.h"
 #include "core/kitconfig.h"
+#include "fuzz/fuzz_support.h"
 
 using namespace vardolin;
 using vardolin::fuzz::Check;

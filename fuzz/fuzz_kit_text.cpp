@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/fuzz_support.h"
 #include "core/keytable.h"
 #include "core/kitconfig.h"
+#include "fuzz/fuzz_support.h"
 
 using namespace vardolin;
 using vardolin::fuzz::Check;
@@ -43,9 +43,7 @@ void CheckApplied(const KitConfig& before, const KitConfig& after) {
     }
 }
 
-bool IsHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
 }  // namespace
 

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "fuzz/fuzz_support.h"
 #include "core/result.h"
 #include "core/settings.h"
+#include "fuzz/fuzz_support.h"
 
 using namespace vardolin;
 using vardolin::fuzz::Check;
@@ -49,7 +49,8 @@ bool Contains(std::string_view text, std::string_view part) { return text.find(p
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Memory-backed where possible: each run rewrites Setting.ini and flushes it,
     // which on a disk costs far more than the rules themselves.
-    for (const std::filesystem::path& base : {std::filesystem::path("/dev/shm"), std::filesystem::temp_directory_path()}) {
+    for (const std::filesystem::path& base :
+         {std::filesystem::path("/dev/shm"), std::filesystem::temp_directory_path()}) {
         std::string pattern = (base / "vardolin-fuzz-settings-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) continue;
         g_tempDir = pattern;

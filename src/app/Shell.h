@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/locations.h"
 #include "app/process/processes.h"
+#include "core/locations.h"
 
 namespace vardolin::ui {
 class Form1;
@@ -59,8 +59,8 @@ public:
     // creates the main window. userConfigFolder is where this user's Setting.ini
     // is kept when the program's own Temp folder cannot be written (an installed
     // program). quit ends the program.
-    Shell(std::filesystem::path programFolder, std::filesystem::path userConfigFolder,
-          std::filesystem::path workingDir, ProcessHooks hooks, std::function<void()> quit);
+    Shell(std::filesystem::path programFolder, std::filesystem::path userConfigFolder, std::filesystem::path workingDir,
+          ProcessHooks hooks, std::function<void()> quit);
     ~Shell();
     Shell(const Shell&) = delete;
     Shell& operator=(const Shell&) = delete;

@@ -7,12 +7,12 @@
 #include <sys/resource.h>
 #endif
 
+#include "cli/output.h"
+#include "cli/stop.h"
 #include "core/keytable.h"
 #include "core/kitfolder.h"
-#include "cli/output.h"
 #include "core/printable.h"
 #include "core/settings.h"
-#include "cli/stop.h"
 
 namespace fs = std::filesystem;
 
@@ -48,7 +48,8 @@ std::string DescribeRewrite(const std::optional<std::string>& oldBytes, std::str
     if (before.TightnessFirst() && !after.TightnessFirst()) parts.emplace_back("the tight line now comes first");
     for (std::size_t i = 0; i < before.dropped.size() && i < kDroppedLinesShown; ++i) {
         const std::size_t line = before.dropped[i];
-        parts.push_back("drops line " + std::to_string(line) + ": " + PrintableCut(before.lines[line - 1], kShownLimit));
+        parts.push_back("drops line " + std::to_string(line) + ": " +
+                        PrintableCut(before.lines[line - 1], kShownLimit));
     }
     if (before.dropped.size() > kDroppedLinesShown)
         parts.push_back("and " + Count(before.dropped.size() - kDroppedLinesShown, "more line"));
@@ -78,8 +79,9 @@ std::optional<Error> LeftAloneBecause(const WalkedFolder& folder, const fs::path
     std::error_code ec;
     const fs::path config = folder.path / kConfigFileName;
     if (fs::is_symlink(fs::symlink_status(config, ec)))
-        return Error{PathToUtf8(config), "the file is a link; set --under and fix do not write through links, "
-                                         "so it was left as it is"};
+        return Error{PathToUtf8(config),
+                     "the file is a link; set --under and fix do not write through links, "
+                     "so it was left as it is"};
     return std::nullopt;
 }
 
@@ -108,7 +110,8 @@ std::size_t BatchLimit(std::size_t batchesDone) {
     std::size_t limit = std::size_t{16} << std::min<std::size_t>(batchesDone, 4);
     struct rlimit files {};
     if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
-        limit = std::min<std::size_t>(limit, std::max<std::size_t>(1, (static_cast<std::size_t>(files.rlim_cur) - 64) / 2));
+        limit =
+            std::min<std::size_t>(limit, std::max<std::size_t>(1, (static_cast<std::size_t>(files.rlim_cur) - 64) / 2));
     return limit;
 #endif
 }
@@ -123,9 +126,9 @@ void CountLeft(BatchTally& tally, KitDone& done) {
 
 }  // namespace
 
-BatchTally RunOverGdb(const fs::path& root, const BatchWords& words, const CommandOptions& options, std::ostream& out,
-                      std::ostream& err,
-                      const std::function<KitDone(const WalkedFolder& folder, std::optional<PendingSave>& save)>& work) {
+BatchTally RunOverGdb(
+    const fs::path& root, const BatchWords& words, const CommandOptions& options, std::ostream& out, std::ostream& err,
+    const std::function<KitDone(const WalkedFolder& folder, std::optional<PendingSave>& save)>& work) {
     StopOnSignal stop;
     ProgressBar progress(err, options.progress);
     FolderWalk walk = WalkFolders(root, [&](std::size_t found) { progress.Walking(found); });
@@ -148,8 +151,11 @@ BatchTally RunOverGdb(const fs::path& root, const BatchWords& words, const Comma
                 out << words.changed << " " << Printable(RelativeText(folder, root)) << ": " << done.changes << "\n"
                     << std::flush;
                 break;
-            case KitDone::State::Unchanged: ++tally.unchanged; break;
-            case KitDone::State::Skipped: break;
+            case KitDone::State::Unchanged:
+                ++tally.unchanged;
+                break;
+            case KitDone::State::Skipped:
+                break;
             case KitDone::State::LeftAlone:
                 ++tally.leftAlone;
                 progress.Clear();
@@ -228,7 +234,8 @@ BatchTally RunOverGdb(const fs::path& root, const BatchWords& words, const Comma
     }
     saveBatch();
     progress.Clear();
-    if (tally.stopped) Complain(err, "stopped by a signal; every kit listed was saved whole, the others were not touched");
+    if (tally.stopped)
+        Complain(err, "stopped by a signal; every kit listed was saved whole, the others were not touched");
     return tally;
 }
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "core/fileio.h"
 #include "core/kitcheck.h"
 #include "core/kitlock.h"
-#include "cli/output.h"
 #include "core/result.h"
 
 namespace vardolin::cli {
@@ -30,8 +30,8 @@ struct KitDone {
     // the GDB, or a config.txt that is a link), told on err with error's message.
     enum class State { Changed, Unchanged, Skipped, Failed, LeftAlone };
     State state = State::Skipped;
-    std::string changes;  // Changed: DescribeRewrite's line
-    Error error;          // Failed
+    std::string changes;            // Changed: DescribeRewrite's line
+    Error error;                    // Failed
     std::vector<FindingKind> left;  // findings the command leaves for the user to fix
 
     static KitDone Skip(std::vector<FindingKind> left = {}) { return {State::Skipped, {}, {}, std::move(left)}; }

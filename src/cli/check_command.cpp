@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "core/fileio.h"
 #include "core/kitcheck.h"
-#include "cli/output.h"
 #include "core/printable.h"
 
 namespace fs = std::filesystem;
@@ -34,7 +34,8 @@ const std::string kCheckUsageText =
     "      hexadecimal digits, lines a save would drop, a missing kit.png, and\n"
     "      folders or files that cannot be read, temporary files a save cut\n"
     "      short left behind, and lock files no save can use. Kit folders are\n"
-    "      those with a file named exactly " + KitFileNamesWrapped() +
+    "      those with a file named exactly " +
+    KitFileNamesWrapped() +
     "; those reached through a link out of GDBROOT are marked,\n"
     "      as fix and set --under leave them alone.\n"
     "      --json prints one machine-readable report instead of text.\n";
@@ -109,9 +110,9 @@ void PrintJson(const Report& report, const fs::path& root, std::ostream& out) {
     std::string json = "{\n  ";
     AppendJsonName(json, "root", report.root);
     json += ",\n  \"folders\": " + std::to_string(report.folders) +
-                       ",\n  \"kitFolders\": " + std::to_string(report.kitFolders) +
-                       ",\n  \"kitFoldersToFix\": " + std::to_string(report.kitsToFix) +
-                       ",\n  \"findings\": " + std::to_string(report.findings) + ",\n  \"counts\": {";
+            ",\n  \"kitFolders\": " + std::to_string(report.kitFolders) +
+            ",\n  \"kitFoldersToFix\": " + std::to_string(report.kitsToFix) +
+            ",\n  \"findings\": " + std::to_string(report.findings) + ",\n  \"counts\": {";
     for (std::size_t k = 0; k < kFindingKinds.size(); ++k) {
         json += k == 0 ? "" : ", ";
         json += Json(FindingKindName(kFindingKinds[k])) + ": " + std::to_string(report.counts[k]);
@@ -135,8 +136,10 @@ void PrintJson(const Report& report, const fs::path& root, std::ostream& out) {
             if (!finding.key.empty()) json += ", \"key\": " + Json(finding.key);
             if (!finding.text.empty()) json += ", \"text\": " + Json(finding.text);
             if (finding.kind == FindingKind::ValueLoadsDifferently) {
-                if (finding.kept) json += ", \"kept\": true";
-                else json += ", \"loaded\": " + Json(finding.loaded);
+                if (finding.kept)
+                    json += ", \"kept\": true";
+                else
+                    json += ", \"loaded\": " + Json(finding.loaded);
             }
             json += ", \"message\": " + Json(finding.Message()) + "}";
         }
@@ -181,7 +184,8 @@ ExitCode RunCheck(const std::vector<std::string>& args, std::ostream& out, std::
             continue;
         }
         // What saves left behind is told wherever it lies.
-        for (auto& finding : CheckSaveFiles(folder.path, folder.saveFiles)) checked.findings.push_back(std::move(finding));
+        for (auto& finding : CheckSaveFiles(folder.path, folder.saveFiles))
+            checked.findings.push_back(std::move(finding));
         if (checked.isKit) ++report.kitFolders;
         const bool outside = checked.isKit && folder.outsideRoot;
         if (checked.findings.empty() && !outside) continue;
@@ -193,8 +197,10 @@ ExitCode RunCheck(const std::vector<std::string>& args, std::ostream& out, std::
     }
     progress.Clear();
 
-    if (parsed->Has("--json")) PrintJson(report, *root, out);
-    else PrintText(report, *root, out);
+    if (parsed->Has("--json"))
+        PrintJson(report, *root, out);
+    else
+        PrintText(report, *root, out);
     return report.findings == 0 && report.errors.empty() ? kSuccess : kFailed;
 }
 

@@ -5,9 +5,9 @@
 #include <system_error>
 
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "core/fileio.h"
 #include "core/locations.h"
-#include "cli/output.h"
 #include "core/printable.h"
 #include "core/version.h"
 
@@ -39,8 +39,8 @@ void PrintAllHelp(std::ostream& out) {
         << kExitStatus;
 }
 
-ExitCode Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                  const fs::path& dataDir, const CommandOptions& options) {
+ExitCode Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const fs::path& dataDir,
+                  const CommandOptions& options) {
     if (args.empty()) {
         PrintAllHelp(err);
         return kBadUsage;

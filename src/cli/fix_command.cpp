@@ -8,10 +8,10 @@
 #include "cli/batch.h"
 #include "cli/commands.h"
 #include "core/fileio.h"
-#include "core/kitcheck.h"
-#include "core/kitfolder.h"
 #include "core/keytable.h"
+#include "core/kitcheck.h"
 #include "core/kitconfig.h"
+#include "core/kitfolder.h"
 #include "core/kitlock.h"
 #include "core/printable.h"
 
@@ -44,9 +44,12 @@ bool Handles(FindingKind kind, const FixChoice& choice) {
     switch (kind) {
         case FindingKind::ValueLoadsDifferently:
         case FindingKind::TightnessBeforeTight:
-        case FindingKind::DroppedLine: return true;
-        case FindingKind::MissingKey: return choice.fillMissing;
-        default: return false;
+        case FindingKind::DroppedLine:
+            return true;
+        case FindingKind::MissingKey:
+            return choice.fillMissing;
+        default:
+            return false;
     }
 }
 
@@ -112,10 +115,9 @@ KitDone FixOneKit(const WalkedFolder& folder, const KitTemplate& kitTemplate, co
     // cannot give that (one with other lines, or tightness before tight1) is not used.
     std::vector<Finding> after = CheckConfigText(newBytes);
     if (AnyHandled(after, choice))
-        return KitDone::Fail({PathToUtf8(used.file), "a save with this template would still leave \"" +
-                                                         after.front().Message() + "\" in " +
-                                                         PathToUtf8(folder.path / kConfigFileName) +
-                                                         ", so it was not fixed"});
+        return KitDone::Fail({PathToUtf8(used.file),
+                              "a save with this template would still leave \"" + after.front().Message() + "\" in " +
+                                  PathToUtf8(folder.path / kConfigFileName) + ", so it was not fixed"});
     // Every value the editor showed before the fix, it shows after it.
     const KitConfig shownBefore = Shown(oldBytes);
     const KitConfig shownAfter = Shown(newBytes);
@@ -171,8 +173,7 @@ ExitCode RunFix(const std::vector<std::string>& args, std::ostream& out, std::os
         << ClosingScope(tally, choice.dryRun);
     if (tally.kitsLeft > 0) {
         out << Count(tally.kitsLeft, "kit folder") << " keep findings that fix leaves to you ("
-            << CountsByKind(tally.left)
-            << "); vardolin-kit check lists them.\n";
+            << CountsByKind(tally.left) << "); vardolin-kit check lists them.\n";
     }
     return BatchExit(tally);
 }

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "core/printable.h"
 #include "cli/stop.h"
+#include "core/printable.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -68,8 +68,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
 #endif
     try {
-        return vardolin::cli::Run(args, std::cout, std::cerr,
-                                  vardolin::cli::ProgramDirectory(argc > 0 ? argv[0] : ""));
+        return vardolin::cli::Run(args, std::cout, std::cerr, vardolin::cli::ProgramDirectory(argc > 0 ? argv[0] : ""));
     } catch (const std::exception& e) {
         // An argument that cannot be read as a path, or any other unforeseen failure, ends
         // with a message instead of a crash; saving replaces a file whole, never half-written.

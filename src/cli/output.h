@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <filesystem>
 #include <ostream>
-#include <string>
 #include <streambuf>
+#include <string>
 #include <string_view>
 
 #include "core/kitcheck.h"

@@ -3,17 +3,17 @@
 
 #include <algorithm>
 #include <optional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "cli/batch.h"
 #include "cli/commands.h"
 #include "core/fileio.h"
 #include "core/keytable.h"
+#include "core/kitcheck.h"
 #include "core/kitfolder.h"
 #include "core/kitlock.h"
 #include "core/printable.h"
-#include "core/kitcheck.h"
 #include "core/settingstext.h"
 
 namespace fs = std::filesystem;
@@ -35,7 +35,9 @@ const std::string kSetUsageText =
     "      changed. A kit that fails is reported and the others are still saved.\n"
     "      --dry-run lists what would change and writes nothing. GDBROOT's\n"
     "      name must end in GDB or gdb unless --any-root is given; only files\n"
-    "      named exactly " + KitFileNamesInWords() + " make a kit\n"
+    "      named exactly " +
+    KitFileNamesInWords() +
+    " make a kit\n"
     "      folder here. A config.txt that is a link, and kit folders reached\n"
     "      through a link out of GDBROOT, are named and left alone.\n"
     "  vardolin-kit set --from SOURCEKIT [--only KEY,KEY...] [--dry-run] [--template FILE] TARGET...\n"
@@ -163,19 +165,25 @@ ExitCode SetOneFolder(const fs::path& folder, const std::string& argument, const
                            : KitSet{KitDone::Skip(), true};
     const std::string file = Printable(PathToUtf8(folder / kConfigFileName));
     if (set.notAKit) {
-        Complain(err, argument +
-                          " is no kit folder (it holds no " + KitFileNamesInWords() + "); nothing was written");
+        Complain(err, argument + " is no kit folder (it holds no " + KitFileNamesInWords() + "); nothing was written");
         return kBadUsage;
     }
     switch (set.done.state) {
         case KitDone::State::Failed:
-        case KitDone::State::LeftAlone: Complain(err, set.done.error.Message()); return kFailed;
-        case KitDone::State::Unchanged: out << file << " already holds these settings; nothing was written\n"; break;
-        case KitDone::State::Changed:
-            if (dryRun) out << "would save " << file << ": " << set.done.changes << "\n";
-            else out << "saved " << file << "\n";
+        case KitDone::State::LeftAlone:
+            Complain(err, set.done.error.Message());
+            return kFailed;
+        case KitDone::State::Unchanged:
+            out << file << " already holds these settings; nothing was written\n";
             break;
-        case KitDone::State::Skipped: break;
+        case KitDone::State::Changed:
+            if (dryRun)
+                out << "would save " << file << ": " << set.done.changes << "\n";
+            else
+                out << "saved " << file << "\n";
+            break;
+        case KitDone::State::Skipped:
+            break;
     }
     return kSuccess;
 }
@@ -297,8 +305,8 @@ ExitCode SetFrom(const Arguments& parsed, const std::string& from, const fs::pat
     for (const std::string& target : parsed.operands) {
         ExitCode failure = kFailed;
         const auto folder = ExistingFolder(target, err, failure);
-        const ExitCode done = folder ? SetOneFolder(*folder, target, *assignments, *kitTemplate, dataDir, dryRun, out, err)
-                                     : failure;
+        const ExitCode done =
+            folder ? SetOneFolder(*folder, target, *assignments, *kitTemplate, dataDir, dryRun, out, err) : failure;
         if (done != kSuccess) result = kFailed;
     }
     return result;
@@ -309,9 +317,8 @@ ExitCode SetFrom(const Arguments& parsed, const std::string& from, const fs::pat
 ExitCode RunSet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const fs::path& dataDir,
                 const CommandOptions& options) {
     ExitCode exit = kSuccess;
-    const auto parsed =
-        ParseArguments(args, "set", {"--dry-run", "--any-root"}, {"--template", "--under", "--from", "--only"},
-                       kSetUsage, out, err, exit);
+    const auto parsed = ParseArguments(args, "set", {"--dry-run", "--any-root"},
+                                       {"--template", "--under", "--from", "--only"}, kSetUsage, out, err, exit);
     if (!parsed) return exit;
     if (const auto from = parsed->Value("--from")) return SetFrom(*parsed, *from, dataDir, out, err);
     if (parsed->Value("--only")) return Misused(err, "set: --only goes with --from", kSetUsage);

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "core/keytable.h"
 #include "core/kitfolder.h"
-#include "cli/output.h"
 #include "core/printable.h"
 #include "core/settingstext.h"
 
@@ -34,8 +34,7 @@ std::optional<LoadedKit> LoadLikeEditor(const fs::path& folder, const fs::path& 
     return std::nullopt;
 }
 
-ExitCode RunShow(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                 const fs::path& dataDir) {
+ExitCode RunShow(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const fs::path& dataDir) {
     ExitCode exit = kSuccess;
     const auto parsed = ParseArguments(args, "show", {"--json"}, {}, kShowUsage, out, err, exit);
     if (!parsed) return exit;
@@ -44,8 +43,7 @@ ExitCode RunShow(const std::vector<std::string>& args, std::ostream& out, std::o
     const std::string& argument = parsed->operands.front();
     auto loaded = LoadLikeEditor(*folder, dataDir, err);
     if (!loaded) return kFailed;
-    if (loaded->result.outcome == LoadOutcome::NotAKit)
-        Complain(err, argument + " holds no " + KitFileNamesInWords());
+    if (loaded->result.outcome == LoadOutcome::NotAKit) Complain(err, argument + " holds no " + KitFileNamesInWords());
 
     std::string text;
     if (parsed->Has("--json")) {
@@ -65,8 +63,7 @@ ExitCode RunShow(const std::vector<std::string>& args, std::ostream& out, std::o
     return kSuccess;
 }
 
-ExitCode RunGet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                const fs::path& dataDir) {
+ExitCode RunGet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const fs::path& dataDir) {
     ExitCode exit = kSuccess;
     const auto parsed = ParseArguments(args, "get", {}, {}, kGetUsage, out, err, exit);
     if (!parsed) return exit;
@@ -84,8 +81,7 @@ ExitCode RunGet(const std::vector<std::string>& args, std::ostream& out, std::os
     if (!folder) return failure;
     auto loaded = LoadLikeEditor(*folder, dataDir, err);
     if (!loaded) return kFailed;
-    if (loaded->result.outcome == LoadOutcome::NotAKit)
-        Complain(err, argument + " holds no " + KitFileNamesInWords());
+    if (loaded->result.outcome == LoadOutcome::NotAKit) Complain(err, argument + " holds no " + KitFileNamesInWords());
     out << Printable(loaded->config[*row]) << '\n';
     return kSuccess;
 }

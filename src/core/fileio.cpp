@@ -40,8 +40,7 @@ std::string PathToUtf8(const fs::path& path) {
 bool IsHiddenOrSystem(const fs::path& path) {
 #ifdef _WIN32
     DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES &&
-           (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
 #else
     const auto name = path.filename().native();
     return !name.empty() && name.front() == '.';
@@ -261,7 +260,8 @@ public:
             if (errno == EINTR) continue;
             // A file on disk always has its bytes ready; one of the kernel's own files may not.
             if (errno == EAGAIN || errno == EWOULDBLOCK)
-                return FileError(file, "the file does not give its content the way a file on disk does, so it was not read",
+                return FileError(file,
+                                 "the file does not give its content the way a file on disk does, so it was not read",
                                  ErrorCode::NotRegularFile);
             return FileError(file, "cannot read the file: " + DescribeError(errno));
         }
@@ -308,11 +308,12 @@ Result<FileContent> ReadFileStamped(const fs::path& file, const ReadLimits& limi
         // it held, asking again only to hear "nothing more" costs a system call.
         if (*got < sizeof chunk && before->size > 0 && bytes.size() >= before->size) break;
         if (std::chrono::steady_clock::now() > deadline)
-            return FileError(file,
-                             "reading the file took longer than " +
-                                 std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limits.maxTime).count()) +
-                                 " seconds, so it was not read",
-                             ErrorCode::TooSlow);
+            return FileError(
+                file,
+                "reading the file took longer than " +
+                    std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limits.maxTime).count()) +
+                    " seconds, so it was not read",
+                ErrorCode::TooSlow);
     }
     // The time is the one seen on opening: a change while reading shows in the
     // content's hash all the same, so asking the system again adds nothing.
@@ -352,8 +353,9 @@ std::optional<Error> RefuseUnwritable(const fs::path& file, const fs::path& targ
     }
     const DWORD error = GetLastError();
     if (error == ERROR_ACCESS_DENIED)
-        return FileError(file, "the file is read-only for you (its access rights do not let you change it), "
-                               "so it was not replaced",
+        return FileError(file,
+                         "the file is read-only for you (its access rights do not let you change it), "
+                         "so it was not replaced",
                          ErrorCode::AccessDenied);
     if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
         return FileError(file, "another program has the file open and lets nobody change it, so it was not replaced");
@@ -452,16 +454,17 @@ std::optional<Error> RefuseUnwritable(const fs::path& file, const fs::path& targ
                 return FileError(file, "the file is on a read-only disk, so it was not replaced",
                                  ErrorCode::AccessDenied);
             if (errno == EACCES || errno == EPERM)
-                return FileError(file,
-                                 "the file is read-only for you (it belongs to " + OwnerText(*old) +
-                                     "), so it was not replaced",
-                                 ErrorCode::AccessDenied);
+                return FileError(
+                    file,
+                    "the file is read-only for you (it belongs to " + OwnerText(*old) + "), so it was not replaced",
+                    ErrorCode::AccessDenied);
         }
     }
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
         if (errno == EROFS)
-            return FileError(folder, "the folder is on a read-only disk, so nothing was saved", ErrorCode::AccessDenied);
+            return FileError(folder, "the folder is on a read-only disk, so nothing was saved",
+                             ErrorCode::AccessDenied);
         if (errno == EACCES || errno == EPERM)
             return FileError(folder, "you may not create files in this folder, so nothing was saved",
                              ErrorCode::AccessDenied);
@@ -479,8 +482,8 @@ Result<std::vector<std::string>> AttributeNames(const fs::path& file, int fd) {
         }
         if (size == 0) return std::vector<std::string>{};
         std::string list(static_cast<std::size_t>(size), '\0');
-        const ssize_t got = fd >= 0 ? ::flistxattr(fd, list.data(), list.size())
-                                    : ::listxattr(file.c_str(), list.data(), list.size());
+        const ssize_t got =
+            fd >= 0 ? ::flistxattr(fd, list.data(), list.size()) : ::listxattr(file.c_str(), list.data(), list.size());
         if (got < 0 && errno == ERANGE) continue;  // one was added meanwhile
         if (got < 0) return FileError(file, "cannot read its extended attributes: " + DescribeError(errno));
         std::vector<std::string> names;
@@ -762,8 +765,8 @@ Result<StagedReplace> StageReplace(const fs::path& file, std::string_view bytes,
 #else
     auto plan = PlanReplace(file, links);
     if (!plan) return plan.error();
-    Status written = WriteTemporary(file, plan->target, plan->temp, bytes, plan->exists ? &plan->old : nullptr,
-                                    false, &staged.device_);
+    Status written = WriteTemporary(file, plan->target, plan->temp, bytes, plan->exists ? &plan->old : nullptr, false,
+                                    &staged.device_);
     if (!written) return written.error();
     staged.target_ = plan->target;
     staged.temp_ = plan->temp;

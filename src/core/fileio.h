@@ -29,8 +29,8 @@ struct ReadLimits {
 // of a file read whole.
 struct FileStamp {
     bool exists = false;
-    std::uintmax_t size = 0;       // bytes read
-    std::int64_t modifiedNs = 0;   // last modification, nanoseconds since 1970
+    std::uintmax_t size = 0;        // bytes read
+    std::int64_t modifiedNs = 0;    // last modification, nanoseconds since 1970
     std::uint64_t contentHash = 0;  // HashBytes of the bytes read
 
     bool operator==(const FileStamp&) const = default;
@@ -111,7 +111,7 @@ private:
     std::filesystem::path temp_;    // the temporary file; empty once renamed or removed
     std::string bytes_;             // Windows: written at CommitStaged
     LinkRule links_ = LinkRule::Follow;
-    std::uint64_t device_ = 0;      // the file system the temporary file is on
+    std::uint64_t device_ = 0;  // the file system the temporary file is on
     bool committed_ = false;
 };
 

@@ -150,8 +150,9 @@ struct FolderId {
 
 std::optional<FolderId> IdentifyFolder(const fs::path& folder) {
 #ifdef _WIN32
-    HANDLE handle = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle =
+        CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
     BY_HANDLE_FILE_INFORMATION info{};
     const bool known = GetFileInformationByHandle(handle, &info) != 0;
@@ -176,18 +177,30 @@ bool IsWithin(const fs::path& path, const fs::path& folder) {
 
 std::string_view FindingKindName(FindingKind kind) {
     switch (kind) {
-        case FindingKind::NoConfigFile: return "no-config";
-        case FindingKind::UnreadableConfig: return "unreadable-config";
-        case FindingKind::EmptyConfig: return "empty-config";
-        case FindingKind::NoSettings: return "no-settings";
-        case FindingKind::MissingKey: return "missing-key";
-        case FindingKind::ValueLoadsDifferently: return "value-loads-differently";
-        case FindingKind::TightnessBeforeTight: return "tightness-before-tight";
-        case FindingKind::BadColour: return "bad-colour";
-        case FindingKind::DroppedLine: return "dropped-line";
-        case FindingKind::NoKitPng: return "no-kit-png";
-        case FindingKind::LeftoverTemporary: return "leftover-temporary";
-        case FindingKind::BadLockFile: return "bad-lock-file";
+        case FindingKind::NoConfigFile:
+            return "no-config";
+        case FindingKind::UnreadableConfig:
+            return "unreadable-config";
+        case FindingKind::EmptyConfig:
+            return "empty-config";
+        case FindingKind::NoSettings:
+            return "no-settings";
+        case FindingKind::MissingKey:
+            return "missing-key";
+        case FindingKind::ValueLoadsDifferently:
+            return "value-loads-differently";
+        case FindingKind::TightnessBeforeTight:
+            return "tightness-before-tight";
+        case FindingKind::BadColour:
+            return "bad-colour";
+        case FindingKind::DroppedLine:
+            return "dropped-line";
+        case FindingKind::NoKitPng:
+            return "no-kit-png";
+        case FindingKind::LeftoverTemporary:
+            return "leftover-temporary";
+        case FindingKind::BadLockFile:
+            return "bad-lock-file";
     }
     return "unknown";
 }
@@ -198,7 +211,8 @@ std::string Finding::Message() const {
         case FindingKind::NoConfigFile:
             return "no config.txt: the editor shows the values of the kit it loaded before";
         case FindingKind::UnreadableConfig:
-            return "config.txt cannot be read (" + Shown(text) + "): the editor shows the values of the kit it loaded before";
+            return "config.txt cannot be read (" + Shown(text) +
+                   "): the editor shows the values of the kit it loaded before";
         case FindingKind::EmptyConfig:
             return "config.txt is empty: the editor shows the values of the kit it loaded before";
         case FindingKind::NoSettings:
@@ -207,7 +221,8 @@ std::string Finding::Message() const {
             auto row = FindKeyIndex(key);
             const bool read = row && kKeyTable[*row].read;
             return "missing key " + key +
-                   (read ? ": the editor keeps the value it showed before" : ": a save writes whatever the editor shows");
+                   (read ? ": the editor keeps the value it showed before"
+                         : ": a save writes whatever the editor shows");
         }
         case FindingKind::ValueLoadsDifferently: {
             auto row = FindKeyIndex(key);
@@ -215,9 +230,12 @@ std::string Finding::Message() const {
             if (row && kKeyTable[*row].kind == KeyKind::List && !IsListEntry(kKeyTable[*row], text))
                 range = " (" + NoEntryReason(kKeyTable[*row], text) + ")";
             if (line == 0)
-                return key + " occurs only inside another line and is not read there: the editor keeps the value it "
-                             "showed before";
-            if (kept) return at + key + " = " + Shown(text) + " is not read" + range + ": the editor keeps the value it showed before";
+                return key +
+                       " occurs only inside another line and is not read there: the editor keeps the value it "
+                       "showed before";
+            if (kept)
+                return at + key + " = " + Shown(text) + " is not read" + range +
+                       ": the editor keeps the value it showed before";
             return at + key + " = " + Shown(text) + " loads as " + Shown(loaded) + range;
         }
         case FindingKind::TightnessBeforeTight:
@@ -239,8 +257,9 @@ std::string Finding::Message() const {
         case FindingKind::NoKitPng:
             return "no kit.png: the preview shows the placeholder picture";
         case FindingKind::LeftoverTemporary:
-            return Shown(text) + " is left behind by a save that was cut short; the kit's config.txt is whole. "
-                                 "Delete it when no save runs (a later save here removes it once it is an hour old)";
+            return Shown(text) +
+                   " is left behind by a save that was cut short; the kit's config.txt is whole. "
+                   "Delete it when no save runs (a later save here removes it once it is an hour old)";
         case FindingKind::BadLockFile:
             return std::string(kLockFileName) + " " + Shown(text) +
                    ", so no save can lock this kit and every save here fails. Delete it when no save runs; the next "

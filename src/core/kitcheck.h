@@ -19,26 +19,28 @@
 namespace vardolin {
 
 enum class FindingKind {
-    NoConfigFile,          // the folder is a kit folder but holds no config.txt of that exact name
-    UnreadableConfig,      // config.txt exists but cannot be read
-    EmptyConfig,           // config.txt yields no item: the editor keeps the previous kit's values
-    NoSettings,            // the reading rule finds none of the keys (a Unicode file, another program's file)
-    MissingKey,            // the reading rule finds no occurrence of one of the 33 keys
-    ValueLoadsDifferently, // the editor shows another value than the line says, or keeps its old one
-    TightnessBeforeTight,  // the tightness line comes first, so tight is never read
-    BadColour,             // a colour value that is not six hexadecimal digits
-    DroppedLine,           // a line a save would not write again
-    NoKitPng,              // no kit.png: the preview shows the placeholder
-    LeftoverTemporary,     // a save's temporary file left behind by a save cut short
-    BadLockFile,           // .vardolin-lock is no empty regular file, or cannot be opened for locking
+    NoConfigFile,           // the folder is a kit folder but holds no config.txt of that exact name
+    UnreadableConfig,       // config.txt exists but cannot be read
+    EmptyConfig,            // config.txt yields no item: the editor keeps the previous kit's values
+    NoSettings,             // the reading rule finds none of the keys (a Unicode file, another program's file)
+    MissingKey,             // the reading rule finds no occurrence of one of the 33 keys
+    ValueLoadsDifferently,  // the editor shows another value than the line says, or keeps its old one
+    TightnessBeforeTight,   // the tightness line comes first, so tight is never read
+    BadColour,              // a colour value that is not six hexadecimal digits
+    DroppedLine,            // a line a save would not write again
+    NoKitPng,               // no kit.png: the preview shows the placeholder
+    LeftoverTemporary,      // a save's temporary file left behind by a save cut short
+    BadLockFile,            // .vardolin-lock is no empty regular file, or cannot be opened for locking
 };
 
 // Every kind, in the order reports count them.
 inline constexpr std::array kFindingKinds{
-    FindingKind::NoConfigFile,      FindingKind::UnreadableConfig,      FindingKind::EmptyConfig,
-    FindingKind::NoSettings,        FindingKind::MissingKey,            FindingKind::ValueLoadsDifferently,
-    FindingKind::TightnessBeforeTight, FindingKind::BadColour,          FindingKind::DroppedLine,
-    FindingKind::NoKitPng,          FindingKind::LeftoverTemporary,     FindingKind::BadLockFile,
+    FindingKind::NoConfigFile,         FindingKind::UnreadableConfig,
+    FindingKind::EmptyConfig,          FindingKind::NoSettings,
+    FindingKind::MissingKey,           FindingKind::ValueLoadsDifferently,
+    FindingKind::TightnessBeforeTight, FindingKind::BadColour,
+    FindingKind::DroppedLine,          FindingKind::NoKitPng,
+    FindingKind::LeftoverTemporary,    FindingKind::BadLockFile,
 };
 constexpr bool EveryFindingKindOnceInOrder() {
     for (std::size_t i = 0; i < kFindingKinds.size(); ++i) {
@@ -53,13 +55,13 @@ std::string_view FindingKindName(FindingKind kind);
 
 struct Finding {
     FindingKind kind = FindingKind::MissingKey;
-    std::size_t line = 0;      // 1-based line of config.txt; 0 when no line is concerned
-    std::size_t otherLine = 0; // the earlier line a duplicate repeats, or the tight line after tightness
-    std::string key;           // the key concerned, empty when none
-    std::string text;          // the line or the value as the file has it
-    std::string loaded;        // ValueLoadsDifferently: what the editor shows; DroppedLine: the value the
-                               // editor reads from the dropped line for key
-    bool kept = false;         // ValueLoadsDifferently: the editor keeps the value it showed before
+    std::size_t line = 0;       // 1-based line of config.txt; 0 when no line is concerned
+    std::size_t otherLine = 0;  // the earlier line a duplicate repeats, or the tight line after tightness
+    std::string key;            // the key concerned, empty when none
+    std::string text;           // the line or the value as the file has it
+    std::string loaded;         // ValueLoadsDifferently: what the editor shows; DroppedLine: the value the
+                                // editor reads from the dropped line for key
+    bool kept = false;          // ValueLoadsDifferently: the editor keeps the value it showed before
 
     // One line for a modder, without the folder.
     std::string Message() const;
@@ -99,9 +101,9 @@ KitRepair PlanKitRepair(std::string_view bytes);
 std::string SaveTextWithout(std::string_view saveText, const std::vector<std::size_t>& rows);
 
 struct KitFolderCheck {
-    bool isKit = false;               // a kit folder by exact file names (KitNameRule::Exact)
-    std::vector<Finding> findings;    // empty for a clean kit folder or a folder that is no kit
-    std::optional<Error> error;       // the folder could not be listed
+    bool isKit = false;             // a kit folder by exact file names (KitNameRule::Exact)
+    std::vector<Finding> findings;  // empty for a clean kit folder or a folder that is no kit
+    std::optional<Error> error;     // the folder could not be listed
 };
 
 // Lists FOLDER as the editor does and, for a kit folder (by exact file names), checks its files.
@@ -111,9 +113,9 @@ KitFolderCheck CheckKitFiles(const std::filesystem::path& folder, const std::vec
 
 struct WalkedFolder {
     std::filesystem::path path;
-    std::vector<std::string> files;  // its normal files, as ListNormalFiles names them
+    std::vector<std::string> files;      // its normal files, as ListNormalFiles names them
     std::vector<std::string> saveFiles;  // the hidden files saves make here: temporaries and the lock file
-    bool outsideRoot = false;        // reached through a link that leads out of ROOT
+    bool outsideRoot = false;            // reached through a link that leads out of ROOT
 };
 
 // What is wrong with the files saves leave in FOLDER (SAVEFILES as the walk found

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <string>
 #include <optional>
+#include <string>
 
 #include "core/fileio.h"
 
@@ -164,8 +164,7 @@ constexpr KeyStarts kKeyStarts = MakeKeyStarts();
 // Where each wanted key first occurs in TEXT (npos where it does not), found in
 // one pass instead of one search from the start per key. A key that is part of
 // another (tight in tightness) is found there too, as the search finds it.
-std::array<std::size_t, kKeyCount> FirstOccurrences(std::string_view text,
-                                                    const std::array<bool, kKeyCount>& wanted) {
+std::array<std::size_t, kKeyCount> FirstOccurrences(std::string_view text, const std::array<bool, kKeyCount>& wanted) {
     std::array<std::size_t, kKeyCount> at;
     at.fill(std::string_view::npos);
     std::size_t left = 0;
@@ -288,7 +287,8 @@ std::string FillKitTemplate(std::string_view saveText, KitConfig& config) {
     }
     std::size_t total = 0;
     for (const Piece& piece : pieces)
-        total += piece.row == kKeyCount ? piece.text.size() : kKeyTable[piece.row].key.size() + 3 + config[piece.row].size();
+        total +=
+            piece.row == kKeyCount ? piece.text.size() : kKeyTable[piece.row].key.size() + 3 + config[piece.row].size();
     std::string result;
     result.reserve(total);
     for (const Piece& piece : pieces) {
@@ -319,7 +319,8 @@ std::array<TokenCount, kKeyCount> CountTokens(std::string_view saveText) {
         if (end == std::string_view::npos) end = saveText.size();
         std::string_view line = saveText.substr(pos, end - pos);
         const std::size_t first = line.find_first_not_of(" \t");
-        line = first == std::string_view::npos ? std::string_view{} : line.substr(first, line.find_last_not_of(" \t") - first + 1);
+        line = first == std::string_view::npos ? std::string_view{}
+                                               : line.substr(first, line.find_last_not_of(" \t") - first + 1);
         for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
             if (line == kKeyTable[row].token) ++counts[row].alone;
         }
@@ -349,9 +350,12 @@ std::optional<std::string> TemplateTextProblem(std::string_view saveText) {
     const auto counts = CountTokens(saveText);
     std::vector<std::string_view> missing, repeated, elsewhere;
     for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
-        if (counts[row].alone == 0) missing.push_back(kKeyTable[row].token);
-        else if (counts[row].alone > 1) repeated.push_back(kKeyTable[row].token);
-        else if (counts[row].total > 1) elsewhere.push_back(kKeyTable[row].token);
+        if (counts[row].alone == 0)
+            missing.push_back(kKeyTable[row].token);
+        else if (counts[row].alone > 1)
+            repeated.push_back(kKeyTable[row].token);
+        else if (counts[row].total > 1)
+            elsewhere.push_back(kKeyTable[row].token);
     }
     if (missing.size() == kKeyTable.size() &&
         std::all_of(counts.begin(), counts.end(), [](const TokenCount& count) { return count.total == 0; }))

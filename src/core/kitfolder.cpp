@@ -6,7 +6,6 @@
 
 #include "core/fileio.h"
 
-
 namespace fs = std::filesystem;
 
 namespace vardolin {
@@ -157,7 +156,7 @@ std::optional<Error> ChangedSinceLoaded(const fs::path& configFile, const FileSt
                      now.error().cause + "; it cannot be compared with what was loaded, so it was not replaced",
                      now.error().code};
     if (*now == expected) return std::nullopt;
-    const char* cause = !now->exists        ? "the file was removed since the kit was loaded, so it was not written again"
+    const char* cause = !now->exists ? "the file was removed since the kit was loaded, so it was not written again"
                         : !expected.exists ? "the file was made since the kit was loaded, so it was not replaced"
                                            : "the file was changed on disk since it was loaded, so it was not replaced";
     return Error{PathToUtf8(configFile), cause, ErrorCode::ChangedOnDisk};

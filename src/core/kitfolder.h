@@ -30,17 +30,17 @@ enum class LoadOutcome {
 // are already in the KitConfig that LoadKitFolder updated.
 struct LoadResult {
     LoadOutcome outcome = LoadOutcome::NotAKit;
-    std::string listing;                      // names of the normal files, joined without separator
-    std::filesystem::path preview;            // picture for the kit preview
-    bool editable = false;                    // the six setting groups and the Save command
-    int backSampleOpacity = 0;                // percent
-    int frontSampleOpacity = 0;               // percent
-    bool backSampleHighlight = false;         // a kit with kit.png switches the back sample's extra display flag on
-    bool kitTextReplaced = false;             // config.txt was read and yielded at least one item
-    std::vector<std::size_t> clearedRows;     // list rows cleared (not a kit), in clearing order
-    bool coloursReset = false;                // colour fields set to "000000" (not a kit)
-    std::vector<Error> problems;              // things the user should know; loading still completed
-    FileStamp configStamp;                    // FOLDER/config.txt as this load found it (exists == false: none)
+    std::string listing;                   // names of the normal files, joined without separator
+    std::filesystem::path preview;         // picture for the kit preview
+    bool editable = false;                 // the six setting groups and the Save command
+    int backSampleOpacity = 0;             // percent
+    int frontSampleOpacity = 0;            // percent
+    bool backSampleHighlight = false;      // a kit with kit.png switches the back sample's extra display flag on
+    bool kitTextReplaced = false;          // config.txt was read and yielded at least one item
+    std::vector<std::size_t> clearedRows;  // list rows cleared (not a kit), in clearing order
+    bool coloursReset = false;             // colour fields set to "000000" (not a kit)
+    std::vector<Error> problems;           // things the user should know; loading still completed
+    FileStamp configStamp;                 // FOLDER/config.txt as this load found it (exists == false: none)
 };
 
 // The kit's picture: the preview shows it when the folder has one.

@@ -42,9 +42,9 @@ Error Busy(const fs::path& folder, std::chrono::milliseconds waited) {
 }
 
 Error CannotLock(const fs::path& folder, const std::string& why, ErrorCode code = ErrorCode::Other) {
-    return Error{PathToUtf8(folder),
-                 "cannot lock the kit for saving (" + std::string(kLockFileName) + ": " + why + "), so nothing was saved",
-                 code};
+    return Error{
+        PathToUtf8(folder),
+        "cannot lock the kit for saving (" + std::string(kLockFileName) + ": " + why + "), so nothing was saved", code};
 }
 
 std::string Holds(std::uintmax_t bytes) {
@@ -90,8 +90,9 @@ void KitFolderLock::Release() {
 // The same lock file, by its identity on the volume: any spelling of the folder will do.
 bool KitFolderLock::Holds(const fs::path& folder) const {
     if (handle_ == -1) return false;
-    HANDLE other = CreateFileW((folder / kLockFileName).c_str(), 0,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE other =
+        CreateFileW((folder / kLockFileName).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
     if (other == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION mine{};
     BY_HANDLE_FILE_INFORMATION theirs{};
@@ -193,7 +194,8 @@ Result<KitFolderLock> LockKitFolder(const fs::path& folder, std::chrono::millise
         const int error = errno;
         if (error == ELOOP) return CannotLock(folder, "it is a link", ErrorCode::NotRegularFile);
         if (error == EACCES && ::faccessat(AT_FDCWD, folder.c_str(), R_OK | X_OK, AT_EACCESS) != 0)
-            return Error{PathToUtf8(folder), "cannot open the folder: " + DescribeError(error) + ", so nothing was saved",
+            return Error{PathToUtf8(folder),
+                         "cannot open the folder: " + DescribeError(error) + ", so nothing was saved",
                          ErrorCode::AccessDenied};
         struct stat existing {};
         if ((error == EACCES || error == EROFS) && ::lstat(file.c_str(), &existing) != 0 && errno == ENOENT)
@@ -243,7 +245,5 @@ KitFolderLock& KitFolderLock::operator=(KitFolderLock&& other) noexcept {
 }
 
 KitFolderLock::~KitFolderLock() { Release(); }
-
-
 
 }  // namespace vardolin

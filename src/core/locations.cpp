@@ -56,9 +56,8 @@ bool IsWritableFolder(const fs::path& folder) {
 #ifdef _WIN32
     // The read-only attribute says nothing about a folder's rights, and the
     // rights are what keep a user out of Program Files: try a file there.
-    const fs::path probe =
-        folder / ("vardolin-write-check-" + std::to_string(GetCurrentProcessId()) + "-" +
-                  std::to_string(GetTickCount64()) + ".tmp");
+    const fs::path probe = folder / ("vardolin-write-check-" + std::to_string(GetCurrentProcessId()) + "-" +
+                                     std::to_string(GetTickCount64()) + ".tmp");
     HANDLE handle = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
@@ -101,8 +100,9 @@ ConfigHome FindConfigHome(const UserEnvironment& environment) {
     if (auto home = absolute(environment.home)) return ConfigHome{*home / ".config", std::nullopt};
     if (auto account = absolute(environment.accountHome)) return ConfigHome{*account / ".config", std::nullopt};
     return ConfigHome{{},
-                      Error{"", "HOME is not set and your account has no home folder, so the chosen GDB folder "
-                                "cannot be remembered. Set HOME to your home folder and start the editor again."}};
+                      Error{"",
+                            "HOME is not set and your account has no home folder, so the chosen GDB folder "
+                            "cannot be remembered. Set HOME to your home folder and start the editor again."}};
 }
 
 Locations FindLocations(const fs::path& programFolder, const fs::path& userConfigFolder,

@@ -37,8 +37,10 @@ std::string Printable(std::string_view text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         const Utf8Step step = NextUtf8(text, i);
-        if (step.valid && !IsControlCode(step.codePoint)) out.append(text.substr(i, step.length));
-        else out += '?';
+        if (step.valid && !IsControlCode(step.codePoint))
+            out.append(text.substr(i, step.length));
+        else
+            out += '?';
         i += step.length;
     }
     return out;

@@ -81,7 +81,8 @@ Settings ParseSettings(std::string_view fileBytes) {
         settings.problem = Error{std::string(kSettingsFileName), "no GDB folder is set between quotes"};
     }
     if (settings.root && settings.root->find('\0') != std::string::npos)  // a UTF-16 file, for one
-        return Settings{settings.text, std::nullopt,
+        return Settings{settings.text,
+                        std::nullopt,
                         Error{std::string(kSettingsFileName), "the GDB folder between the quotes is not plain text"},
                         {}};
     return settings;
@@ -135,7 +136,8 @@ RootChoice ChooseGdbRoot(Settings& settings, const fs::path& tempDir, std::strin
         // A lone quote would pair with ours and give a wrong root at the next start.
         settings.text = std::string(kCrLf) + "dir.input = " + quoted;
     }
-    settings.text = ReplaceAll(settings.text, kNoRootMarker, "dir.input = " + quoted);  // else it would hide the new root
+    settings.text =
+        ReplaceAll(settings.text, kNoRootMarker, "dir.input = " + quoted);  // else it would hide the new root
 
     std::string bytes = settings.text;
     bytes += kCrLf;

@@ -24,7 +24,9 @@ QUrl updatePageAddress() {
     return QUrl(updateServer() + QStringLiteral("/Apps/Vardolin%20Update.html"), QUrl::StrictMode);
 }
 
-QString makerNotice() { return QString::fromUtf8(vardolin::kMakerNotice.data(), static_cast<qsizetype>(vardolin::kMakerNotice.size())); }
+QString makerNotice() {
+    return QString::fromUtf8(vardolin::kMakerNotice.data(), static_cast<qsizetype>(vardolin::kMakerNotice.size()));
+}
 QString makerEmail() { return QString::fromUtf16(kMakerEmail); }
 QString makerWebsite() { return QString::fromUtf16(kMakerWebsite); }
 

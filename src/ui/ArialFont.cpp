@@ -18,7 +18,7 @@ constexpr int pointsToPixels(double points) { return static_cast<int>(points * 9
 QFont windowFont() {
     QFont font = arialFont();
     font.setPixelSize(pointsToPixels(11.25));  // 15
-    font.setBold(false);  // explicit, so the bold group captions do not pass down to the rows
+    font.setBold(false);                       // explicit, so the bold group captions do not pass down to the rows
     return font;
 }
 

@@ -4,11 +4,11 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "ui/ArialFont.h"
+#include "core/version.h"
 #include "net/MakerAddresses.h"
+#include "ui/ArialFont.h"
 #include "ui/Pictures.h"
 #include "ui/Twips.h"
-#include "core/version.h"
 
 namespace vardolin::ui {
 namespace {
@@ -23,7 +23,8 @@ QFont arial(double points) {
 
 Dialog::Dialog(QWidget* parent, UrlOpener opener) : QDialog(parent), opener_(std::move(opener)) {
     setObjectName(QStringLiteral("Dialog"));
-    setWindowTitle(QString::fromUtf8(vardolin::kWindowTitle.data(), static_cast<qsizetype>(vardolin::kWindowTitle.size())));
+    setWindowTitle(
+        QString::fromUtf8(vardolin::kWindowTitle.data(), static_cast<qsizetype>(vardolin::kWindowTitle.size())));
     setWindowIcon(programIcon());
     // A plain dialog frame: no help button, and no resizing.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

@@ -6,13 +6,13 @@
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 
+#include "core/version.h"
+#include "net/MakerAddresses.h"
 #include "ui/AboutLogos.h"
 #include "ui/ArialFont.h"
 #include "ui/ImageView.h"
-#include "net/MakerAddresses.h"
 #include "ui/Pictures.h"
 #include "ui/Twips.h"
-#include "core/version.h"
 
 namespace vardolin::ui {
 
@@ -56,7 +56,8 @@ void ClickLabel::paintEvent(QPaintEvent* event) {
 
 Dialog1::Dialog1(QWidget* parent, UrlOpener opener) : QDialog(parent), opener_(std::move(opener)) {
     setObjectName(QStringLiteral("Dialog1"));
-    setWindowTitle(QString::fromUtf8(vardolin::kWindowTitle.data(), static_cast<qsizetype>(vardolin::kWindowTitle.size())));
+    setWindowTitle(
+        QString::fromUtf8(vardolin::kWindowTitle.data(), static_cast<qsizetype>(vardolin::kWindowTitle.size())));
     setWindowIcon(programIcon());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -79,7 +80,9 @@ Dialog1::Dialog1(QWidget* parent, UrlOpener opener) : QDialog(parent), opener_(s
         {1, 855, 2295, net::makerNotice(), false},
         {2, 1470, 3735, QStringLiteral(" Email: ") + net::makerEmail(), true},
         {3, 2085, 2655, QStringLiteral("Website: ") + net::makerWebsiteWithoutScheme(), true},
-        {4, 2700, 2295, QString::fromUtf8(vardolin::kVersionLine.data(), static_cast<qsizetype>(vardolin::kVersionLine.size())), false},
+        {4, 2700, 2295,
+         QString::fromUtf8(vardolin::kVersionLine.data(), static_cast<qsizetype>(vardolin::kVersionLine.size())),
+         false},
     };
     for (const Line& line : lines) {
         QLabel* label = line.clickable ? new ClickLabel(this) : new QLabel(this);

@@ -110,20 +110,20 @@ void FolderFilter::keyPressEvent(QKeyEvent* event) {
 bool FolderFilter::eventFilter(QObject* watched, QEvent* event) {
     if (watched == tree_) {
         switch (event->type()) {
-        case QEvent::ShowToParent:
-        case QEvent::HideToParent:
-            setVisible(!tree_->isHidden());
-            break;
-        case QEvent::KeyPress: {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !text().isEmpty()) {
-                clear();
-                return true;
+            case QEvent::ShowToParent:
+            case QEvent::HideToParent:
+                setVisible(!tree_->isHidden());
+                break;
+            case QEvent::KeyPress: {
+                const auto* key = static_cast<QKeyEvent*>(event);
+                if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !text().isEmpty()) {
+                    clear();
+                    return true;
+                }
+                break;
             }
-            break;
-        }
-        default:
-            break;
+            default:
+                break;
         }
     }
     return QLineEdit::eventFilter(watched, event);

@@ -33,9 +33,7 @@ public:
     ~FolderFilter() override;
 
     // The folder the window has loaded, to highlight among the results and after Escape.
-    void setLoadedFolder(std::function<std::optional<std::filesystem::path>()> loaded) {
-        loaded_ = std::move(loaded);
-    }
+    void setLoadedFolder(std::function<std::optional<std::filesystem::path>()> loaded) { loaded_ = std::move(loaded); }
     bool isSearching() const;
     // Shown inside the field's right end while the folders are walked.
     QLabel* searchingMark() const { return searching_; }

@@ -16,8 +16,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "ui/PathText.h"
 #include "core/fileio.h"
+#include "ui/PathText.h"
 
 #ifndef _WIN32
 #include <dirent.h>
@@ -188,7 +188,9 @@ fs::path namePath(const std::string& name) {
 #endif
 }
 
-QString shownName(const std::string& name) { return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())); }
+QString shownName(const std::string& name) {
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
 
 }  // namespace
 
@@ -559,17 +561,17 @@ void FolderModel::fetchAll(const QModelIndex& parent) {
 QVariant FolderModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return QVariant();
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::EditRole:
-        return nodeOf(index)->shown;
-    case Qt::DecorationRole:
-        // Only a row being drawn asks for its icon (a search through the names
-        // does not): that row is on the screen.
-        queueProbe(index);
-        if (folderIcon_.isNull()) folderIcon_ = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
-        return folderIcon_;
-    default:
-        return QVariant();
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return nodeOf(index)->shown;
+        case Qt::DecorationRole:
+            // Only a row being drawn asks for its icon (a search through the names
+            // does not): that row is on the screen.
+            queueProbe(index);
+            if (folderIcon_.isNull()) folderIcon_ = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+            return folderIcon_;
+        default:
+            return QVariant();
     }
 }
 

@@ -75,7 +75,8 @@ void FolderWalker::start(const fs::path& root) {
         auto sent = std::chrono::steady_clock::now();
         auto send = [&](bool last) {
             QMetaObject::invokeMethod(
-                this, [this, walk, last, made = std::make_shared<FolderIndex>(std::move(batch))] {
+                this,
+                [this, walk, last, made = std::make_shared<FolderIndex>(std::move(batch))] {
                     deliver(walk, std::move(*made), last);
                 },
                 Qt::QueuedConnection);
@@ -153,7 +154,8 @@ void FolderResults::match(const QString& text) {
             }
         }
         for (std::size_t folder = 1; folder < count; ++folder) {
-            if (shown_[folder] != 0) children_[std::max(index_->parents[folder], 0)].push_back(static_cast<int>(folder));
+            if (shown_[folder] != 0)
+                children_[std::max(index_->parents[folder], 0)].push_back(static_cast<int>(folder));
         }
         for (auto& [parent, rows] : children_) {
             std::sort(rows.begin(), rows.end(), [this](int a, int b) {
@@ -162,7 +164,8 @@ void FolderResults::match(const QString& text) {
                 if (ka != kb) return ka < kb;
                 return index_->paths[static_cast<std::size_t>(a)] < index_->paths[static_cast<std::size_t>(b)];
             });
-            for (std::size_t row = 0; row < rows.size(); ++row) rowOf_[static_cast<std::size_t>(rows[row])] = static_cast<int>(row);
+            for (std::size_t row = 0; row < rows.size(); ++row)
+                rowOf_[static_cast<std::size_t>(rows[row])] = static_cast<int>(row);
         }
     }
     endResetModel();
@@ -186,7 +189,8 @@ fs::path FolderResults::folderPath(const QModelIndex& index) const {
 QModelIndex FolderResults::indexOf(const fs::path& folder) const {
     if (index_ == nullptr) return QModelIndex();
     for (std::size_t id = 1; id < shown_.size(); ++id) {
-        if (shown_[id] != 0 && index_->paths[id] == folder) return createIndex(rowOf_[id], 0, static_cast<quintptr>(id));
+        if (shown_[id] != 0 && index_->paths[id] == folder)
+            return createIndex(rowOf_[id], 0, static_cast<quintptr>(id));
     }
     return QModelIndex();
 }
@@ -233,13 +237,13 @@ bool FolderResults::hasChildren(const QModelIndex& parent) const { return rowCou
 QVariant FolderResults::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return QVariant();
     switch (role) {
-    case Qt::DisplayRole:
-        return index_->names[static_cast<std::size_t>(folderOf(index))];
-    case Qt::DecorationRole:
-        if (folderIcon_.isNull()) folderIcon_ = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
-        return folderIcon_;
-    default:
-        return QVariant();
+        case Qt::DisplayRole:
+            return index_->names[static_cast<std::size_t>(folderOf(index))];
+        case Qt::DecorationRole:
+            if (folderIcon_.isNull()) folderIcon_ = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+            return folderIcon_;
+        default:
+            return QVariant();
     }
 }
 

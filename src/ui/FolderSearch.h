@@ -103,8 +103,8 @@ private:
     const FolderIndex* index_ = nullptr;
     QString text_;
     int matches_ = 0;
-    std::vector<char> shown_;   // per folder: 0 hidden, 1 a parent of a match, 2 a match
-    std::vector<int> rowOf_;    // per shown folder, its row below its parent
+    std::vector<char> shown_;                             // per folder: 0 hidden, 1 a parent of a match, 2 a match
+    std::vector<int> rowOf_;                              // per shown folder, its row below its parent
     std::unordered_map<int, std::vector<int>> children_;  // per shown folder with shown children
     mutable QIcon folderIcon_;
 };

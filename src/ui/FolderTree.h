@@ -102,8 +102,8 @@ private:
     QAbstractItemModel* empty_;
     QString root_;
     FolderResults* results_ = nullptr;
-    QAbstractItemModel* folders_ = nullptr;   // what showFolders() goes back to
-    QList<QPersistentModelIndex> expanded_;   // the folders open before the results were shown
+    QAbstractItemModel* folders_ = nullptr;  // what showFolders() goes back to
+    QList<QPersistentModelIndex> expanded_;  // the folders open before the results were shown
 };
 
 }  // namespace vardolin::ui

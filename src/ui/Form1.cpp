@@ -1,15 +1,15 @@
 #include "ui/Form1.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QClipboard>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -27,6 +27,13 @@
 #include <cstdint>
 #include <system_error>
 
+#include "core/colourtext.h"
+#include "core/gdbplace.h"
+#include "core/keytable.h"
+#include "core/kitfolder.h"
+#include "core/settings.h"
+#include "core/settingstext.h"
+#include "core/version.h"
 #include "ui/ArialFont.h"
 #include "ui/ClientArea.h"
 #include "ui/FileText.h"
@@ -38,13 +45,6 @@
 #include "ui/Pictures.h"
 #include "ui/SettingGroups.h"
 #include "ui/Twips.h"
-#include "core/colourtext.h"
-#include "core/gdbplace.h"
-#include "core/keytable.h"
-#include "core/kitfolder.h"
-#include "core/settings.h"
-#include "core/settingstext.h"
-#include "core/version.h"
 
 namespace vardolin::ui {
 
@@ -210,11 +210,13 @@ void Form1::buildLeftColumn(QWidget* client) {
 }
 
 void Form1::buildStatusStrip(QWidget* client) {
-    version_ = new QLabel(QString::fromUtf8(kVersionLabel.data(), static_cast<qsizetype>(kVersionLabel.size())), client);
+    version_ =
+        new QLabel(QString::fromUtf8(kVersionLabel.data(), static_cast<qsizetype>(kVersionLabel.size())), client);
     version_->setObjectName(QStringLiteral("Version"));
     version_->setGeometry(twipRect(0, 9720, 975, 375));
     version_->setAlignment(Qt::AlignCenter);
-    copyright_ = new QLabel(QString::fromUtf8(kCopyrightLine.data(), static_cast<qsizetype>(kCopyrightLine.size())), client);
+    copyright_ =
+        new QLabel(QString::fromUtf8(kCopyrightLine.data(), static_cast<qsizetype>(kCopyrightLine.size())), client);
     copyright_->setObjectName(QStringLiteral("Copyright"));
     copyright_->setGeometry(twipRect(9000, 9720, 3735, 375));
     copyright_->setAlignment(Qt::AlignCenter);
@@ -288,8 +290,7 @@ void Form1::onFrontNumberPicked(int index) {
 }
 
 void Form1::layOutNumberSamples() {
-    samples_->layOut(fixed<5>(groups_->listTexts(3)), fixed<5>(groups_->listTexts(4)),
-                     fixed<4>(groups_->listTexts(5)));
+    samples_->layOut(fixed<5>(groups_->listTexts(3)), fixed<5>(groups_->listTexts(4)), fixed<4>(groups_->listTexts(5)));
 }
 
 void Form1::setTempFolder(const std::filesystem::path& tempFolder) {
@@ -332,12 +333,13 @@ void Form1::ReadSettings() {
                    .arg(fromFileText(kept.problem->Message())));
     }
     if (settings_.problem) {
-        const QString what =
-            settings_.unreadFile.empty()
-                ? QStringLiteral("The remembered GDB folder could not be read, so no folder tree is shown. "
-                                 "Choose the GDB folder with \"Open GDB\".")
-                : QStringLiteral("The settings file could not be read, so no folder tree is shown. It is kept as "
-                                 "it is: a GDB folder chosen with \"Open GDB\" is shown, but not remembered.");
+        const QString what = settings_.unreadFile.empty()
+                                 ? QStringLiteral(
+                                       "The remembered GDB folder could not be read, so no folder tree is shown. "
+                                       "Choose the GDB folder with \"Open GDB\".")
+                                 : QStringLiteral(
+                                       "The settings file could not be read, so no folder tree is shown. It is kept as "
+                                       "it is: a GDB folder chosen with \"Open GDB\" is shown, but not remembered.");
         notify(QMessageBox::Warning, QStringLiteral("Settings"),
                QStringLiteral("%1\n\n%2").arg(what, fromFileText(settings_.problem->Message())));
     }
@@ -420,8 +422,8 @@ void Form1::showFolderPath() {
     folderPath_->setText(shown);
     folderPath_->setToolTip(text);
     const QRect strip = folderPath_->geometry();
-    const int markLeft = strip.left() + folderPath_->margin() + folderPath_->fontMetrics().horizontalAdvance(shown) +
-                         twipsToPixels(120);
+    const int markLeft =
+        strip.left() + folderPath_->margin() + folderPath_->fontMetrics().horizontalAdvance(shown) + twipsToPixels(120);
     unsavedMark_->setGeometry(markLeft, strip.top(), unsavedMark_->sizeHint().width(), strip.height());
     showStatusName();
 }
@@ -463,24 +465,24 @@ QString Form1::stepName(std::size_t row) {
     if (shared == 1) {
         return caption;
     }
-    return QString::fromLatin1(keyInfo.group.data(), static_cast<qsizetype>(keyInfo.group.size())) +
-           QLatin1Char(' ') + caption;
+    return QString::fromLatin1(keyInfo.group.data(), static_cast<qsizetype>(keyInfo.group.size())) + QLatin1Char(' ') +
+           caption;
 }
 
 void Form1::onListPicked(int array, int index) {
     const SamplePlacement before = samples_->placement();
     switch (array) {
-    case 3:
-        onShortNumberPicked(index);
-        break;
-    case 4:
-        onBackNumberPicked(index);
-        break;
-    case 5:
-        onFrontNumberPicked(index);
-        break;
-    default:
-        break;  // the other lists have no handler
+        case 3:
+            onShortNumberPicked(index);
+            break;
+        case 4:
+            onBackNumberPicked(index);
+            break;
+        case 5:
+            onFrontNumberPicked(index);
+            break;
+        default:
+            break;  // the other lists have no handler
     }
     if (const auto row = SettingGroups::keyRow(array, index)) {
         session_->recordEdit(stepName(*row), groups_->values(), before, samples_->placement());
@@ -589,14 +591,14 @@ bool Form1::mayLeaveKit() {
         return true;
     }
     switch (questions_.ask(QStringLiteral("Unsaved changes"),
-                QStringLiteral("Save changes to %1?").arg(folderText(*session_->folder())),
-                {Answer::Save, Answer::Discard, Answer::Cancel})) {
-    case Answer::Save:
-        return saveLoadedKit();
-    case Answer::Discard:
-        return true;
-    default:
-        return false;
+                           QStringLiteral("Save changes to %1?").arg(folderText(*session_->folder())),
+                           {Answer::Save, Answer::Discard, Answer::Cancel})) {
+        case Answer::Save:
+            return saveLoadedKit();
+        case Answer::Discard:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -615,14 +617,14 @@ bool Form1::saveLoadedKit() {
     if (const std::vector<int> bad = groups_->badColourFields(); !bad.empty()) {
         QStringList named;
         for (int index : bad) {
-            named << QStringLiteral("%1 (\"%2\")").arg(stepName(*SettingGroups::keyRow(2, index)),
-                                                         groups_->flatEdit(index)->text());
+            named << QStringLiteral("%1 (\"%2\")")
+                         .arg(stepName(*SettingGroups::keyRow(2, index)), groups_->flatEdit(index)->text());
         }
         notify(QMessageBox::Warning, QStringLiteral("Not saved"),
                QStringLiteral("The kit was not saved: %1 %2 no colour. A colour is six hexadecimal digits, such "
                               "as C8102E; a leading # and lower case are taken too.")
-                   .arg(named.join(QStringLiteral(", ")), bad.size() == 1 ? QStringLiteral("holds")
-                                                                          : QStringLiteral("hold")));
+                   .arg(named.join(QStringLiteral(", ")),
+                        bad.size() == 1 ? QStringLiteral("holds") : QStringLiteral("hold")));
         return false;
     }
     // The file is replaced only if it is still what was loaded (checked under the
@@ -630,19 +632,19 @@ bool Form1::saveLoadedKit() {
     KitSession::SaveOutcome saved = session_->Save(tempFolder_, /*overwrite=*/false);
     if (saved.status == KitSession::SaveStatus::ChangedOnDisk) {
         switch (questions_.ask(QStringLiteral("Changed on disk"),
-                    QStringLiteral("%1\n\nOverwrite: replace it with the values shown here.\n"
-                                   "Reload: show what it holds now; the changes made here are dropped.\n"
-                                   "Cancel: change nothing.")
-                        .arg(fromFileText(saved.error->Message())),
-                    {Answer::Cancel, Answer::Overwrite, Answer::Reload})) {
-        case Answer::Overwrite:
-            saved = session_->Save(tempFolder_, /*overwrite=*/true);
-            break;
-        case Answer::Reload:
-            loadFolder(*session_->folder());
-            return true;
-        default:
-            return false;
+                               QStringLiteral("%1\n\nOverwrite: replace it with the values shown here.\n"
+                                              "Reload: show what it holds now; the changes made here are dropped.\n"
+                                              "Cancel: change nothing.")
+                                   .arg(fromFileText(saved.error->Message())),
+                               {Answer::Cancel, Answer::Overwrite, Answer::Reload})) {
+            case Answer::Overwrite:
+                saved = session_->Save(tempFolder_, /*overwrite=*/true);
+                break;
+            case Answer::Reload:
+                loadFolder(*session_->folder());
+                return true;
+            default:
+                return false;
         }
     }
     if (saved.status != KitSession::SaveStatus::Saved) {

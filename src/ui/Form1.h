@@ -25,12 +25,12 @@
 #include <string>
 #include <vector>
 
-#include "ui/KitSession.h"
-#include "ui/PathText.h"
-#include "ui/Questions.h"
 #include "core/kitconfig.h"
 #include "core/recent.h"
 #include "core/settings.h"
+#include "ui/KitSession.h"
+#include "ui/PathText.h"
+#include "ui/Questions.h"
 #include "ui/UrlOpener.h"
 
 class QAction;
@@ -173,10 +173,10 @@ public slots:
     // ---- Behaviours of the setting rows ----
     // The handlers of the user's picks (never of a value the program sets). Each
     // runs inside the step that records the pick.
-    void onColourPicked(int index);        // ColorPicker2(index) clicked
-    void onShortNumberPicked(int index);   // ComboBox3(index) picked
-    void onBackNumberPicked(int index);    // ComboBox4(index) picked
-    void onFrontNumberPicked(int index);   // ComboBox5(index) picked
+    void onColourPicked(int index);       // ColorPicker2(index) clicked
+    void onShortNumberPicked(int index);  // ComboBox3(index) picked
+    void onBackNumberPicked(int index);   // ComboBox4(index) picked
+    void onFrontNumberPicked(int index);  // ComboBox5(index) picked
     // FlatEdit2(index) changed, by loading, typing or a pick: six hexadecimal
     // digits become the colour its picker shows; any other text leaves the picker as it is.
     void onColourTextChanged(int index);

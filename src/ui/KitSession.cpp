@@ -9,8 +9,8 @@ namespace vardolin::ui {
 namespace {
 
 bool samePlace(const SampleView& a, const SampleView& b) {
-    return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height &&
-           a.opacity == b.opacity && a.visible == b.visible;
+    return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height && a.opacity == b.opacity &&
+           a.visible == b.visible;
 }
 
 // Steps of typing share one id, so that the history may join them.

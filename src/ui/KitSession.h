@@ -22,11 +22,11 @@
 #include <utility>
 #include <vector>
 
-#include "ui/SampleGeometry.h"
 #include "core/fileio.h"
 #include "core/kitconfig.h"
 #include "core/kitfolder.h"
 #include "core/result.h"
+#include "ui/SampleGeometry.h"
 
 namespace vardolin::ui {
 

@@ -10,8 +10,11 @@ namespace vardolin::ui {
 namespace {
 
 SampleView readView(const ImageView& view) {
-    return SampleView{static_cast<float>(view.leftTwips()), static_cast<float>(view.topTwips()),
-                      static_cast<float>(view.widthTwips()), static_cast<float>(view.heightTwips()), view.opacity(),
+    return SampleView{static_cast<float>(view.leftTwips()),
+                      static_cast<float>(view.topTwips()),
+                      static_cast<float>(view.widthTwips()),
+                      static_cast<float>(view.heightTwips()),
+                      view.opacity(),
                       !view.isHidden()};
 }
 

@@ -17,13 +17,13 @@ void setRow(std::vector<VisibilityStep>& steps, PagedGroup group, int row, bool 
 // They are hidden in reverse ("Back Name": row 5 goes before row 4, and row 4 comes back first).
 std::vector<int> secondPageRows(PagedGroup group) {
     switch (group) {
-    case PagedGroup::Colour:
-        return {6};
-    case PagedGroup::BackName:
-        return {4, 5};
-    case PagedGroup::ShortNumber:
-    case PagedGroup::BackNumber:
-        break;
+        case PagedGroup::Colour:
+            return {6};
+        case PagedGroup::BackName:
+            return {4, 5};
+        case PagedGroup::ShortNumber:
+        case PagedGroup::BackNumber:
+            break;
     }
     return {4};
 }

@@ -26,18 +26,18 @@ const QColor kOrange(0xF2, 0x7A, 0x12);
 // The shirt outline on a 100 x 100 design grid.
 QPainterPath shirtBody() {
     QPainterPath body;
-    body.moveTo(34, 8);    // left shoulder at the collar
-    body.lineTo(8, 22);    // out along the left sleeve
-    body.lineTo(2, 44);    // left cuff, outer corner
-    body.lineTo(18, 49);   // left cuff, inner corner
-    body.lineTo(22, 38);   // armpit
-    body.lineTo(22, 94);   // down the left side
-    body.lineTo(78, 94);   // hem
-    body.lineTo(78, 38);   // up the right side
-    body.lineTo(82, 49);   // right cuff, inner corner
-    body.lineTo(98, 44);   // right cuff, outer corner
-    body.lineTo(92, 22);   // along the right sleeve
-    body.lineTo(66, 8);    // right shoulder at the collar
+    body.moveTo(34, 8);                   // left shoulder at the collar
+    body.lineTo(8, 22);                   // out along the left sleeve
+    body.lineTo(2, 44);                   // left cuff, outer corner
+    body.lineTo(18, 49);                  // left cuff, inner corner
+    body.lineTo(22, 38);                  // armpit
+    body.lineTo(22, 94);                  // down the left side
+    body.lineTo(78, 94);                  // hem
+    body.lineTo(78, 38);                  // up the right side
+    body.lineTo(82, 49);                  // right cuff, inner corner
+    body.lineTo(98, 44);                  // right cuff, outer corner
+    body.lineTo(92, 22);                  // along the right sleeve
+    body.lineTo(66, 8);                   // right shoulder at the collar
     body.cubicTo(60, 18, 40, 18, 34, 8);  // the neck line
     body.closeSubpath();
     return body;
@@ -92,7 +92,8 @@ QImage toPalette(const QImage& source) {
         uchar* line = indexed.scanLine(y);
         for (int x = 0; x < source.width(); ++x) {
             const QRgb pixel = source.pixel(x, y);
-            const QRgb colour = qAlpha(pixel) < 128 ? qRgba(0, 0, 0, 0) : qRgb(qRed(pixel), qGreen(pixel), qBlue(pixel));
+            const QRgb colour =
+                qAlpha(pixel) < 128 ? qRgba(0, 0, 0, 0) : qRgb(qRed(pixel), qGreen(pixel), qBlue(pixel));
             qsizetype slot = palette.indexOf(colour);
             if (slot < 0 && palette.size() < 256) {
                 palette.append(colour);

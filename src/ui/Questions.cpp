@@ -28,25 +28,25 @@ Answer defaultAsker(QWidget* parent, const QString& title, const QString& text, 
     for (Answer answer : answers) {
         QPushButton* button = nullptr;
         switch (answer) {
-        case Answer::Save:
-            button = box.addButton(QMessageBox::Save);
-            button->setText(QStringLiteral("Save"));
-            break;
-        case Answer::Discard:
-            button = box.addButton(QMessageBox::Discard);
-            button->setText(QStringLiteral("Discard"));
-            break;
-        case Answer::Cancel:
-            button = box.addButton(QMessageBox::Cancel);
-            button->setText(QStringLiteral("Cancel"));
-            box.setEscapeButton(button);
-            break;
-        case Answer::Overwrite:
-            button = box.addButton(QStringLiteral("Overwrite"), QMessageBox::DestructiveRole);
-            break;
-        case Answer::Reload:
-            button = box.addButton(QStringLiteral("Reload"), QMessageBox::ResetRole);
-            break;
+            case Answer::Save:
+                button = box.addButton(QMessageBox::Save);
+                button->setText(QStringLiteral("Save"));
+                break;
+            case Answer::Discard:
+                button = box.addButton(QMessageBox::Discard);
+                button->setText(QStringLiteral("Discard"));
+                break;
+            case Answer::Cancel:
+                button = box.addButton(QMessageBox::Cancel);
+                button->setText(QStringLiteral("Cancel"));
+                box.setEscapeButton(button);
+                break;
+            case Answer::Overwrite:
+                button = box.addButton(QStringLiteral("Overwrite"), QMessageBox::DestructiveRole);
+                break;
+            case Answer::Reload:
+                button = box.addButton(QStringLiteral("Reload"), QMessageBox::ResetRole);
+                break;
         }
         buttons.emplace_back(button, answer);
     }

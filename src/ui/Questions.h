@@ -16,8 +16,8 @@ class QWidget;
 namespace vardolin::ui {
 
 // Tells the user something: a message box by default, a recorder in tests.
-using Notifier = std::function<void(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                                    const QString& text)>;
+using Notifier =
+    std::function<void(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)>;
 // Asks the user for a folder; returns "" when the user cancels.
 using FolderChooser = std::function<QString(QWidget* parent, const QString& title, const QString& startFolder)>;
 // What the editor's questions offer the user.

@@ -68,47 +68,47 @@ void pickShortNumber(ShortNumberState& state, int index) {
     fillIfEmpty(lists[kSideList], "0");
 
     switch (index) {
-    case 3:  // Side: show the sample of that side only; "Enable" is not consulted.
-        if (listNumber(lists[kSideList]) == 0) {
-            state.right.opacity = 100;
-            state.left.opacity = 0;
-        } else {
-            state.left.opacity = 100;
-            state.right.opacity = 0;
+        case 3:  // Side: show the sample of that side only; "Enable" is not consulted.
+            if (listNumber(lists[kSideList]) == 0) {
+                state.right.opacity = 100;
+                state.left.opacity = 0;
+            } else {
+                state.left.opacity = 100;
+                state.right.opacity = 0;
+            }
+            fillIfEmpty(lists[kShortEnableList], "0");
+            break;
+        case 1: {  // Y: both samples move up and down together; 0 is no valid place.
+            std::int64_t y = listNumber(lists[1]);
+            if (y == 0) {
+                lists[1] = "1";
+                y = 1;
+            }
+            const float top = twips(9120.0 - 105.0 * static_cast<double>(y));
+            state.right.top = top;
+            state.left.top = top;
+            break;
         }
-        fillIfEmpty(lists[kShortEnableList], "0");
-        break;
-    case 1: {  // Y: both samples move up and down together; 0 is no valid place.
-        std::int64_t y = listNumber(lists[1]);
-        if (y == 0) {
-            lists[1] = "1";
-            y = 1;
+        case 0: {  // X: the two samples mirror each other about the preview's centre line.
+            std::int64_t x = listNumber(lists[0]);
+            if (x == 0) {
+                lists[0] = "1";
+                x = 1;
+            }
+            state.right.left = twips(4680.0 - 82.5 * static_cast<double>(x));
+            state.left.left = twips(82.5 * static_cast<double>(x));
+            break;
         }
-        const float top = twips(9120.0 - 105.0 * static_cast<double>(y));
-        state.right.top = top;
-        state.left.top = top;
-        break;
-    }
-    case 0: {  // X: the two samples mirror each other about the preview's centre line.
-        std::int64_t x = listNumber(lists[0]);
-        if (x == 0) {
-            lists[0] = "1";
-            x = 1;
-        }
-        state.right.left = twips(4680.0 - 82.5 * static_cast<double>(x));
-        state.left.left = twips(82.5 * static_cast<double>(x));
-        break;
-    }
-    case 4:  // Enable
-        if (listNumber(lists[kShortEnableList]) == 0) {
-            state.left.opacity = 0;
-            state.right.opacity = 0;
-        } else {
-            pickShortNumber(state, kSideList);
-        }
-        break;
-    default:  // Size, or an index outside the group: nothing beyond the "Side" fill-in.
-        break;
+        case 4:  // Enable
+            if (listNumber(lists[kShortEnableList]) == 0) {
+                state.left.opacity = 0;
+                state.right.opacity = 0;
+            } else {
+                pickShortNumber(state, kSideList);
+            }
+            break;
+        default:  // Size, or an index outside the group: nothing beyond the "Side" fill-in.
+            break;
     }
 }
 
@@ -159,17 +159,17 @@ void pickFrontNumber(FrontNumberState& state, int index) {
     fillIfEmpty(lists[3], "1");
 
     switch (index) {
-    case 0:
-        state.sample.top = twips(7080.0 + 112.5 * x);
-        break;
-    case 1:
-        state.sample.left = twips(1680.0 + 90.0 * y);
-        break;
-    case 3:
-        state.sample.opacity = listNumber(lists[3]) != 0 ? 100 : 0;
-        break;
-    default:  // Size: nothing beyond the "Enable" fill-in.
-        break;
+        case 0:
+            state.sample.top = twips(7080.0 + 112.5 * x);
+            break;
+        case 1:
+            state.sample.left = twips(1680.0 + 90.0 * y);
+            break;
+        case 3:
+            state.sample.opacity = listNumber(lists[3]) != 0 ? 100 : 0;
+            break;
+        default:  // Size: nothing beyond the "Enable" fill-in.
+            break;
     }
 }
 

@@ -6,9 +6,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPalette>
 #include <QPushButton>
-#include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
@@ -16,14 +16,14 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/colourtext.h"
+#include "core/keytable.h"
 #include "ui/ArialFont.h"
 #include "ui/FileText.h"
 #include "ui/Paging.h"
 #include "ui/Pictures.h"
 #include "ui/Twips.h"
 #include "ui/ValueList.h"
-#include "core/colourtext.h"
-#include "core/keytable.h"
 
 namespace vardolin::ui {
 
@@ -69,14 +69,14 @@ const QColor kMarkedText(150, 0, 0);
 // Where each setting group stands and where its rows go (twips). Its caption and
 // rows come from the key table, its pages from the paging rules.
 struct GroupLayout {
-    int outer;       // GroupBox number of the outer box; the inner panel is outer + 1
+    int outer;  // GroupBox number of the outer box; the inner panel is outer + 1
     int top;
     int height;
     int innerWidth;
     int innerHeight;
     int scrollBar;
     std::optional<PagedGroup> pages;  // what its scroll bar pages, if anything
-    int rowArray;    // Label<n> and ComboBox<n>, or the colour rows for 2
+    int rowArray;                     // Label<n> and ComboBox<n>, or the colour rows for 2
     int labelX[2];
     int fieldX[2];
 };
@@ -130,7 +130,9 @@ int rowCount(int array) {
 
 }  // namespace
 
-std::optional<std::size_t> SettingGroups::keyRow(int array, int index) { return FindFieldIndex(fieldName(array), index); }
+std::optional<std::size_t> SettingGroups::keyRow(int array, int index) {
+    return FindFieldIndex(fieldName(array), index);
+}
 
 SettingGroups::SettingGroups(QWidget* client) : QObject(client) {
     for (std::size_t group = 0; group < std::size(kGroups); ++group) {
@@ -235,7 +237,8 @@ void SettingGroups::buildGroup(QWidget* client, std::size_t group) {
             list->setMaxVisibleItems(16);
             list->setGeometry(twipRect(g.fieldX[column], y, 1575, kRowHeight));
             // activated: the user's picks only, never a value the program sets.
-            connect(list, &QComboBox::activated, this, [this, array = g.rowArray, i](int) { emit listPicked(array, i); });
+            connect(list, &QComboBox::activated, this,
+                    [this, array = g.rowArray, i](int) { emit listPicked(array, i); });
             // On Linux a list's own name is its value and only the label relation
             // names it; on Windows the accessible name is what names it.
             label->setBuddy(list);
@@ -549,8 +552,8 @@ void SettingGroups::onPagingScrollBarChanged(int scrollBarNumber) {
         if (controls == nullptr) {
             continue;
         }
-        QWidget* control = step.slot == 0 ? static_cast<QWidget*>(controls->label)
-                           : step.slot == 2 ? static_cast<QWidget*>(controls->picker)
+        QWidget* control = step.slot == 0              ? static_cast<QWidget*>(controls->label)
+                           : step.slot == 2            ? static_cast<QWidget*>(controls->picker)
                            : controls->list != nullptr ? static_cast<QWidget*>(controls->list)
                                                        : static_cast<QWidget*>(controls->field);
         if (control != nullptr) {

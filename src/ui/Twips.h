@@ -3,8 +3,8 @@
 // device-independent pixels, which are 1/96 inch, so 15 twips make one pixel on
 // every screen and high-dpi scaling stays Qt's business.
 
-#include <QRect>
 #include <QPoint>
+#include <QRect>
 
 #include <cmath>
 

@@ -17,11 +17,11 @@
 #include <unistd.h>
 #endif
 
-#include "ui/FolderTree.h"
-#include "ui/Form1.h"
-#include "tests/ui/support/KitFixture.h"
 #include "app/Shell.h"
 #include "tests/process/fake_process_table.h"
+#include "tests/ui/support/KitFixture.h"
+#include "ui/FolderTree.h"
+#include "ui/Form1.h"
 
 namespace vardolin::test {
 namespace {
@@ -34,7 +34,7 @@ struct ShellRig {
     explicit ShellRig(std::initializer_list<const char*> controlFiles)
         : table({{101, "regsvr32.exe"},
                  {103, "REGSVR32.EXE"},
-                 {200, "regsvr32.exe"},      // another program's registration run
+                 {200, "regsvr32.exe"},  // another program's registration run
                  {104, "myregsvr32.exe"},
                  {105, "regsvr32.exe.old"}}) {
         for (const char* file : controlFiles) {
@@ -53,9 +53,8 @@ struct ShellRig {
         };
         auto shell = std::make_unique<app::Shell>(ToPath(fixture.ProgramFolder()), ToPath(userConfig.path()),
                                                   ToPath(workingDir.path()), std::move(hooks), [this] { ++quits; });
-        shell->window().setNotifier([this](QWidget*, QMessageBox::Icon, const QString&, const QString& text) {
-            notices << text;
-        });
+        shell->window().setNotifier(
+            [this](QWidget*, QMessageBox::Icon, const QString&, const QString& text) { notices << text; });
         return shell;
     }
 
@@ -150,7 +149,6 @@ TEST(Shell, NothingStartedMeansNothingTerminated) {
     EXPECT_TRUE(rig.table.terminated.empty());
     EXPECT_EQ(rig.quits, 1);
 }
-
 
 // An installed program: the programs in <prefix>/bin, their data in
 // <prefix>/share/vardolin, no Temp beside them, and a user with no settings yet.

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "tools/gen-gdb/gdbgen.h"
-#include "tests/support/other_user.h"
 #include "cli/output.h"
+#include "tests/support/other_user.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/tool_run.h"
+#include "tools/gen-gdb/gdbgen.h"
 
 namespace fs = std::filesystem;
 using vardolin::test::TempDir;
@@ -42,10 +42,18 @@ std::size_t JsonCount(const std::string& json, const std::string& name) {
     return std::stoul(json.substr(at + label.size()));
 }
 
-const char* const kKinds[] = {"no-config",        "unreadable-config",      "empty-config",
-                              "no-settings",      "missing-key",            "value-loads-differently",
-                              "tightness-before-tight", "bad-colour",       "dropped-line",
-                              "no-kit-png",       "leftover-temporary",     "bad-lock-file"};
+const char* const kKinds[] = {"no-config",
+                              "unreadable-config",
+                              "empty-config",
+                              "no-settings",
+                              "missing-key",
+                              "value-loads-differently",
+                              "tightness-before-tight",
+                              "bad-colour",
+                              "dropped-line",
+                              "no-kit-png",
+                              "leftover-temporary",
+                              "bad-lock-file"};
 
 }  // namespace
 
@@ -74,8 +82,8 @@ TEST(CheckCommand, FindsExactlyTheFaultsTheGeneratorPutIn) {
 
     auto text = Check({(dir / "GDB").string()});
     EXPECT_EQ(text.code, 1);
-    EXPECT_NE(text.out.find("Checked 240 kit folders in " + std::to_string(made->folders) + " folders: " +
-                            std::to_string(made->faultyKits) + " to fix"),
+    EXPECT_NE(text.out.find("Checked 240 kit folders in " + std::to_string(made->folders) +
+                            " folders: " + std::to_string(made->faultyKits) + " to fix"),
               std::string::npos)
         << text.out.substr(text.out.size() > 400 ? text.out.size() - 400 : 0);
 }
@@ -97,8 +105,8 @@ TEST(CheckCommand, CleanGdbExitsZero) {
         ASSERT_NE(wipe, std::string::npos) << result.err;
         EXPECT_EQ(result.err.find_first_not_of(' ', wipe + 1), result.err.size() - 1) << "the bar is not wiped";
     }
-    EXPECT_EQ(result.out, "Checked 40 kit folders in " + std::to_string(1 + 1 + 1 + 14 + 40) +
-                              " folders: nothing to fix.\n");
+    EXPECT_EQ(result.out,
+              "Checked 40 kit folders in " + std::to_string(1 + 1 + 1 + 14 + 40) + " folders: nothing to fix.\n");
 }
 
 TEST(CheckCommand, BadUsageExitsTwo) {
@@ -194,13 +202,15 @@ TEST(CheckCommand, WhatCannotBeReadIsReportedWithItsCause) {
         if (json) {
             EXPECT_EQ(JsonCount(child.out, "kitFolders"), 2u);
             EXPECT_EQ(JsonCount(child.out, "unreadable-config"), 1u);
-            EXPECT_NE(child.out.find("\"errors\": [\n    {\"file\": " + vardolin::cli::Json((root / "locked").string()) +
-                                     ", \"cause\": \"cannot open the folder: Permission denied\"}"),
-                      std::string::npos)
+            EXPECT_NE(
+                child.out.find("\"errors\": [\n    {\"file\": " + vardolin::cli::Json((root / "locked").string()) +
+                               ", \"cause\": \"cannot open the folder: Permission denied\"}"),
+                std::string::npos)
                 << child.out;
         } else {
-            EXPECT_NE(child.out.find("closed file\n  config.txt cannot be read (cannot open the file: Permission denied)"),
-                      std::string::npos)
+            EXPECT_NE(
+                child.out.find("closed file\n  config.txt cannot be read (cannot open the file: Permission denied)"),
+                std::string::npos)
                 << child.out;
             EXPECT_NE(child.out.find("cannot check " + (root / "locked").string() +
                                      ": cannot open the folder: Permission denied\n"),
@@ -317,8 +327,13 @@ TEST(CheckCommand, ALinkBackToTheParentDoesNotCountKitsTwice) {
 // included. (Windows allows no control codes in file names.)
 TEST(CheckCommand, TheTextReportMasksControlCodesInNamesAndLines) {
     TempDir dir;
-    const std::string name = "k\x1b]0;owned\x07\nline\xc2\x9b" "2J\x9b" "2J";
-    WriteBytes(dir / "GDB" / name / "config.txt", "# \xc2\x9b" "31m\r\n");
+    const std::string name =
+        "k\x1b]0;owned\x07\nline\xc2\x9b"
+        "2J\x9b"
+        "2J";
+    WriteBytes(dir / "GDB" / name / "config.txt",
+               "# \xc2\x9b"
+               "31m\r\n");
     auto text = Check({(dir / "GDB").string()});
     EXPECT_EQ(text.code, 1);
     EXPECT_NE(text.out.find("k?]0;owned??line?2J?2J\n  no kit.png"), std::string::npos) << text.out;
@@ -356,7 +371,8 @@ TEST(CheckCommand, ExitStatusOfTheProgram) {
 TEST(GenGdb, RefusesAFolderThatHoldsSomething) {
     TempDir dir;
     WriteBytes(dir / "GDB" / "keep.txt", "mine");
-    const std::string command = std::string("'") + VARDOLIN_GEN_GDB_EXE + "' '" + (dir / "GDB").string() + "' 5 >/dev/null 2>&1";
+    const std::string command =
+        std::string("'") + VARDOLIN_GEN_GDB_EXE + "' '" + (dir / "GDB").string() + "' 5 >/dev/null 2>&1";
     int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
     EXPECT_EQ(vardolin::test::ReadBytes(dir / "GDB" / "keep.txt"), "mine");

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/check/batch_support.h"
-#include "tools/gen-gdb/gdbgen.h"
 #include "core/keytable.h"
 #include "core/kitcheck.h"
 #include "core/kitfolder.h"
+#include "tests/check/batch_support.h"
 #include "tests/support/other_user.h"
 #include "tests/support/tempdir.h"
+#include "tools/gen-gdb/gdbgen.h"
 
 namespace fs = std::filesystem;
 using namespace vardolin;
@@ -220,7 +220,10 @@ TEST_F(Fix, KeepsEveryValueTheEditorReadsFromLinesOfAnotherForm) {
     };
     const std::string rest = "shirt.model = 12\r\nteam.color1 = C0FFEE\r\n";
     const std::vector<Case> cases = {
-        {"a byte-order mark before the first key", "\xEF\xBB\xBF" "collar = 7\r\n" + rest},
+        {"a byte-order mark before the first key",
+         "\xEF\xBB\xBF"
+         "collar = 7\r\n" +
+             rest},
         {"a colon for the equals sign", "collar : 7\r\n" + rest},
         {"tabs around the equals sign", "collar\t=\t7\r\n" + rest},
         {"the only collar line a comment", "# collar = 7\r\n" + rest},
@@ -260,7 +263,8 @@ TEST_F(Fix, AConfigItCannotReadIsReportedWithExitOne) {
     fs::permissions(root / "closed" / "config.txt", fs::perms::none);
     // The kit that can be fixed is the other user's own.
     for (const fs::path& mine : {root / "open", root / "open" / "config.txt"})
-        if (chown(mine.c_str(), test::kOtherUser, test::kOtherUser) != 0) GTEST_SKIP() << "not root: cannot hand a kit over";
+        if (chown(mine.c_str(), test::kOtherUser, test::kOtherUser) != 0)
+            GTEST_SKIP() << "not root: cannot hand a kit over";
     const auto child = test::RunAsOtherUser([&](test::ChildOutcome& outcome) {
         if (FILE* readable = std::fopen((root / "closed" / "config.txt").c_str(), "rb")) {
             std::fclose(readable);

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "tools/gen-gdb/gdbgen.h"
 #include "core/keytable.h"
 #include "core/kitfolder.h"
-#include "tests/support/other_user.h"
 #include "core/printable.h"
+#include "tests/support/other_user.h"
 #include "tests/support/tempdir.h"
+#include "tools/gen-gdb/gdbgen.h"
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
@@ -37,7 +37,8 @@ namespace {
 std::vector<std::string> CleanLines() {
     std::vector<std::string> lines{""};
     for (const auto& keyInfo : kKeyTable)
-        lines.push_back(std::string(keyInfo.key) + " = " + (keyInfo.kind == vardolin::KeyKind::Colour ? "00FF7F" : "1"));
+        lines.push_back(std::string(keyInfo.key) + " = " +
+                        (keyInfo.kind == vardolin::KeyKind::Colour ? "00FF7F" : "1"));
     return lines;
 }
 
@@ -96,9 +97,8 @@ TEST(CheckConfigText, ValuesTheEditorLoadsDifferently) {
         const char* loaded;  // nullptr: the editor keeps its previous value
     };
     const Case cases[] = {
-        {"shirt.model", "256", "25"}, {"collar", "99", "9"},     {"shirt.model", "05", "0"},
-        {"name.size", "7", nullptr},  {"collar", "abc", nullptr}, {"collar", "", nullptr},
-        {"short.model", "1x", "1"},   {"icon.type", "-1", nullptr},
+        {"shirt.model", "256", "25"}, {"collar", "99", "9"},   {"shirt.model", "05", "0"}, {"name.size", "7", nullptr},
+        {"collar", "abc", nullptr},   {"collar", "", nullptr}, {"short.model", "1x", "1"}, {"icon.type", "-1", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = " + c.value);
@@ -159,10 +159,10 @@ TEST(CheckConfigText, MissingKeysAndDroppedLines) {
     auto lines = CleanLines();
     lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(LineIndex(lines, "name.enable")));
     lines[LineIndex(lines, "shirt.model")] = "Shirt.Model = 3";
-    lines.push_back("collar = 1");            // repeated
-    lines.push_back("shirt.pattern = 2");     // unknown key
-    lines.push_back("   ");                    // blank lines are no finding
-    lines.push_back("short.model=1");         // no blanks around "="
+    lines.push_back("collar = 1");         // repeated
+    lines.push_back("shirt.pattern = 2");  // unknown key
+    lines.push_back("   ");                // blank lines are no finding
+    lines.push_back("short.model=1");      // no blanks around "="
     auto found = CheckConfigText(Join(lines));
     ASSERT_EQ(found.size(), 6u) << Describe(found);
     // Missing keys first, in table order, then everything else by line.
@@ -183,7 +183,10 @@ TEST(CheckConfigText, EmptyFileIsOneFinding) {
     // One empty line is one empty item, and no key anywhere: one finding, not 33 missing keys.
     EXPECT_EQ(Kinds(CheckConfigText("\r\n")), std::vector{FindingKind::NoSettings});
     // A Unicode file gets the words the editor's load and set give it; its lines are still told.
-    const auto unicode = CheckConfigText(std::string("\xff\xfe" "c\0o\0l\0\r\0\n\0", 12));
+    const auto unicode =
+        CheckConfigText(std::string("\xff\xfe"
+                                    "c\0o\0l\0\r\0\n\0",
+                                    12));
     ASSERT_FALSE(unicode.empty());
     EXPECT_EQ(unicode[0].kind, FindingKind::NoSettings);
     EXPECT_NE(unicode[0].Message().find("is it saved as Unicode text?"), std::string::npos) << unicode[0].Message();
@@ -234,7 +237,8 @@ TEST(CheckKitFolder, DecidesKitFoldersByExactNames) {
             WriteBytes(dir / c.name / file, clean);
 #ifdef _WIN32
             // Windows hides a file by its attribute, not by a leading dot.
-            if (std::string(c.name) == "hidden") SetFileAttributesW((dir / c.name / file).c_str(), FILE_ATTRIBUTE_HIDDEN);
+            if (std::string(c.name) == "hidden")
+                SetFileAttributesW((dir / c.name / file).c_str(), FILE_ATTRIBUTE_HIDDEN);
 #endif
         }
         auto checked = CheckKitFolder(dir / c.name);
@@ -331,7 +335,9 @@ TEST(WalkFolders, NoFolderTwiceAndNeverBackIntoTheGdbOrAboveIt) {
         {"two links to one outside folder",
          {{"GDB/a", "../outside"}, {"GDB/b", "../outside"}},
          {".", "a", "a/more", "kit"}},
-        {"an outside folder linking to itself", {{"GDB/a", "../outside"}, {"outside/again", "."}}, {".", "a", "a/more", "kit"}},
+        {"an outside folder linking to itself",
+         {{"GDB/a", "../outside"}, {"outside/again", "."}},
+         {".", "a", "a/more", "kit"}},
         {"an outside folder linking back into the GDB",
          {{"GDB/a", "../outside"}, {"outside/back", "../GDB/kit"}},
          {".", "a", "a/more", "kit"}},
@@ -400,9 +406,15 @@ TEST(Printable, MasksEveryControlCodeAndNothingElse) {
         {"escape sequence", "a\x1b[2Jb", "a?[2Jb"},
         {"line breaks and tab", "a\r\nb\tc", "a??b?c"},
         {"delete", "a\x7f", "a?"},
-        {"C1 control as UTF-8", "a\xc2\x9b" "31mb", "a?31mb"},
+        {"C1 control as UTF-8",
+         "a\xc2\x9b"
+         "31mb",
+         "a?31mb"},
         {"C1 next character", "\xc2\x80\xc2\x9f\xc2\xa0", "??\xc2\xa0"},
-        {"raw C1 byte", "a\x9b" "31m", "a?31m"},
+        {"raw C1 byte",
+         "a\x9b"
+         "31m",
+         "a?31m"},
         {"accents", "Atl\xc3\xa9tico \xc3\x9cnion", "Atl\xc3\xa9tico \xc3\x9cnion"},
         {"three-byte character holding the byte 9B", "\xe2\x9b\x84", "\xe2\x9b\x84"},
         {"four-byte character", "\xf0\x9f\x8f\x86", "\xf0\x9f\x8f\x86"},
@@ -419,7 +431,10 @@ TEST(Printable, MasksEveryControlCodeAndNothingElse) {
 
 TEST(CheckConfigText, MessagesCarryNoC1Control) {
     auto lines = CleanLines();
-    lines.push_back("junk \xc2\x9b" "2J and \x9b" "2J");
+    lines.push_back(
+        "junk \xc2\x9b"
+        "2J and \x9b"
+        "2J");
     auto found = CheckConfigText(Join(lines));
     ASSERT_EQ(found.size(), 1u) << Describe(found);
     EXPECT_EQ(found[0].Message(), "line 35: a save drops this line: junk ?2J and ?2J");
@@ -433,20 +448,24 @@ TEST(PlanKitRepair, TakesTheValuesTheEditorLoadsAndKeepsTheUnreadKeys) {
         std::map<std::string, std::string> values;               // what the repair must write
     };
     const std::vector<Case> cases = {
-        {"a value loaded shorter", {{"shirt.model", "shirt.model = 256"}, {"collar", "collar = 99"}},
+        {"a value loaded shorter",
+         {{"shirt.model", "shirt.model = 256"}, {"collar", "collar = 99"}},
          {{"shirt.model", "25"}, {"collar", "9"}}},
         {"a leading zero", {{"shirt.model", "shirt.model = 05"}}, {{"shirt.model", "0"}}},
         {"a value the editor cannot read", {{"name.size", "name.size = 7"}}, {{"name.size", ""}}},
         {"a comment the editor reads first", {{"", "# collar = 5 looked better"}}, {{"collar", "5"}}},
-        {"unread keys as the file has them", {{"name.shape", "name.shape = 3"}, {"short.number.side", "short.number.side = 9"}},
+        {"unread keys as the file has them",
+         {{"name.shape", "name.shape = 3"}, {"short.number.side", "short.number.side = 9"}},
          {{"name.shape", "3"}, {"short.number.side", "9"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto lines = CleanLines();
         for (const auto& [key, line] : c.lines) {
-            if (*key) lines[LineIndex(lines, key)] = line;
-            else lines.insert(lines.begin() + 1, line);
+            if (*key)
+                lines[LineIndex(lines, key)] = line;
+            else
+                lines.insert(lines.begin() + 1, line);
         }
         const auto repair = vardolin::PlanKitRepair(Join(lines));
         EXPECT_TRUE(repair.absent.empty());

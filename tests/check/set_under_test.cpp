@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/check/batch_support.h"
-#include "tools/gen-gdb/gdbgen.h"
 #include "core/kitcheck.h"
 #include "core/kitfolder.h"
+#include "tests/check/batch_support.h"
 #include "tests/support/other_user.h"
 #include "tests/support/tempdir.h"
+#include "tools/gen-gdb/gdbgen.h"
 
 namespace fs = std::filesystem;
 using namespace vardolin;
@@ -152,9 +152,16 @@ struct FailingKit {
 TEST_F(SetUnder, AKitThatFailsIsReportedAndTheOthersAreSaved) {
     const std::vector<FailingKit> cases = {
         {"read-only config.txt",
-         [](const fs::path& kit) { fs::permissions(kit / "config.txt", fs::perms::owner_write, fs::perm_options::remove); },
+         [](const fs::path& kit) {
+             fs::permissions(kit / "config.txt", fs::perms::owner_write, fs::perm_options::remove);
+         },
          "read-only"},
-        {"config.txt in UTF-16", [](const fs::path& kit) { WriteBytes(kit / "config.txt", std::string("\xff\xfe" "c\0o\0", 6)); },
+        {"config.txt in UTF-16",
+         [](const fs::path& kit) {
+             WriteBytes(kit / "config.txt", std::string("\xff\xfe"
+                                                        "c\0o\0",
+                                                        6));
+         },
          "none of the kit settings could be read"},
     };
     Generate(9, 0.0);
@@ -343,8 +350,9 @@ TEST_F(SetUnder, AFullDiskMidBatchLeavesEveryKitOldOrNewAndIsReported) {
         const std::string name = "Kit " + std::to_string(10 + n);
         SCOPED_TRACE(name);
         const std::string now = test::ReadBytes(gdb / name / "config.txt");
-        const bool isListed = std::any_of(listed.begin(), listed.end(),
-                                          [&](const std::string& line) { return line.rfind("saved " + name + ":", 0) == 0; });
+        const bool isListed = std::any_of(listed.begin(), listed.end(), [&](const std::string& line) {
+            return line.rfind("saved " + name + ":", 0) == 0;
+        });
         if (now == before[n]) {
             ++kept;
             EXPECT_FALSE(isListed);

@@ -179,8 +179,8 @@ TEST(KitToolProgram, RealExecutableFindsTheTemplateBesideItself) {
     std::string command = "\"\"" + fs::absolute(VARDOLIN_KIT_EXE).make_preferred().string() + "\" set \"" +
                           (gdb / "k").string() + "\" name.y=2 >NUL 2>&1\"";
 #else
-    std::string command = std::string("\"") + VARDOLIN_KIT_EXE + "\" set \"" + (gdb / "k").string() +
-                          "\" name.y=2 >/dev/null 2>&1";
+    std::string command =
+        std::string("\"") + VARDOLIN_KIT_EXE + "\" set \"" + (gdb / "k").string() + "\" name.y=2 >/dev/null 2>&1";
 #endif
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_NE(test::ReadBytes(gdb / "k" / "config.txt").find("\r\nname.y = 2\r\n"), std::string::npos);

@@ -28,8 +28,12 @@ protected:
 
 TEST_F(KitTool, OutputThatCannotBeWrittenFailsEveryCommand) {
     const std::vector<std::vector<std::string>> commands = {
-        {"show", kit.string()},       {"show", "--json", kit.string()}, {"check", gdb.path().string()},
-        {"check", "--json", gdb.path().string()}, {"set", kit.string(), "collar=3"}, {"--help"},
+        {"show", kit.string()},
+        {"show", "--json", kit.string()},
+        {"check", gdb.path().string()},
+        {"check", "--json", gdb.path().string()},
+        {"set", kit.string(), "collar=3"},
+        {"--help"},
     };
     for (const auto& args : commands) {
         SCOPED_TRACE(args.front() + " " + args[1 % args.size()]);
@@ -46,8 +50,8 @@ TEST_F(KitTool, OutputThatCannotBeWrittenFailsEveryCommand) {
 // Runs the real program with the shell's redirections, as a user's script would.
 test::ToolRun RunProgram(const std::string& arguments, const std::string& redirection, const fs::path& scratch) {
     const fs::path errFile = scratch / "err.txt";
-    const std::string command = std::string("'") + VARDOLIN_KIT_EXE + "' " + arguments + " " + redirection + " 2>'" +
-                                errFile.string() + "'";
+    const std::string command =
+        std::string("'") + VARDOLIN_KIT_EXE + "' " + arguments + " " + redirection + " 2>'" + errFile.string() + "'";
     const int status = std::system(command.c_str());
     test::ToolRun run;
     run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -118,7 +122,9 @@ TEST_F(KitTool, ShowJsonEscapesWhatTheFileHolds) {
 // Folder names reach the terminal masked, in what a command reports and in its
 // errors. (Windows allows no control codes in file names.)
 TEST_F(KitTool, NamesAreMaskedInEveryLineTheToolPrints) {
-    const std::string name = "k\x1b[2J\nfake\xc2\x9b" "1m";
+    const std::string name =
+        "k\x1b[2J\nfake\xc2\x9b"
+        "1m";
     const fs::path odd = gdb / name;
     test::WriteBytes(odd / "config.txt", kKitFile);
     ASSERT_EQ(Run({"set", odd.string(), "collar=3"}), 0) << err.str();

@@ -28,8 +28,10 @@ protected:
 
     // The arguments with SOURCE, A, B, PLAIN and MISSING standing for the folders.
     std::vector<std::string> Arguments(const std::vector<std::string>& args) {
-        const std::map<std::string, fs::path> folders{{"SOURCE", gdb / "source"}, {"A", gdb / "a"},
-                                                      {"B", gdb / "b"},           {"PLAIN", gdb / "plain"},
+        const std::map<std::string, fs::path> folders{{"SOURCE", gdb / "source"},
+                                                      {"A", gdb / "a"},
+                                                      {"B", gdb / "b"},
+                                                      {"PLAIN", gdb / "plain"},
                                                       {"MISSING", gdb / "missing"}};
         std::vector<std::string> real;
         for (const std::string& arg : args) {
@@ -50,8 +52,8 @@ struct CopyCase {
     std::vector<std::string> args;  // after "set"
     const char* source;             // the source's config.txt, or nullptr for kSource
     int exit;
-    const char* said;                   // in the output or the errors
-    std::vector<std::string> aHolds;    // lines of A's config.txt afterwards; empty: A unchanged
+    const char* said;                 // in the output or the errors
+    std::vector<std::string> aHolds;  // lines of A's config.txt afterwards; empty: A unchanged
     bool bWritten;
 };
 inline void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
@@ -117,20 +119,44 @@ INSTANTIATE_TEST_SUITE_P(
                  "is no kit folder",
                  {"collar = 12"},
                  false},
-        CopyCase{"unknown_key_in_only", {"--from", "SOURCE", "--only", "collar,colour", "A"}, nullptr, 2,
-                 "unknown key 'colour'", {}, false},
-        CopyCase{"empty_key_in_only", {"--from", "SOURCE", "--only", "collar,", "A"}, nullptr, 2,
-                 "--only names an empty key", {}, false},
-        CopyCase{"only_a_key_the_source_lacks", {"--from", "SOURCE", "--only", "short.color", "A"}, nullptr, 2,
-                 "short.color has no line", {}, false},
-        CopyCase{"source_colour_that_is_no_colour", {"--from", "SOURCE", "A", "B"},
-                 "\r\ncollar = 3\r\nshirt.color1 = AB,CDEF\r\n", 2, "shirt.color1 = AB is not accepted", {},
+        CopyCase{"unknown_key_in_only",
+                 {"--from", "SOURCE", "--only", "collar,colour", "A"},
+                 nullptr,
+                 2,
+                 "unknown key 'colour'",
+                 {},
                  false},
-        CopyCase{"source_without_settings", {"--from", "SOURCE", "A"}, "\r\nhello\r\n", 2, "nothing was written", {},
+        CopyCase{"empty_key_in_only",
+                 {"--from", "SOURCE", "--only", "collar,", "A"},
+                 nullptr,
+                 2,
+                 "--only names an empty key",
+                 {},
                  false},
+        CopyCase{"only_a_key_the_source_lacks",
+                 {"--from", "SOURCE", "--only", "short.color", "A"},
+                 nullptr,
+                 2,
+                 "short.color has no line",
+                 {},
+                 false},
+        CopyCase{"source_colour_that_is_no_colour",
+                 {"--from", "SOURCE", "A", "B"},
+                 "\r\ncollar = 3\r\nshirt.color1 = AB,CDEF\r\n",
+                 2,
+                 "shirt.color1 = AB is not accepted",
+                 {},
+                 false},
+        CopyCase{
+            "source_without_settings", {"--from", "SOURCE", "A"}, "\r\nhello\r\n", 2, "nothing was written", {}, false},
         CopyCase{"no_target", {"--from", "SOURCE"}, nullptr, 2, "at least one TARGET", {}, false},
         CopyCase{"with_under", {"--from", "SOURCE", "--under", "A", "B"}, nullptr, 2, "do not go together", {}, false},
-        CopyCase{"only_without_from", {"--only", "collar", "A", "collar=1"}, nullptr, 2, "--only goes with --from", {},
+        CopyCase{"only_without_from",
+                 {"--only", "collar", "A", "collar=1"},
+                 nullptr,
+                 2,
+                 "--only goes with --from",
+                 {},
                  false}),
     [](const auto& param) { return std::string(param.param.name); });
 

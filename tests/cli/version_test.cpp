@@ -17,8 +17,8 @@ struct VersionCase {
     const char* name;
     std::vector<std::string> args;
     int code;
-    std::string out;          // exactly
-    std::string errHolds;     // a part of the error output; "" for none at all
+    std::string out;       // exactly
+    std::string errHolds;  // a part of the error output; "" for none at all
 };
 
 void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.name; }

@@ -20,20 +20,18 @@ TEST_P(ItemRule, SplitsAsTheEditorReads) { EXPECT_EQ(SplitItems(GetParam().bytes
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ItemRule,
-    ::testing::Values(
-        ItemCase{"OneItemPerLine", "collar = 3\r\nname.y = 4\r\n", {"collar = 3", "name.y = 4"}},
-        ItemCase{"NoLineEndAtEnd", "collar = 3", {"collar = 3"}},
-        ItemCase{"EmptyLineIsEmptyItem", "a\r\n\r\nb\r\n", {"a", "", "b"}},
-        ItemCase{"CommaEndsItem", "a,b\r\nc", {"a", "b", "c"}},
-        ItemCase{"CommaBeforeLineEnd", "a,\r\nb", {"a", "", "b"}},
-        ItemCase{"LeadingBlanksSkipped", "   a\r\n\tb", {"a", "b"}},
-        ItemCase{"TrailingBlanksKept", "a  \r\n", {"a  "}},
-        ItemCase{"QuotedItemKeepsCommas", "\"a, b\"\r\nc", {"a, b", "c"}},
-        ItemCase{"QuotedItemDropsTail", "\"a\"xyz,b", {"a", "b"}},
-        ItemCase{"UnclosedQuoteRunsToEnd", "\"a\r\nb", {"a\r\nb"}},
-        ItemCase{"BareLfAndCrEndLines", "a\nb\rc", {"a", "b", "c"}},
-        ItemCase{"EmptyFile", "", {}},
-        ItemCase{"NulBytesKept", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}}),
+    ::testing::Values(ItemCase{"OneItemPerLine", "collar = 3\r\nname.y = 4\r\n", {"collar = 3", "name.y = 4"}},
+                      ItemCase{"NoLineEndAtEnd", "collar = 3", {"collar = 3"}},
+                      ItemCase{"EmptyLineIsEmptyItem", "a\r\n\r\nb\r\n", {"a", "", "b"}},
+                      ItemCase{"CommaEndsItem", "a,b\r\nc", {"a", "b", "c"}},
+                      ItemCase{"CommaBeforeLineEnd", "a,\r\nb", {"a", "", "b"}},
+                      ItemCase{"LeadingBlanksSkipped", "   a\r\n\tb", {"a", "b"}},
+                      ItemCase{"TrailingBlanksKept", "a  \r\n", {"a  "}},
+                      ItemCase{"QuotedItemKeepsCommas", "\"a, b\"\r\nc", {"a, b", "c"}},
+                      ItemCase{"QuotedItemDropsTail", "\"a\"xyz,b", {"a", "b"}},
+                      ItemCase{"UnclosedQuoteRunsToEnd", "\"a\r\nb", {"a\r\nb"}},
+                      ItemCase{"BareLfAndCrEndLines", "a\nb\rc", {"a", "b", "c"}}, ItemCase{"EmptyFile", "", {}},
+                      ItemCase{"NulBytesKept", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(KitText, HeaderThenOneLinePerItemWithoutFinalLineEnd) {

@@ -17,8 +17,7 @@ namespace {
 class KitFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::WriteBytes(temp / "config.txt",
-                         test::ReadBytes(fs::path(VARDOLIN_SOURCE_DIR) / "Temp" / "config.txt"));
+        test::WriteBytes(temp / "config.txt", test::ReadBytes(fs::path(VARDOLIN_SOURCE_DIR) / "Temp" / "config.txt"));
     }
 
     fs::path Kit(const std::string& name, std::initializer_list<std::pair<std::string, std::string>> files) {
@@ -36,8 +35,8 @@ protected:
     KitConfig config = KitConfig::Initial();
 };
 
-const std::string kKitFile = test::CrLfLines({"shirt.model = 12", "collar = 3", "back.number.enable = 1",
-                                              "front.number.enable = 0", "shirt.color1 = FF0000"});
+const std::string kKitFile = test::CrLfLines(
+    {"shirt.model = 12", "collar = 3", "back.number.enable = 1", "front.number.enable = 0", "shirt.color1 = FF0000"});
 
 TEST_F(KitFolderTest, ConfigAndTextureGiveOutcomeA) {
     auto dir = Kit("Arsenal", {{"config.txt", kKitFile}, {"kit.png", "png"}});
@@ -207,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SaveFailures,
     ::testing::Values(
         SaveFailure{"MissingTemplate", [](auto&, auto& tempDir) { fs::remove(tempDir / "config.txt"); }, "template"},
-        SaveFailure{"EmptyTemplate", [](auto&, auto& tempDir) { test::WriteBytes(tempDir / "config.txt", ""); }, "empty"},
+        SaveFailure{"EmptyTemplate", [](auto&, auto& tempDir) { test::WriteBytes(tempDir / "config.txt", ""); },
+                    "empty"},
         SaveFailure{"TemplateIsAFolder",
                     [](auto&, auto& tempDir) {
                         fs::remove(tempDir / "config.txt");
@@ -216,8 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "folder"},
         SaveFailure{"ReadOnlyConfig",
                     [](auto& kitDir, auto&) {
-                        fs::permissions(kitDir / "config.txt", fs::perms::owner_write | fs::perms::group_write |
-                                                              fs::perms::others_write,
+                        fs::permissions(kitDir / "config.txt",
+                                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                                         fs::perm_options::remove);
                     },
                     "read-only"},
@@ -274,22 +274,20 @@ TEST_P(SaveAgainstTheLoadedFile, WritesOnlyOverTheFileThatWasLoaded) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SaveAgainstTheLoadedFile,
-    ::testing::Values(
-        DiskChange{"Unchanged", true, [](const fs::path&) {}, true},
-        DiskChange{"StillNone", false, [](const fs::path&) {}, true},
-        DiskChange{"EditedToTheSameLength",
-                   true,
-                   [](const fs::path& file) {
-                       const auto time = fs::last_write_time(file);
-                       std::string bytes = test::ReadBytes(file);
-                       bytes[bytes.find("= 3")] = '!';
-                       test::WriteBytes(file, bytes);
-                       fs::last_write_time(file, time);
-                   },
-                   false},
-        DiskChange{"Removed", true, [](const fs::path& file) { fs::remove(file); }, false},
-        DiskChange{"MadeWhereThereWasNone", false, [](const fs::path& file) { test::WriteBytes(file, "collar = 1\r\n"); },
-                   false}),
+    ::testing::Values(DiskChange{"Unchanged", true, [](const fs::path&) {}, true},
+                      DiskChange{"StillNone", false, [](const fs::path&) {}, true},
+                      DiskChange{"EditedToTheSameLength", true,
+                                 [](const fs::path& file) {
+                                     const auto time = fs::last_write_time(file);
+                                     std::string bytes = test::ReadBytes(file);
+                                     bytes[bytes.find("= 3")] = '!';
+                                     test::WriteBytes(file, bytes);
+                                     fs::last_write_time(file, time);
+                                 },
+                                 false},
+                      DiskChange{"Removed", true, [](const fs::path& file) { fs::remove(file); }, false},
+                      DiskChange{"MadeWhereThereWasNone", false,
+                                 [](const fs::path& file) { test::WriteBytes(file, "collar = 1\r\n"); }, false}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // "set --under" and the editor read the template once and save many kits with it.

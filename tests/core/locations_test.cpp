@@ -85,18 +85,16 @@ INSTANTIATE_TEST_SUITE_P(
         LocationCase{"unpacked_beside_an_installed_copy", true, true, true, false, Where::Temp, Where::Temp,
                      Where::Temp},
         // Installed: read the shipped file until the user has one, always write the user's.
-        LocationCase{"installed_first_run", false, false, true, false, Where::Installed, Where::Installed,
-                     Where::User},
+        LocationCase{"installed_first_run", false, false, true, false, Where::Installed, Where::Installed, Where::User},
         LocationCase{"installed_user_file_exists", false, false, true, true, Where::Installed, Where::User,
                      Where::User},
         // An unpacked folder on a read-only place: its data, the user's settings.
         LocationCase{"read_only_temp", true, false, false, false, Where::Temp, Where::Temp, Where::User},
-        LocationCase{"read_only_temp_user_file_exists", true, false, true, true, Where::Temp, Where::User,
-                     Where::User},
+        LocationCase{"read_only_temp_user_file_exists", true, false, true, true, Where::Temp, Where::User, Where::User},
         // No data anywhere: told at start; the user's settings still work.
         LocationCase{"nothing_found", false, false, false, false, Where::Temp, Where::Temp, Where::User, true},
-        LocationCase{"nothing_found_user_file_exists", false, false, false, true, Where::Temp, Where::User,
-                     Where::User, true}),
+        LocationCase{"nothing_found_user_file_exists", false, false, false, true, Where::Temp, Where::User, Where::User,
+                     true}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Locations, ATempThatIsNoFolderIsPassedOverForTheInstalledData) {
@@ -199,16 +197,16 @@ INSTANTIATE_TEST_SUITE_P(
     Environments, ConfigHomeCases,
     ::testing::Values(
         ConfigHomeCase{"xdg_config_home", {"/xdg", "/home/ann", "/home/ann"}, "/xdg"},
-        ConfigHomeCase{"relative_xdg_config_home_counts_as_unset", {"conf", "/home/ann", "/home/ann"},
-                       "/home/ann/.config"},
+        ConfigHomeCase{
+            "relative_xdg_config_home_counts_as_unset", {"conf", "/home/ann", "/home/ann"}, "/home/ann/.config"},
         ConfigHomeCase{"empty_xdg_config_home", {"", "/home/ann", "/home/ann"}, "/home/ann/.config"},
         ConfigHomeCase{"home_unset_takes_the_accounts_home", {std::nullopt, std::nullopt, "/root"}, "/root/.config"},
         ConfigHomeCase{"empty_home_takes_the_accounts_home", {std::nullopt, "", "/home/ann"}, "/home/ann/.config"},
-        ConfigHomeCase{"relative_home_takes_the_accounts_home", {std::nullopt, "ann", "/home/ann"},
-                       "/home/ann/.config"},
+        ConfigHomeCase{
+            "relative_home_takes_the_accounts_home", {std::nullopt, "ann", "/home/ann"}, "/home/ann/.config"},
         ConfigHomeCase{"home_wins_over_the_account", {std::nullopt, "/srv/ann", "/home/ann"}, "/srv/ann/.config"},
-        ConfigHomeCase{"home_not_utf8_keeps_its_bytes", {std::nullopt, "/home/ren\xE9", "/home/x"},
-                       "/home/ren\xE9/.config"},
+        ConfigHomeCase{
+            "home_not_utf8_keeps_its_bytes", {std::nullopt, "/home/ren\xE9", "/home/x"}, "/home/ren\xE9/.config"},
         ConfigHomeCase{"no_home_known", {std::nullopt, std::nullopt, std::nullopt}, ""},
         ConfigHomeCase{"account_home_relative", {std::nullopt, std::nullopt, ""}, ""}),
     [](const auto& param) { return std::string(param.param.name); });

@@ -14,7 +14,7 @@ namespace {
 
 struct ReadCase {
     const char* name;
-    std::string file;   // config.txt bytes
+    std::string file;  // config.txt bytes
     std::string key;
     std::string before;  // the field's value before loading
     std::string after;
@@ -34,29 +34,29 @@ TEST_P(Reader, LoadsTheValueTheEditorShows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Reader,
-    ::testing::Values(
-        ReadCase{"ThreeDigitModel", "shirt.model = 123\r\n", "shirt.model", "", "123"},
-        ReadCase{"ModelOutOfRangeKeepsTwoDigits", "shirt.model = 256\r\n", "shirt.model", "", "25"},
-        ReadCase{"OneDigitModel", "shirt.model = 7\r\n", "shirt.model", "", "7"},
-        ReadCase{"LeadingZeroLoadsAsZero", "shirt.model = 05\r\n", "shirt.model", "9", "0"},
-        ReadCase{"CollarTooLargeKeepsFirstDigit", "collar = 99\r\n", "collar", "", "9"},
-        ReadCase{"OutOfRangeLeavesValue", "name.size = 7\r\n", "name.size", "2", "2"},
-        ReadCase{"TwoBlanksAfterEquals", "collar =  12\r\n", "collar", "4", "4"},
-        ReadCase{"NoBlanksAroundEquals", "collar=12\r\n", "collar", "4", "4"},
-        ReadCase{"CapitalKeyNotFound", "Collar = 12\r\n", "collar", "4", "4"},
-        ReadCase{"MissingKeyLeavesValue", "name.y = 3\r\n", "collar", "4", "4"},
-        ReadCase{"ValueAtEndOfText", "collar = 12", "collar", "", "12"},
-        ReadCase{"TightAfterTightnessUnread", "tightness = 3\r\ntight = 1\r\n", "tight", "0", "0"},
-        ReadCase{"TightnessStillLoads", "tightness = 3\r\ntight = 1\r\n", "tightness", "", "3"},
-        ReadCase{"TightBeforeTightness", "tight = 1\r\ntightness = 3\r\n", "tight", "0", "1"},
-        ReadCase{"ColourSixCharacters", "shirt.color1 = ff00aa\r\n", "shirt.color1", "000000", "ff00aa"},
-        ReadCase{"ColourLastLineNoLineEnd", "shirt.color1 = FF0", "shirt.color1", "000000", "FF0"},
-        ReadCase{"ShortColourStopsAtLineEnd", "shirt.color1 = FF\r\ncollar = 3\r\n", "shirt.color1", "000000", "FF"},
-        ReadCase{"EmptyColourValue", "shirt.color1 = \r\ncollar = 3\r\n", "shirt.color1", "123456", ""},
-        ReadCase{"ColourTakesSixOnly", "short.color = 1234567\r\n", "short.color", "", "123456"},
-        ReadCase{"KeyFoundInsideComment", "# collar = 5 here\r\ncollar = 7\r\n", "collar", "", "5"},
-        ReadCase{"KeyInsideLongerKey", "name.y.extra = 4\r\n", "name.y", "", ""},
-        ReadCase{"CommaSplitsTheLine", "collar = 1,2\r\n", "collar", "", "1"}),
+    ::testing::Values(ReadCase{"ThreeDigitModel", "shirt.model = 123\r\n", "shirt.model", "", "123"},
+                      ReadCase{"ModelOutOfRangeKeepsTwoDigits", "shirt.model = 256\r\n", "shirt.model", "", "25"},
+                      ReadCase{"OneDigitModel", "shirt.model = 7\r\n", "shirt.model", "", "7"},
+                      ReadCase{"LeadingZeroLoadsAsZero", "shirt.model = 05\r\n", "shirt.model", "9", "0"},
+                      ReadCase{"CollarTooLargeKeepsFirstDigit", "collar = 99\r\n", "collar", "", "9"},
+                      ReadCase{"OutOfRangeLeavesValue", "name.size = 7\r\n", "name.size", "2", "2"},
+                      ReadCase{"TwoBlanksAfterEquals", "collar =  12\r\n", "collar", "4", "4"},
+                      ReadCase{"NoBlanksAroundEquals", "collar=12\r\n", "collar", "4", "4"},
+                      ReadCase{"CapitalKeyNotFound", "Collar = 12\r\n", "collar", "4", "4"},
+                      ReadCase{"MissingKeyLeavesValue", "name.y = 3\r\n", "collar", "4", "4"},
+                      ReadCase{"ValueAtEndOfText", "collar = 12", "collar", "", "12"},
+                      ReadCase{"TightAfterTightnessUnread", "tightness = 3\r\ntight = 1\r\n", "tight", "0", "0"},
+                      ReadCase{"TightnessStillLoads", "tightness = 3\r\ntight = 1\r\n", "tightness", "", "3"},
+                      ReadCase{"TightBeforeTightness", "tight = 1\r\ntightness = 3\r\n", "tight", "0", "1"},
+                      ReadCase{"ColourSixCharacters", "shirt.color1 = ff00aa\r\n", "shirt.color1", "000000", "ff00aa"},
+                      ReadCase{"ColourLastLineNoLineEnd", "shirt.color1 = FF0", "shirt.color1", "000000", "FF0"},
+                      ReadCase{"ShortColourStopsAtLineEnd", "shirt.color1 = FF\r\ncollar = 3\r\n", "shirt.color1",
+                               "000000", "FF"},
+                      ReadCase{"EmptyColourValue", "shirt.color1 = \r\ncollar = 3\r\n", "shirt.color1", "123456", ""},
+                      ReadCase{"ColourTakesSixOnly", "short.color = 1234567\r\n", "short.color", "", "123456"},
+                      ReadCase{"KeyFoundInsideComment", "# collar = 5 here\r\ncollar = 7\r\n", "collar", "", "5"},
+                      ReadCase{"KeyInsideLongerKey", "name.y.extra = 4\r\n", "name.y", "", ""},
+                      ReadCase{"CommaSplitsTheLine", "collar = 1,2\r\n", "collar", "", "1"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Reader, UnreadKeysKeepTheirValues) {
@@ -132,7 +132,9 @@ TEST(Reader, OnePassGivesWhatTheKeySearchGives) {
         "collar =",
         "name.y.extra = 4\r\nname.y = 3\r\n",
         std::string("collar\0 = 12\r\nname.y = 3", 25),
-        std::string("\xff\xfe" "c\0o\0l\0l\0a\0r\0", 14),
+        std::string("\xff\xfe"
+                    "c\0o\0l\0l\0a\0r\0",
+                    14),
         "front.number.enable = 1\r\nback.number.enable = 0\r\nfront.number.enable = 0\r\n",
     };
     for (const auto& text : texts) {

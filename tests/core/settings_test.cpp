@@ -40,8 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"OtherKeyWorksAlike", "folder = '/x/GDB/'\r\n", "/x/GDB/"},
                       ParseCase{"SecondPathIgnored", "dir.input = '/a/GDB/' '/b/GDB/'\r\n", "/a/GDB/"},
                       ParseCase{"CommaInPathSurvives", "dir.input = '/mods/a, b/GDB/'\r\n", "/mods/a, b/GDB/"},
-                      ParseCase{"NoQuotes", "dir.input = /x\r\n", std::nullopt},
-                      ParseCase{"Empty", "", std::nullopt}),
+                      ParseCase{"NoQuotes", "dir.input = /x\r\n", std::nullopt}, ParseCase{"Empty", "", std::nullopt}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Settings, TextHoldsCrLfBeforeEachLine) {

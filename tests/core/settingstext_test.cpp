@@ -27,21 +27,20 @@ TEST_P(ColourAsTyped, IsStoredAsThePickersWriteItOrRefused) {
     EXPECT_EQ(NormaliseColourText(GetParam().typed), GetParam().stored);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Forms, ColourAsTyped,
-    ::testing::Values(TypedColour{"as_the_pickers_write_it", "C8102E", "C8102E"},
-                      TypedColour{"lower_case_with_number_sign", "#c8102e", "C8102E"},
-                      TypedColour{"blanks_around", " \t#Ab12eF  ", "AB12EF"},
-                      TypedColour{"empty", "", std::nullopt},
-                      TypedColour{"only_blanks_and_sign", "  # ", std::nullopt},
-                      TypedColour{"comma_inside", "AB,CDEF", std::nullopt},
-                      TypedColour{"five_digits", "#C8102", std::nullopt},
-                      TypedColour{"seven_digits", "C8102E0", std::nullopt},
-                      TypedColour{"two_number_signs", "##C8102E", std::nullopt},
-                      TypedColour{"blank_inside", "C8 102E", std::nullopt},
-                      TypedColour{"not_hexadecimal", "C8102G", std::nullopt},
-                      TypedColour{"sign_after_blank_kept_as_one", " #c8102e", "C8102E"}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Forms, ColourAsTyped,
+                         ::testing::Values(TypedColour{"as_the_pickers_write_it", "C8102E", "C8102E"},
+                                           TypedColour{"lower_case_with_number_sign", "#c8102e", "C8102E"},
+                                           TypedColour{"blanks_around", " \t#Ab12eF  ", "AB12EF"},
+                                           TypedColour{"empty", "", std::nullopt},
+                                           TypedColour{"only_blanks_and_sign", "  # ", std::nullopt},
+                                           TypedColour{"comma_inside", "AB,CDEF", std::nullopt},
+                                           TypedColour{"five_digits", "#C8102", std::nullopt},
+                                           TypedColour{"seven_digits", "C8102E0", std::nullopt},
+                                           TypedColour{"two_number_signs", "##C8102E", std::nullopt},
+                                           TypedColour{"blank_inside", "C8 102E", std::nullopt},
+                                           TypedColour{"not_hexadecimal", "C8102G", std::nullopt},
+                                           TypedColour{"sign_after_blank_kept_as_one", " #c8102e", "C8102E"}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(SettingsText, WhatItGivesReadsBackToTheSameValues) {
     KitConfig values = KitConfig::Initial();
@@ -86,8 +85,11 @@ TEST_P(PastedSettings, ChangeOnlyWhatTheyHoldOrNameTheLinesInTheWay) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, PastedSettings,
     ::testing::Values(
-        PastedText{"colour_lines_only", "shirt.color1 = #c8102e\r\nteam.color2=00ff00\r\n",
-                   {{"shirt.color1", "C8102E"}, {"team.color2", "00FF00"}}, {}, true},
+        PastedText{"colour_lines_only",
+                   "shirt.color1 = #c8102e\r\nteam.color2=00ff00\r\n",
+                   {{"shirt.color1", "C8102E"}, {"team.color2", "00FF00"}},
+                   {},
+                   true},
         PastedText{"empty_value_leaves_the_field", "collar = \nshort.model = 3\n", {{"short.model", "3"}}, {}, true},
         PastedText{"blank_lines_and_byte_order_mark", "\xEF\xBB\xBF\n  \ncollar = 7\n\n", {{"collar", "7"}}, {}, true},
         PastedText{"nothing_at_all", "", {}, {}, false},

@@ -1,8 +1,8 @@
 // The update check's download against a real HTTP server on loopback.
 
 #include "net/DownloadText.h"
-#include "tests/net/LoopbackHttpServer.h"
 #include "net/MakerAddresses.h"
+#include "tests/net/LoopbackHttpServer.h"
 
 #include <QElapsedTimer>
 #include <QNetworkProxy>
@@ -79,8 +79,9 @@ TEST(DownloadText, ReturnsTheBodyExactly) {
     };
     for (const BodyCase& c : cases) {
         SCOPED_TRACE(c.name);
-        LoopbackHttpServer server(
-            [&](QTcpSocket& socket, const QByteArray&) { LoopbackHttpServer::Answer(socket, c.body, c.framing, c.status); });
+        LoopbackHttpServer server([&](QTcpSocket& socket, const QByteArray&) {
+            LoopbackHttpServer::Answer(socket, c.body, c.framing, c.status);
+        });
         ASSERT_TRUE(server.listening());
         const DownloadTextResult result = Download(Quick(server.Url()));
         EXPECT_TRUE(result.opened);
@@ -185,9 +186,8 @@ TEST(DownloadText, BodyIsCutAtTheSizeLimit) {
     for (const SizeCase c : {SizeCase{1'000, false}, SizeCase{1'001, true}, SizeCase{300'000, true}}) {
         SCOPED_TRACE(c.bodySize);
         const QByteArray body = Pattern(c.bodySize);
-        LoopbackHttpServer server([&](QTcpSocket& socket, const QByteArray&) {
-            LoopbackHttpServer::Answer(socket, body, Framing::Close);
-        });
+        LoopbackHttpServer server(
+            [&](QTcpSocket& socket, const QByteArray&) { LoopbackHttpServer::Answer(socket, body, Framing::Close); });
         DownloadTextRequest request = Quick(server.Url());
         request.sizeLimit = 1'000;
         const DownloadTextResult result = Download(request);
@@ -333,7 +333,8 @@ TEST(DownloadText, SecondCheckWhileOneRunsStartsNoOther) {
 TEST(MakerAddresses, UpdateAddressesAreTheServerAndTheTwoPaths) {
     const QString server = QStringLiteral(VARDOLIN_UPDATE_SERVER);
     EXPECT_EQ(updateTextAddress().toString(QUrl::FullyEncoded), server + QStringLiteral("/Apps/Vardolin.txt"));
-    EXPECT_EQ(updatePageAddress().toString(QUrl::FullyEncoded), server + QStringLiteral("/Apps/Vardolin%20Update.html"));
+    EXPECT_EQ(updatePageAddress().toString(QUrl::FullyEncoded),
+              server + QStringLiteral("/Apps/Vardolin%20Update.html"));
     EXPECT_EQ(updatePageAddress().path(), QStringLiteral("/Apps/Vardolin Update.html"));
 }
 

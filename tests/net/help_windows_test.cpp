@@ -1,13 +1,13 @@
 // The update window filled by a real check against a loopback server, and the About
 // window's lines, logos and links. Links go to a recording opener, never to the desktop.
 
+#include "tests/net/LoopbackHttpServer.h"
+#include "tests/ui/support/UserInput.h"
 #include "ui/AboutLogos.h"
 #include "ui/Dialog.h"
 #include "ui/Dialog1.h"
 #include "ui/Form1.h"
 #include "ui/ImageView.h"
-#include "tests/net/LoopbackHttpServer.h"
-#include "tests/ui/support/UserInput.h"
 
 #include <QAction>
 #include <QApplication>
@@ -233,8 +233,7 @@ protected:
         QTest::keyClick(&form_, Qt::Key_U, Qt::ControlModifier);
     }
 
-    Dialog* RunToTheEnd(const QUrl& address, std::chrono::milliseconds timeLimit = 5s,
-                        qint64 sizeLimit = 1024 * 1024) {
+    Dialog* RunToTheEnd(const QUrl& address, std::chrono::milliseconds timeLimit = 5s, qint64 sizeLimit = 1024 * 1024) {
         Ask(address, timeLimit, sizeLimit);
         QSignalSpy shown(&form_.updateCheck(), &UpdateCheck::shown);
         PressCtrlU();
@@ -291,8 +290,8 @@ TEST_F(UpdateJourney, AnswerCutShortSaysTheCheckDidNotComplete) {
          },
          300ms, 1024 * 1024},
         {"a body beyond the size limit",
-         [](QTcpSocket& socket, const QByteArray&) { LoopbackHttpServer::Answer(socket, QByteArray(2'000, '9')); },
-         5s, 1'000},
+         [](QTcpSocket& socket, const QByteArray&) { LoopbackHttpServer::Answer(socket, QByteArray(2'000, '9')); }, 5s,
+         1'000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -383,9 +382,9 @@ TEST_F(AboutWindowTest, MailAndWebsiteLinesOpenTheMakersLinks) {
     QTest::mouseClick(window_.label(2), Qt::LeftButton);
     QTest::mouseClick(window_.label(2), Qt::LeftButton);
     QTest::mouseClick(window_.label(3), Qt::LeftButton);
-    EXPECT_EQ(opener_.texts(), (QStringList{QStringLiteral("mailto:ostrevik@vardolin.test"),
-                                            QStringLiteral("mailto:ostrevik@vardolin.test"),
-                                            QStringLiteral("http://vardolin.test")}));
+    EXPECT_EQ(opener_.texts(),
+              (QStringList{QStringLiteral("mailto:ostrevik@vardolin.test"),
+                           QStringLiteral("mailto:ostrevik@vardolin.test"), QStringLiteral("http://vardolin.test")}));
 }
 
 TEST_F(AboutWindowTest, OtherLinesLogosAndDragsOpenNothing) {
@@ -405,8 +404,8 @@ TEST_F(AboutWindowTest, LogosHaveTheirSizesAndTransparency) {
         QSize pictureSize;
         QRect geometry;
     };
-    for (const Logo& logo : {Logo{1, QSize(150, 107), QRect(296, 8, 130, 93)},
-                             Logo{2, QSize(236, 122), QRect(272, 120, 172, 89)}}) {
+    for (const Logo& logo :
+         {Logo{1, QSize(150, 107), QRect(296, 8, 130, 93)}, Logo{2, QSize(236, 122), QRect(272, 120, 172, 89)}}) {
         SCOPED_TRACE(logo.number);
         ImageView* view = window_.logo(logo.number);
         ASSERT_NE(view, nullptr);

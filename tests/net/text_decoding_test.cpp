@@ -41,7 +41,9 @@ TEST(decodeText, ValidUtf8IsReadAsUtf8WhereTheSystemReadsUtf8) {
     if (!SystemReadsUtf8()) GTEST_SKIP() << "this system reads its own code page, as its files are written";
     EXPECT_EQ(decodeText("2.0 \xE2\x80\x94 caf\xC3\xA9"), QStringLiteral("2.0 \u2014 caf\u00E9"));
     // A byte order mark stays, like every other part of the text.
-    EXPECT_EQ(decodeText("\xEF\xBB\xBF" "1.0"), QStringLiteral("\uFEFF1.0"));
+    EXPECT_EQ(decodeText("\xEF\xBB\xBF"
+                         "1.0"),
+              QStringLiteral("\uFEFF1.0"));
     // One byte that breaks UTF-8 makes the whole text single-byte, not a mix.
     EXPECT_EQ(decodeText("caf\xC3\xA9 \x80"), QStringLiteral("caf\u00C3\u00A9 \u20AC"));
 }

@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/process/process_test_support.h"
 #include "app/process/processes.h"
+#include "tests/process/process_test_support.h"
 
 extern char** environ;
 
@@ -31,9 +31,8 @@ using testing::WaitFor;
 class ScratchFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("vardolin-process-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("vardolin-process-" + std::to_string(getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }

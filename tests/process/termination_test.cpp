@@ -3,15 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "tests/process/fake_process_table.h"
 #include "app/process/processes.h"
+#include "tests/process/fake_process_table.h"
 
 namespace vardolin::proc {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using testing::FakeProcessTable;
+using ::testing::IsEmpty;
 
 TEST(ImageNameMatches, ComparesWholeNamesWithoutRegardToCase) {
     struct Case {
@@ -19,10 +19,9 @@ TEST(ImageNameMatches, ComparesWholeNamesWithoutRegardToCase) {
         bool matches;
     };
     const Case cases[] = {
-        {"regsvr32.exe", true},      {"REGSVR32.EXE", true},     {"RegSvr32.exe", true},
-        {"myregsvr32.exe", false},   {"regsvr32.exe.old", false}, {"regsvr32", false},
-        {"regsvr32.ex", false},      {"", false},                 {"regsvr32 .exe", false},
-        {"regsvr32.exe ", false},
+        {"regsvr32.exe", true},      {"REGSVR32.EXE", true},   {"RegSvr32.exe", true}, {"myregsvr32.exe", false},
+        {"regsvr32.exe.old", false}, {"regsvr32", false},      {"regsvr32.ex", false}, {"", false},
+        {"regsvr32 .exe", false},    {"regsvr32.exe ", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ImageNameMatches(c.image, "regsvr32.exe"), c.matches) << '"' << c.image << '"';

@@ -3,14 +3,14 @@
 // or hangs, and never damages or removes what the user had.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
-#include <grp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,9 +36,9 @@
 #include "core/kitconfig.h"
 #include "core/kitfolder.h"
 #include "core/kitlock.h"
-#include "tests/support/other_user.h"
-#include "tests/reliability/reliability_support.h"
 #include "core/settings.h"
+#include "tests/reliability/reliability_support.h"
+#include "tests/support/other_user.h"
 
 namespace vardolin::test {
 namespace {
@@ -138,8 +138,8 @@ struct ContentCase {
     const char* name;
     std::function<std::string()> bytes;
     std::map<std::string, std::string> loads;  // values that must come from the file
-    bool keepsEverything;                       // no value of the earlier kit may change
-    bool warns;                                 // nothing of it could be read: the user is told
+    bool keepsEverything;                      // no value of the earlier kit may change
+    bool warns;                                // nothing of it could be read: the user is told
 };
 
 void PrintTo(const ContentCase& c, std::ostream* out) { *out << c.name; }
@@ -207,10 +207,14 @@ INSTANTIATE_TEST_SUITE_P(
                         while (big.size() + filler.size() + last.size() <= kMaxReadBytes) big += filler;
                         return big + last;
                     },
-                    {{"collar", "5"}, {"team.color1", "ABCDEF"}}, true, false},
+                    {{"collar", "5"}, {"team.color1", "ABCDEF"}},
+                    true,
+                    false},
         ContentCase{"just_under_the_size_cap_without_a_line_end",
                     [] { return "shirt.model = 123 " + std::string(kMaxReadBytes - 18, 'x'); },
-                    {{"shirt.model", "123"}}, true, false},
+                    {{"shirt.model", "123"}},
+                    true,
+                    false},
         ContentCase{"one_unclosed_double_quote", [] { return "\"" + SettingLines(kSome, "\r\n"); }, {}, false, false},
         ContentCase{"only_commas_and_blanks", [] { return std::string(1 << 20, ',') + "   \r\n  ,"; }, {}, true, true}),
     [](const auto& test) { return std::string(test.param.name); });
@@ -241,7 +245,8 @@ TEST_F(KitFixture, EmptyItemsUpToTheSizeCapLoadInBoundedMemory) {
         rusage before{};
         getrusage(RUSAGE_SELF, &before);
         const LoadResult result = Load();
-        const bool read = result.kitTextReplaced && editor.Get("collar") == "5" && editor.Get("team.color1") == "ABCDEF";
+        const bool read =
+            result.kitTextReplaced && editor.Get("collar") == "5" && editor.Get("team.color1") == "ABCDEF";
         rusage after{};
         getrusage(RUSAGE_SELF, &after);
         // Twelve times the file would be one string per item; the file and its kit text are about four.
@@ -432,10 +437,13 @@ INSTANTIATE_TEST_SUITE_P(
         TemplateCase{"a_link_to_an_endless_device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
         TemplateCase{"utf16", [](const fs::path& p) { WriteBytes(p, Utf16le(WellFormedTemplate())); }},
         TemplateCase{"binary_garbage", [](const fs::path& p) { WriteBytes(p, RandomBytes(4096, 11)); }},
-        TemplateCase{"a_named_pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, "not a regular file"},
-        TemplateCase{"one_byte_over_the_size_cap", [](const fs::path& p) { MakeSparse(p, kMaxReadBytes + 1); }, "16 MB"},
+        TemplateCase{"a_named_pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+                     "not a regular file"},
+        TemplateCase{"one_byte_over_the_size_cap", [](const fs::path& p) { MakeSparse(p, kMaxReadBytes + 1); },
+                     "16 MB"},
         // Each of these would make a save drop settings of the kit.
-        TemplateCase{"lacking_the_collar_line", [](const fs::path& p) { WriteBytes(p, TemplateWithout("collar")); }, "collar"},
+        TemplateCase{"lacking_the_collar_line", [](const fs::path& p) { WriteBytes(p, TemplateWithout("collar")); },
+                     "collar"},
         TemplateCase{"one_line", [](const fs::path& p) { WriteBytes(p, "collar\r\n"); }, "shirt.model"},
         TemplateCase{"a_kits_own_config", [](const fs::path& p) { WriteBytes(p, SavedKitFile()); }, "collar"},
         TemplateCase{"tokens_only_inside_other_lines",
@@ -448,9 +456,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A save would write these settings twice, or into the middle of other text.
         TemplateCase{"a_token_doubled", [](const fs::path& p) { WriteBytes(p, WellFormedTemplate() + "collar\r\n"); },
                      "collar"},
-        TemplateCase{"a_token_also_inside_a_comment",
-                     [](const fs::path& p) { WriteBytes(p, "# socks.color is the third colour\r\n" + WellFormedTemplate()); },
-                     "socks.color"}),
+        TemplateCase{
+            "a_token_also_inside_a_comment",
+            [](const fs::path& p) { WriteBytes(p, "# socks.color is the third colour\r\n" + WellFormedTemplate()); },
+            "socks.color"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // Templates that break the rules for the template but still hold every token:
@@ -468,18 +477,19 @@ TEST_P(SaveOddTemplate, WritesEverySetting) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BadInput, SaveOddTemplate,
-    ::testing::Values(
-        TemplateCase{"tightness_before_tight1",
-                     [](const fs::path& p) { WriteBytes(p, TemplateWithout("tight1") + "tight1\r\n"); }},
-        TemplateCase{"lf_only_and_commas",
-                     [](const fs::path& p) {
-                         std::string text;
-                         for (const KeySpec& keyInfo : kKeyTable) text += std::string(keyInfo.token) + ",\n";
-                         WriteBytes(p, text);
-                     }}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(BadInput, SaveOddTemplate,
+                         ::testing::Values(TemplateCase{"tightness_before_tight1",
+                                                        [](const fs::path& p) {
+                                                            WriteBytes(p, TemplateWithout("tight1") + "tight1\r\n");
+                                                        }},
+                                           TemplateCase{"lf_only_and_commas",
+                                                        [](const fs::path& p) {
+                                                            std::string text;
+                                                            for (const KeySpec& keyInfo : kKeyTable)
+                                                                text += std::string(keyInfo.token) + ",\n";
+                                                            WriteBytes(p, text);
+                                                        }}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(SaveFixture, AKitFolderDeletedAfterLoadingIsNotCreatedAgain) {
     Load();
@@ -604,24 +614,26 @@ TEST_P(ReadBadSettings, StartsWithoutARootSaysWhyAndChoosingARootRepairsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     BadInput, ReadBadSettings,
-    ::testing::Values(SettingsCase{"empty", [](const fs::path& p) { WriteBytes(p, ""); }},
-                      SettingsCase{"no_quotes", [](const fs::path& p) { WriteBytes(p, "dir.input = D:\\GDB\\\r\n"); }},
-                      SettingsCase{"one_quote", [](const fs::path& p) { WriteBytes(p, "dir.input = 'D:\\GDB\\\r\n"); }},
-                      SettingsCase{"binary_garbage_without_quotes",
-                                   [](const fs::path& p) {
-                                       std::string bytes = RandomBytes(4096, 5);
-                                       std::erase(bytes, '\'');
-                                       WriteBytes(p, bytes);
-                                   }},
-                      SettingsCase{"a_folder", [](const fs::path& p) { fs::create_directory(p); }},
-                      SettingsCase{"a_broken_link", [](const fs::path& p) { fs::create_symlink(p.parent_path() / "gone", p); }},
-                      SettingsCase{"a_link_to_an_endless_device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
-                      SettingsCase{"a_named_pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
-                      SettingsCase{"four_terabytes_sparse", [](const fs::path& p) { MakeSparse(p, std::uintmax_t{4} << 40); }}),
+    ::testing::Values(
+        SettingsCase{"empty", [](const fs::path& p) { WriteBytes(p, ""); }},
+        SettingsCase{"no_quotes", [](const fs::path& p) { WriteBytes(p, "dir.input = D:\\GDB\\\r\n"); }},
+        SettingsCase{"one_quote", [](const fs::path& p) { WriteBytes(p, "dir.input = 'D:\\GDB\\\r\n"); }},
+        SettingsCase{"binary_garbage_without_quotes",
+                     [](const fs::path& p) {
+                         std::string bytes = RandomBytes(4096, 5);
+                         std::erase(bytes, '\'');
+                         WriteBytes(p, bytes);
+                     }},
+        SettingsCase{"a_folder", [](const fs::path& p) { fs::create_directory(p); }},
+        SettingsCase{"a_broken_link", [](const fs::path& p) { fs::create_symlink(p.parent_path() / "gone", p); }},
+        SettingsCase{"a_link_to_an_endless_device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+        SettingsCase{"a_named_pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+        SettingsCase{"four_terabytes_sparse", [](const fs::path& p) { MakeSparse(p, std::uintmax_t{4} << 40); }}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(SettingsFixture, NulBytesAndUtf16DoNotMakeARootOfJunk) {
-    for (const std::string& bytes : {Utf16le("dir.input = 'D:\\GDB\\'\r\n"), std::string("dir.input = '\0\0'\r\n", 18)}) {
+    for (const std::string& bytes :
+         {Utf16le("dir.input = 'D:\\GDB\\'\r\n"), std::string("dir.input = '\0\0'\r\n", 18)}) {
         WriteBytes(file, bytes);
         const Settings read = ReadSettings(tempDir);
         if (read.root) {
@@ -712,7 +724,9 @@ INSTANTIATE_TEST_SUITE_P(
     BadInput, ToolRefuses,
     ::testing::Values(
         ToolCase{"kit_file_in_utf16",
-                 [](const fs::path& k, const fs::path&) { WriteBytes(k / "config.txt", Utf16le(SettingLines(kSome, "\r\n"))); },
+                 [](const fs::path& k, const fs::path&) {
+                     WriteBytes(k / "config.txt", Utf16le(SettingLines(kSome, "\r\n")));
+                 },
                  {}},
         ToolCase{"kit_file_of_binary_garbage",
                  [](const fs::path& k, const fs::path&) { WriteBytes(k / "config.txt", RandomBytes(4096, 3)); },
@@ -729,19 +743,22 @@ INSTANTIATE_TEST_SUITE_P(
                      WriteBytes(k / "config.txt.bak", SettingLines(kSome, "\r\n"));
                  },
                  {}},
-        ToolCase{"template_in_utf16",
-                 [](const fs::path&, const fs::path& temp) { WriteBytes(temp / "mine.txt", Utf16le(WellFormedTemplate())); },
-                 {"--template", "TEMPLATE"},
-                 "mine.txt"},
-        ToolCase{"template_missing", [](const fs::path&, const fs::path& temp) { fs::remove(temp / "config.txt"); }, {}},
+        ToolCase{
+            "template_in_utf16",
+            [](const fs::path&, const fs::path& temp) { WriteBytes(temp / "mine.txt", Utf16le(WellFormedTemplate())); },
+            {"--template", "TEMPLATE"},
+            "mine.txt"},
+        ToolCase{
+            "template_missing", [](const fs::path&, const fs::path& temp) { fs::remove(temp / "config.txt"); }, {}},
         ToolCase{"kit_file_over_the_size_cap",
                  [](const fs::path& k, const fs::path&) { MakeSparse(k / "config.txt", std::uintmax_t{2} << 30); },
                  {},
                  "16 MB"},
-        ToolCase{"template_lacking_the_collar_line",
-                 [](const fs::path&, const fs::path& temp) { WriteBytes(temp / "mine.txt", TemplateWithout("collar")); },
-                 {"--template", "TEMPLATE"},
-                 "collar"},
+        ToolCase{
+            "template_lacking_the_collar_line",
+            [](const fs::path&, const fs::path& temp) { WriteBytes(temp / "mine.txt", TemplateWithout("collar")); },
+            {"--template", "TEMPLATE"},
+            "collar"},
         ToolCase{"template_with_a_token_twice",
                  [](const fs::path&, const fs::path& temp) {
                      WriteBytes(temp / "mine.txt", WellFormedTemplate() + "name.y\r\n");
@@ -802,7 +819,8 @@ void SetAttribute(const fs::path& file, const char* name, const std::string& val
 
 // An access list as the kernel stores it: the owner, one more user, the owning
 // group, the mask and others, with their permissions.
-std::string AccessList(uint16_t owner, uint32_t user, uint16_t userPerm, uint16_t group, uint16_t mask, uint16_t other) {
+std::string AccessList(uint16_t owner, uint32_t user, uint16_t userPerm, uint16_t group, uint16_t mask,
+                       uint16_t other) {
     std::string bytes;
     auto put = [&](auto value) { bytes.append(reinterpret_cast<const char*>(&value), sizeof value); };
     put(uint32_t{2});
@@ -838,8 +856,8 @@ protected:
 struct RightsCase {
     const char* name;
     std::function<void(const fs::path& kit)> arrange;  // as root
-    bool asOther;                                       // the save runs as kOtherUser, else as root
-    std::optional<ErrorCode> refused;                   // none: it saves and keeps what the file had
+    bool asOther;                                      // the save runs as kOtherUser, else as root
+    std::optional<ErrorCode> refused;                  // none: it saves and keeps what the file had
 };
 
 void PrintTo(const RightsCase& c, std::ostream* out) { *out << c.name; }
@@ -875,41 +893,42 @@ TEST_P(SaveWithRights, RefusesWhatTheUserCouldNotWriteAndKeepsOwnerModeAndAttrib
     ExpectKitUntouched();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BadInput, SaveWithRights,
-    ::testing::Values(
-        RightsCase{"users_save_over_a_root_owned_file_in_their_own_folder",
-                   [](const fs::path& k) { Own(k, kOtherUser, kOtherGroup, 0755); }, true,
-                   ErrorCode::AccessDenied},
-        RightsCase{"users_save_over_a_group_writable_file_of_another_owner",
-                   [](const fs::path& k) {
-                       Own(k, kOtherUser, kOtherGroup, 0755);
-                       Own(k / "config.txt", 0, kOtherGroup, 0664);
-                   },
-                   true, ErrorCode::OwnerNotKept},
-        RightsCase{"users_save_their_own_file_in_a_folder_they_may_not_write",
-                   [](const fs::path& k) { Own(k / "config.txt", kOtherUser, kOtherGroup, 0644); }, true,
-                   ErrorCode::AccessDenied},
-        RightsCase{"users_save_their_own_file_with_an_attribute",
-                   [](const fs::path& k) {
-                       Own(k, kOtherUser, kOtherGroup, 0755);
-                       Own(k / "config.txt", kOtherUser, kOtherGroup, 0640);
-                       SetAttribute(k / "config.txt", "user.origin", "made by hand");
-                   },
-                   true, std::nullopt},
-        RightsCase{"root_saves_a_users_private_file",
-                   [](const fs::path& k) {
-                       Own(k / "config.txt", kOtherUser, kOtherGroup, 0600);
-                       SetAttribute(k / "config.txt", "user.origin", "made by hand");
-                   },
-                   false, std::nullopt},
-        RightsCase{"root_saves_a_users_file_with_an_access_list",
-                   [](const fs::path& k) {
-                       Own(k / "config.txt", kOtherUser, kOtherGroup, 0640);
-                       SetAttribute(k / "config.txt", "system.posix_acl_access", AccessList(6, 12345, 4, 4, 4, 0));
-                   },
-                   false, std::nullopt}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(BadInput, SaveWithRights,
+                         ::testing::Values(RightsCase{"users_save_over_a_root_owned_file_in_their_own_folder",
+                                                      [](const fs::path& k) { Own(k, kOtherUser, kOtherGroup, 0755); },
+                                                      true, ErrorCode::AccessDenied},
+                                           RightsCase{"users_save_over_a_group_writable_file_of_another_owner",
+                                                      [](const fs::path& k) {
+                                                          Own(k, kOtherUser, kOtherGroup, 0755);
+                                                          Own(k / "config.txt", 0, kOtherGroup, 0664);
+                                                      },
+                                                      true, ErrorCode::OwnerNotKept},
+                                           RightsCase{"users_save_their_own_file_in_a_folder_they_may_not_write",
+                                                      [](const fs::path& k) {
+                                                          Own(k / "config.txt", kOtherUser, kOtherGroup, 0644);
+                                                      },
+                                                      true, ErrorCode::AccessDenied},
+                                           RightsCase{"users_save_their_own_file_with_an_attribute",
+                                                      [](const fs::path& k) {
+                                                          Own(k, kOtherUser, kOtherGroup, 0755);
+                                                          Own(k / "config.txt", kOtherUser, kOtherGroup, 0640);
+                                                          SetAttribute(k / "config.txt", "user.origin", "made by hand");
+                                                      },
+                                                      true, std::nullopt},
+                                           RightsCase{"root_saves_a_users_private_file",
+                                                      [](const fs::path& k) {
+                                                          Own(k / "config.txt", kOtherUser, kOtherGroup, 0600);
+                                                          SetAttribute(k / "config.txt", "user.origin", "made by hand");
+                                                      },
+                                                      false, std::nullopt},
+                                           RightsCase{"root_saves_a_users_file_with_an_access_list",
+                                                      [](const fs::path& k) {
+                                                          Own(k / "config.txt", kOtherUser, kOtherGroup, 0640);
+                                                          SetAttribute(k / "config.txt", "system.posix_acl_access",
+                                                                       AccessList(6, 12345, 4, 4, 4, 0));
+                                                      },
+                                                      false, std::nullopt}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A kit folder or config.txt the user may not read is reported with its cause;
 // it never loads as "no kit" or as a kit without settings.
@@ -958,8 +977,7 @@ TEST_P(LoadWithoutRights, SaysPermissionDeniedAndTheToolExitsOne) {
 INSTANTIATE_TEST_SUITE_P(
     BadInput, LoadWithoutRights,
     ::testing::Values(UnreadableCase{"kit_folder_mode_000", [](const fs::path& k) { Own(k, 0, 0, 0); }},
-                      UnreadableCase{"config_txt_mode_000",
-                                     [](const fs::path& k) { Own(k / "config.txt", 0, 0, 0); }}),
+                      UnreadableCase{"config_txt_mode_000", [](const fs::path& k) { Own(k / "config.txt", 0, 0, 0); }}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // ---- fix and set --under ------------------------------------------------------------
@@ -1047,71 +1065,70 @@ TEST_P(BulkLeavesAlone, FixAndSetUnderWriteNothingThere) {
 
 INSTANTIATE_TEST_SUITE_P(
     BadInput, BulkLeavesAlone,
-    ::testing::Values(
-        BulkCase{"config_txt_a_link_to_a_private_file_outside",
-                 [](const fs::path& gdb, const fs::path& outside) {
-                     WriteBytes(outside / "shadow", "root:secret\r\ncollar = 99\r\n");
-                     if (geteuid() == 0) Own(outside / "shadow", 0, kOtherGroup, 0640);
-                     fs::create_directories(gdb / "Team");
-                     WriteBytes(gdb / "Team" / "kit.png", "png");
-                     fs::create_symlink(outside / "shadow", gdb / "Team" / "config.txt");
-                 },
-                 1, "link"},
-        BulkCase{"kit_folder_a_link_to_a_kit_outside",
-                 [](const fs::path& gdb, const fs::path& outside) {
-                     fs::create_directories(outside / "kit");
-                     WriteBytes(outside / "kit" / "config.txt", "\r\ncollar = 99\r\n");
-                     WriteBytes(outside / "kit" / "kit.png", "png");
-                     fs::create_directory_symlink(outside / "kit", gdb / "Linked");
-                 },
-                 1, "link"},
-        BulkCase{"kit_folder_a_link_to_a_picture_folder_outside",
-                 [](const fs::path& gdb, const fs::path& outside) {
-                     fs::create_directories(outside / "art" / "Away");
-                     WriteBytes(outside / "art" / "Away" / "kit.png", "png");
-                     fs::create_directory_symlink(outside / "art", gdb / "Shared");
-                 },
-                 1, "link"},
-        BulkCase{"root_not_named_gdb",
-                 [](const fs::path& home, const fs::path&) {
-                     fs::create_directories(home / "site");
-                     WriteBytes(home / "site" / "config.txt", "[server]\r\nport = 8080\r\n");
-                 },
-                 2, "--any-root", "public_html"},
-        BulkCase{"a_picture_that_only_contains_back_png",
-                 [](const fs::path& gdb, const fs::path&) {
-                     fs::create_directories(gdb / "docs");
-                     WriteBytes(gdb / "docs" / "feedback.png", "png");
-                     WriteBytes(gdb / "docs" / "config.txt.orig", "collar = 99\r\n");
-                 },
-                 0, ""},
-        BulkCase{"config_txt_in_utf16_with_every_setting",
-                 [](const fs::path& gdb, const fs::path&) {
-                     fs::create_directories(gdb / "Team");
-                     WriteBytes(gdb / "Team" / "kit.png", "png");
-                     WriteBytes(gdb / "Team" / "config.txt", Utf16le(FullKitFile()));
-                 },
-                 1, "Unicode"},
-        BulkCase{"config_txt_in_utf32_with_every_setting",
-                 [](const fs::path& gdb, const fs::path&) {
-                     fs::create_directories(gdb / "Team");
-                     WriteBytes(gdb / "Team" / "kit.png", "png");
-                     WriteBytes(gdb / "Team" / "config.txt", Utf32le(FullKitFile()));
-                 },
-                 1, "Unicode"},
-        BulkCase{"config_txt_of_another_program",
-                 [](const fs::path& gdb, const fs::path&) {
-                     fs::create_directories(gdb / "tools");
-                     WriteBytes(gdb / "tools" / "config.txt", "[server]\r\nport = 8080\r\n");
-                 },
-                 1, "none of the kit settings could be read"},
-        BulkCase{"config_txt_over_the_size_cap",
-                 [](const fs::path& gdb, const fs::path&) {
-                     fs::create_directories(gdb / "Team");
-                     WriteBytes(gdb / "Team" / "kit.png", "png");
-                     MakeSparse(gdb / "Team" / "config.txt", kMaxReadBytes + 1);
-                 },
-                 1, "16 MB"}),
+    ::testing::Values(BulkCase{"config_txt_a_link_to_a_private_file_outside",
+                               [](const fs::path& gdb, const fs::path& outside) {
+                                   WriteBytes(outside / "shadow", "root:secret\r\ncollar = 99\r\n");
+                                   if (geteuid() == 0) Own(outside / "shadow", 0, kOtherGroup, 0640);
+                                   fs::create_directories(gdb / "Team");
+                                   WriteBytes(gdb / "Team" / "kit.png", "png");
+                                   fs::create_symlink(outside / "shadow", gdb / "Team" / "config.txt");
+                               },
+                               1, "link"},
+                      BulkCase{"kit_folder_a_link_to_a_kit_outside",
+                               [](const fs::path& gdb, const fs::path& outside) {
+                                   fs::create_directories(outside / "kit");
+                                   WriteBytes(outside / "kit" / "config.txt", "\r\ncollar = 99\r\n");
+                                   WriteBytes(outside / "kit" / "kit.png", "png");
+                                   fs::create_directory_symlink(outside / "kit", gdb / "Linked");
+                               },
+                               1, "link"},
+                      BulkCase{"kit_folder_a_link_to_a_picture_folder_outside",
+                               [](const fs::path& gdb, const fs::path& outside) {
+                                   fs::create_directories(outside / "art" / "Away");
+                                   WriteBytes(outside / "art" / "Away" / "kit.png", "png");
+                                   fs::create_directory_symlink(outside / "art", gdb / "Shared");
+                               },
+                               1, "link"},
+                      BulkCase{"root_not_named_gdb",
+                               [](const fs::path& home, const fs::path&) {
+                                   fs::create_directories(home / "site");
+                                   WriteBytes(home / "site" / "config.txt", "[server]\r\nport = 8080\r\n");
+                               },
+                               2, "--any-root", "public_html"},
+                      BulkCase{"a_picture_that_only_contains_back_png",
+                               [](const fs::path& gdb, const fs::path&) {
+                                   fs::create_directories(gdb / "docs");
+                                   WriteBytes(gdb / "docs" / "feedback.png", "png");
+                                   WriteBytes(gdb / "docs" / "config.txt.orig", "collar = 99\r\n");
+                               },
+                               0, ""},
+                      BulkCase{"config_txt_in_utf16_with_every_setting",
+                               [](const fs::path& gdb, const fs::path&) {
+                                   fs::create_directories(gdb / "Team");
+                                   WriteBytes(gdb / "Team" / "kit.png", "png");
+                                   WriteBytes(gdb / "Team" / "config.txt", Utf16le(FullKitFile()));
+                               },
+                               1, "Unicode"},
+                      BulkCase{"config_txt_in_utf32_with_every_setting",
+                               [](const fs::path& gdb, const fs::path&) {
+                                   fs::create_directories(gdb / "Team");
+                                   WriteBytes(gdb / "Team" / "kit.png", "png");
+                                   WriteBytes(gdb / "Team" / "config.txt", Utf32le(FullKitFile()));
+                               },
+                               1, "Unicode"},
+                      BulkCase{"config_txt_of_another_program",
+                               [](const fs::path& gdb, const fs::path&) {
+                                   fs::create_directories(gdb / "tools");
+                                   WriteBytes(gdb / "tools" / "config.txt", "[server]\r\nport = 8080\r\n");
+                               },
+                               1, "none of the kit settings could be read"},
+                      BulkCase{"config_txt_over_the_size_cap",
+                               [](const fs::path& gdb, const fs::path&) {
+                                   fs::create_directories(gdb / "Team");
+                                   WriteBytes(gdb / "Team" / "kit.png", "png");
+                                   MakeSparse(gdb / "Team" / "config.txt", kMaxReadBytes + 1);
+                               },
+                               1, "16 MB"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // ---- A listing that names config.txt only inside a longer name -------------------

@@ -49,7 +49,8 @@ std::string OriginalFile(int n) {
     for (const KeySpec& keyInfo : kKeyTable) {
         const int value = keyInfo.kind == KeyKind::List ? (n + keyInfo.fieldIndex) % (keyInfo.max + 1) : 0;
         text += std::string(keyInfo.key) + " = " +
-                (keyInfo.kind == KeyKind::List ? std::to_string(value) : std::string("0F0F") + std::to_string(10 + n % 80)) +
+                (keyInfo.kind == KeyKind::List ? std::to_string(value)
+                                               : std::string("0F0F") + std::to_string(10 + n % 80)) +
                 "\r\n";
     }
     return text;
@@ -101,7 +102,8 @@ TEST(SaveCrashSafety, KilledBatchOfSavesLeavesEveryKitOldOrNew) {
                               ? static_cast<unsigned>(std::atoi(std::getenv("VARDOLIN_CRASH_SEED")))
                               : device();
     std::mt19937 random(seed);
-    std::uniform_real_distribution<double> logDelay(std::log(50.0), std::log(3.0 * static_cast<double>(runMicros) + 100.0));
+    std::uniform_real_distribution<double> logDelay(std::log(50.0),
+                                                    std::log(3.0 * static_cast<double>(runMicros) + 100.0));
 
     int kills = 0, killsMidRun = 0;
     std::size_t temporariesLeft = 0;
@@ -139,9 +141,9 @@ TEST(SaveCrashSafety, KilledBatchOfSavesLeavesEveryKitOldOrNew) {
         for (int n = 0; n < kKits; ++n) {
             const fs::path kit = gdb / KitName(n);
             const std::string now = ReadBytes(kit / "config.txt");
-            ASSERT_EQ(wholeFiles[n].count(now), 1u) << "after kill " << kills << " (seed " << seed << ") "
-                                                    << KitName(n) << "/config.txt is " << now.size()
-                                                    << " bytes and none of its whole files";
+            ASSERT_EQ(wholeFiles[n].count(now), 1u)
+                << "after kill " << kills << " (seed " << seed << ") " << KitName(n) << "/config.txt is " << now.size()
+                << " bytes and none of its whole files";
             changed += now != OriginalFile(n);
             const auto listing = ListNormalFiles(kit);
             ASSERT_TRUE(listing) << listing.error().Message();
@@ -161,8 +163,8 @@ TEST(SaveCrashSafety, KilledBatchOfSavesLeavesEveryKitOldOrNew) {
 
     std::ostringstream summary;
     summary << "batched runs killed: " << kills << " (every kit whole after each; " << killsMidRun
-            << " kills left some kits saved and others not); one run of " << kKits << " kits takes about "
-            << runMicros << " us; temporary files left by the kills: " << temporariesLeft << "; seed " << seed;
+            << " kills left some kits saved and others not); one run of " << kKits << " kits takes about " << runMicros
+            << " us; temporary files left by the kills: " << temporariesLeft << "; seed " << seed;
     std::cout << summary.str() << std::endl;
     RecordProperty("summary", summary.str());
     EXPECT_GE(kills, kLeastKills) << "too few kills within the time budget";

@@ -34,7 +34,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWantedKills = 500;
-constexpr int kLeastKills = 200;                   // fewer only if the machine is far too slow
+constexpr int kLeastKills = 200;  // fewer only if the machine is far too slow
 constexpr auto kTimeBudget = std::chrono::seconds(150);
 constexpr int kChildSaveFailed = 3;
 
@@ -110,12 +110,14 @@ TEST(SaveCrashSafety, KilledSaveLeavesTheOldOrANewFileWholeAndNoKitLookalike) {
         1, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started).count() / kTimedSaves);
 
     std::random_device device;
-    const unsigned seed = std::getenv("VARDOLIN_CRASH_SEED") ? static_cast<unsigned>(std::atoi(std::getenv("VARDOLIN_CRASH_SEED")))
-                                                             : device();
+    const unsigned seed = std::getenv("VARDOLIN_CRASH_SEED")
+                              ? static_cast<unsigned>(std::atoi(std::getenv("VARDOLIN_CRASH_SEED")))
+                              : device();
     std::mt19937 random(seed);
     // Kill times spread evenly on a log scale from 20 us to twenty saves: many land
     // inside the first save of a fresh child, many inside later saves and renames.
-    std::uniform_real_distribution<double> logDelay(std::log(20.0), std::log(20.0 * static_cast<double>(saveMicros) + 40.0));
+    std::uniform_real_distribution<double> logDelay(std::log(20.0),
+                                                    std::log(20.0 * static_cast<double>(saveMicros) + 40.0));
     auto delay = [&](std::mt19937& r) { return static_cast<long long>(std::exp(logDelay(r))); };
 
     int kills = 0, sawOriginal = 0, sawA = 0, sawB = 0;

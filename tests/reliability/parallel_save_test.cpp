@@ -21,7 +21,7 @@ namespace vardolin::test {
 namespace {
 
 constexpr std::array<std::string_view, 7> kColours{"shirt.color1", "shirt.color2", "shirt.color3", "short.color",
-                                                  "socks.color",  "team.color1",  "team.color2"};
+                                                   "socks.color",  "team.color1",  "team.color2"};
 constexpr int kRounds = 20;
 
 TEST(ParallelSaves, SevenSetRunsOnOneKitEachKeepTheirChange) {

@@ -29,21 +29,20 @@ TEST_P(FormatColourTextTable, GivesRedGreenBlueText) {
 
 INSTANTIATE_TEST_SUITE_P(
     PickedColours, FormatColourTextTable,
-    ::testing::Values(
-        ColourCase{0x000000FF, "FF0000"},               // red
-        ColourCase{0x0000FF00, "00FF00"},               // green
-        ColourCase{0x00FF0000, "0000FF"},               // blue
-        ColourCase{0x00123456, "563412"},               // channels swap, digits within a channel do not
-        ColourCase{0x0000A5FF, "FFA500"},               // orange
-        ColourCase{0, "000000"},                        // short values are padded to six digits
-        ColourCase{-1, "FFFFFF"},                       // two's complement, low six digits
-        ColourCase{static_cast<std::int32_t>(0x8000000F), "0F0000"},  // system-colour reference: no look-up
-        ColourCase{0x00FFFFFF, "FFFFFF"},
-        ColourCase{0x01000000, "000000"},               // only the top byte set
-        ColourCase{0x0000000A, "0A0000"},               // a single digit keeps its leading zero
-        ColourCase{0x00ABCDEF, "EFCDAB"},               // letters come out uppercase
-        ColourCase{std::numeric_limits<std::int32_t>::max(), "FFFFFF"},
-        ColourCase{std::numeric_limits<std::int32_t>::min(), "000000"},
-        ColourCase{-256, "00FFFF"}));                   // 0xFFFFFF00
+    ::testing::Values(ColourCase{0x000000FF, "FF0000"},  // red
+                      ColourCase{0x0000FF00, "00FF00"},  // green
+                      ColourCase{0x00FF0000, "0000FF"},  // blue
+                      ColourCase{0x00123456, "563412"},  // channels swap, digits within a channel do not
+                      ColourCase{0x0000A5FF, "FFA500"},  // orange
+                      ColourCase{0, "000000"},           // short values are padded to six digits
+                      ColourCase{-1, "FFFFFF"},          // two's complement, low six digits
+                      ColourCase{static_cast<std::int32_t>(0x8000000F),
+                                 "0F0000"},  // system-colour reference: no look-up
+                      ColourCase{0x00FFFFFF, "FFFFFF"}, ColourCase{0x01000000, "000000"},  // only the top byte set
+                      ColourCase{0x0000000A, "0A0000"},  // a single digit keeps its leading zero
+                      ColourCase{0x00ABCDEF, "EFCDAB"},  // letters come out uppercase
+                      ColourCase{std::numeric_limits<std::int32_t>::max(), "FFFFFF"},
+                      ColourCase{std::numeric_limits<std::int32_t>::min(), "000000"},
+                      ColourCase{-256, "00FFFF"}));  // 0xFFFFFF00
 
 }  // namespace

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "tests/ui/support/Form1Harness.h"
-#include "ui/ImageView.h"
 #include "tests/ui/support/UserInput.h"
+#include "ui/ImageView.h"
 
 namespace vardolin::test {
 namespace {
@@ -106,7 +106,7 @@ TEST_F(Behaviours, ColourPickOnTheSecondPageWritesOnlyItsRowAndIsSaved) {
 
     StepUp(w.scrollBar(2));
     EXPECT_EQ(VisibleCaptions(w, 2, 7), (std::vector<QString>{"Shirt Color 1", "Shirt Color 2", "Shirt Color 3",
-                                                                "Short Color", "Socks Color", "Team Color1"}));
+                                                              "Short Color", "Socks Color", "Team Color1"}));
     EXPECT_TRUE(w.colorPicker(6)->isHidden());
 }
 

@@ -70,16 +70,15 @@ const std::vector<int> kFourRows{0, 1, 2, 3};
 
 INSTANTIATE_TEST_SUITE_P(
     Values, PagingTable,
-    ::testing::Values(
-        PageCase{PagedGroup::Colour, 4, kColourFirst}, PageCase{PagedGroup::Colour, 5, {6}},
-        PageCase{PagedGroup::Colour, 10, {6}}, PageCase{PagedGroup::Colour, -50, kColourFirst},
-        PageCase{PagedGroup::ShortNumber, 1, kFourRows}, PageCase{PagedGroup::ShortNumber, 4, kFourRows},
-        PageCase{PagedGroup::ShortNumber, 5, {4}}, PageCase{PagedGroup::ShortNumber, -1, kFourRows},
-        PageCase{PagedGroup::BackNumber, 4, kFourRows}, PageCase{PagedGroup::BackNumber, 5, {4}},
-        PageCase{PagedGroup::BackNumber, std::numeric_limits<std::int32_t>::min(), kFourRows},
-        PageCase{PagedGroup::BackName, 4, kFourRows}, PageCase{PagedGroup::BackName, 5, {4, 5}},
-        PageCase{PagedGroup::BackName, std::numeric_limits<std::int32_t>::max(), {4, 5}},
-        PageCase{PagedGroup::BackName, -50, kFourRows}));
+    ::testing::Values(PageCase{PagedGroup::Colour, 4, kColourFirst}, PageCase{PagedGroup::Colour, 5, {6}},
+                      PageCase{PagedGroup::Colour, 10, {6}}, PageCase{PagedGroup::Colour, -50, kColourFirst},
+                      PageCase{PagedGroup::ShortNumber, 1, kFourRows}, PageCase{PagedGroup::ShortNumber, 4, kFourRows},
+                      PageCase{PagedGroup::ShortNumber, 5, {4}}, PageCase{PagedGroup::ShortNumber, -1, kFourRows},
+                      PageCase{PagedGroup::BackNumber, 4, kFourRows}, PageCase{PagedGroup::BackNumber, 5, {4}},
+                      PageCase{PagedGroup::BackNumber, std::numeric_limits<std::int32_t>::min(), kFourRows},
+                      PageCase{PagedGroup::BackName, 4, kFourRows}, PageCase{PagedGroup::BackName, 5, {4, 5}},
+                      PageCase{PagedGroup::BackName, std::numeric_limits<std::int32_t>::max(), {4, 5}},
+                      PageCase{PagedGroup::BackName, -50, kFourRows}));
 
 TEST(Paging, BackNameKeepsItsOwnOrderForTheSecondPageRows) {
     const std::vector<VisibilityStep> first = pagingSteps(PagedGroup::BackName, 4);

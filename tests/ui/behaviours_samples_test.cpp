@@ -13,8 +13,8 @@ namespace vardolin::ui {
 
 // Printed so that a failing rectangle shows every field.
 void PrintTo(const SampleView& v, std::ostream* os) {
-    *os << "{left " << v.left << ", top " << v.top << ", width " << v.width << ", height " << v.height
-        << ", opacity " << v.opacity << ", visible " << v.visible << "}";
+    *os << "{left " << v.left << ", top " << v.top << ", width " << v.width << ", height " << v.height << ", opacity "
+        << v.opacity << ", visible " << v.visible << "}";
 }
 
 }  // namespace vardolin::ui
@@ -29,8 +29,8 @@ using vardolin::ui::SampleView;
 using vardolin::ui::ShortNumberState;
 
 bool SameView(const SampleView& a, const SampleView& b) {
-    return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height &&
-           a.opacity == b.opacity && a.visible == b.visible;
+    return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height && a.opacity == b.opacity &&
+           a.visible == b.visible;
 }
 
 TEST(listNumber, TakesDecimalEntriesAndCountsEverythingElseAsZero) {
@@ -46,12 +46,12 @@ TEST(listNumber, TakesDecimalEntriesAndCountsEverythingElseAsZero) {
 TEST(divTwo, RoundsTheOperandHalvesToEvenThenDropsTheRemainder) {
     EXPECT_EQ(divTwo(866.6667), 433);
     EXPECT_EQ(divTwo(1300), 650);
-    EXPECT_EQ(divTwo(2.5), 1);   // 2.5 rounds to 2
-    EXPECT_EQ(divTwo(3.5), 2);   // 3.5 rounds to 4
+    EXPECT_EQ(divTwo(2.5), 1);  // 2.5 rounds to 2
+    EXPECT_EQ(divTwo(3.5), 2);  // 3.5 rounds to 4
     EXPECT_EQ(divTwo(0.5), 0);
-    EXPECT_EQ(divTwo(3.6), 2);   // rounding comes before halving: not 3.6 / 2 = 1.8 -> 1
+    EXPECT_EQ(divTwo(3.6), 2);  // rounding comes before halving: not 3.6 / 2 = 1.8 -> 1
     EXPECT_EQ(divTwo(7), 3);
-    EXPECT_EQ(divTwo(-7), -3);   // the remainder is dropped toward zero
+    EXPECT_EQ(divTwo(-7), -3);            // the remainder is dropped toward zero
     EXPECT_EQ(divTwo(1e30), 1073741823);  // clamped, no overflow
     EXPECT_EQ(divTwo(std::nan("")), 0);
 }
@@ -65,8 +65,8 @@ struct BackSizeCase {
 };
 
 inline void PrintTo(const BackSizeCase& c, std::ostream* os) {
-    *os << "size " << (c.size[0] != '\0' ? c.size : "(empty)") << " from " << c.before.left << "," << c.before.top << " " << c.before.width << "x"
-        << c.before.height;
+    *os << "size " << (c.size[0] != '\0' ? c.size : "(empty)") << " from " << c.before.left << "," << c.before.top
+        << " " << c.before.width << "x" << c.before.height;
 }
 
 class BackNumberSize : public ::testing::TestWithParam<BackSizeCase> {};
@@ -91,17 +91,17 @@ constexpr SampleView kShown{2040, 5160, 960, 1440, 100, true};
 
 INSTANTIATE_TEST_SUITE_P(
     FromTheStartRectangle, BackNumberSize,
-    ::testing::Values(
-        BackSizeCase{"10", kStart, {2087, 5230, 866.67f, 1300, 0, true}},
-        BackSizeCase{"15", kShown, {1870, 4905, 1300, 1950, 100, true}},
-        BackSizeCase{"1", kStart, {2477, 5815, 86.67f, 130, 0, true}},
-        BackSizeCase{"0", kStart, {2500, 5850, 40, 60, 0, true}},     // 0 gives 60 twips, not nothing
-        BackSizeCase{"abc", kStart, {2500, 5850, 40, 60, 0, true}},   // no number: taken as 0
-        BackSizeCase{"", {2040, 5160, 960, 1440, 0, false}, kStart},  // no size: unchanged, but shown again
-        // a width whose half needs rounding first: 0.06 * 60 = 3.6 -> 4 -> 2
-        BackSizeCase{"0", {1000, 1000, 0.6f, 10, 0, true}, {998, 975, 3.6f, 60, 0, true}},
-        // a view without height has no ratio: it becomes square, never NaN
-        BackSizeCase{"1", {1000, 1000, 50, 0, 0, true}, {960, 935, 130, 130, 0, true}}));
+    ::testing::Values(BackSizeCase{"10", kStart, {2087, 5230, 866.67f, 1300, 0, true}},
+                      BackSizeCase{"15", kShown, {1870, 4905, 1300, 1950, 100, true}},
+                      BackSizeCase{"1", kStart, {2477, 5815, 86.67f, 130, 0, true}},
+                      BackSizeCase{"0", kStart, {2500, 5850, 40, 60, 0, true}},    // 0 gives 60 twips, not nothing
+                      BackSizeCase{"abc", kStart, {2500, 5850, 40, 60, 0, true}},  // no number: taken as 0
+                      BackSizeCase{
+                          "", {2040, 5160, 960, 1440, 0, false}, kStart},  // no size: unchanged, but shown again
+                      // a width whose half needs rounding first: 0.06 * 60 = 3.6 -> 4 -> 2
+                      BackSizeCase{"0", {1000, 1000, 0.6f, 10, 0, true}, {998, 975, 3.6f, 60, 0, true}},
+                      // a view without height has no ratio: it becomes square, never NaN
+                      BackSizeCase{"1", {1000, 1000, 50, 0, 0, true}, {960, 935, 130, 130, 0, true}}));
 
 TEST(BackNumber, RepeatedResizesStayCentred) {
     BackNumberState state;
@@ -169,9 +169,8 @@ TEST(FrontNumber, XMovesUpAndDownYSideways) {
         float left;
         float top;
     };
-    for (const Case& c : {Case{0, "0", "5", 1800, 7080}, Case{0, "15", "5", 1800, 8767.5f},
-                          Case{0, "", "", 1800, 7080}, Case{1, "5", "15", 3030, 8880},
-                          Case{1, "5", "0", 1680, 8880}, Case{1, "5", "", 1680, 8880},
+    for (const Case& c : {Case{0, "0", "5", 1800, 7080}, Case{0, "15", "5", 1800, 8767.5f}, Case{0, "", "", 1800, 7080},
+                          Case{1, "5", "15", 3030, 8880}, Case{1, "5", "0", 1680, 8880}, Case{1, "5", "", 1680, 8880},
                           Case{1, "5", "?", 1680, 8880}}) {
         FrontNumberState state;
         state.lists = {c.x, c.y, "3", "0"};
@@ -217,9 +216,9 @@ TEST(ShortNumber, XMirrorsTheSamplesAndZeroBecomesOne) {
         float rightLeft;
         float leftLeft;
     };
-    for (const Case& c : {Case{"1", "1", 4597.5f, 82.5f}, Case{"15", "15", 3442.5f, 1237.5f},
-                          Case{"0", "1", 4597.5f, 82.5f}, Case{"", "1", 4597.5f, 82.5f},
-                          Case{"?", "1", 4597.5f, 82.5f}}) {
+    for (const Case& c :
+         {Case{"1", "1", 4597.5f, 82.5f}, Case{"15", "15", 3442.5f, 1237.5f}, Case{"0", "1", 4597.5f, 82.5f},
+          Case{"", "1", 4597.5f, 82.5f}, Case{"?", "1", 4597.5f, 82.5f}}) {
         ShortNumberState state;
         state.lists = {c.x, "3", "2", "0", "1"};
         pickShortNumber(state, 0);
@@ -329,14 +328,29 @@ TEST(layOutSamples, PlacesEachSampleAsItsPicksWouldFromTheStartRectangles) {
     };
     const Case cases[] = {
         {"the sample kit's numbers",
-         {"3", "12", "5", "1", "1"}, {"9", "10", "2", "1", "1"}, {"4", "6", "12", "0"},
-         {2087, 4510, 866.6667f, 1300}, {2220, 7530, 210, 345}, {4432.5, 7860, 375, 375}, {247.5, 7860, 375, 375}},
+         {"3", "12", "5", "1", "1"},
+         {"9", "10", "2", "1", "1"},
+         {"4", "6", "12", "0"},
+         {2087, 4510, 866.6667f, 1300},
+         {2220, 7530, 210, 345},
+         {4432.5, 7860, 375, 375},
+         {247.5, 7860, 375, 375}},
         {"zeros: short X and Y count as 1, back size 0 is 60 high",
-         {"0", "0", "0", "0", "0"}, {"0", "0", "0", "0", "0"}, {"0", "0", "0", "0"},
-         {2500, 5500, 40, 60}, {1680, 7080, 210, 345}, {4597.5, 9015, 375, 375}, {82.5, 9015, 375, 375}},
+         {"0", "0", "0", "0", "0"},
+         {"0", "0", "0", "0", "0"},
+         {"0", "0", "0", "0"},
+         {2500, 5500, 40, 60},
+         {1680, 7080, 210, 345},
+         {4597.5, 9015, 375, 375},
+         {82.5, 9015, 375, 375}},
         {"no entry shown (a folder without kit files cleared the lists)",
-         {"", "", "", "", ""}, {"", "", "", "", ""}, {"", "", "", ""},
-         {2040, 0, 960, 1440}, {1680, 7080, 210, 345}, {4597.5, 9015, 375, 375}, {82.5, 9015, 375, 375}},
+         {"", "", "", "", ""},
+         {"", "", "", "", ""},
+         {"", "", "", ""},
+         {2040, 0, 960, 1440},
+         {1680, 7080, 210, 345},
+         {4597.5, 9015, 375, 375},
+         {82.5, 9015, 375, 375}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

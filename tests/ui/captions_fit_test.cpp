@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/ui/support/Form1Harness.h"
 #include "ui/Dialog.h"
 #include "ui/Dialog1.h"
-#include "tests/ui/support/Form1Harness.h"
 
 namespace vardolin::test {
 namespace {

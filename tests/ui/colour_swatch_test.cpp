@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "tests/ui/support/Form1Harness.h"
-#include "ui/Pictures.h"
 #include "tests/ui/support/TreeKeys.h"
+#include "ui/Pictures.h"
 
 namespace vardolin::test {
 namespace {
@@ -56,7 +56,7 @@ TEST_F(ColourSwatches, ShowTheFieldsColourAndTheDialogOpensOnIt) {
 
     SelectRowWithKeys(*w.folderTree(), kit);
     ASSERT_EQ(QDir::fromNativeSeparators(w.loadedFolder()), kit);
-    const QColor loaded[] = {QColor(0xFF, 0, 0), QColor(0, 0xFF, 0), QColor(0, 0, 0xFF),
+    const QColor loaded[] = {QColor(0xFF, 0, 0),       QColor(0, 0xFF, 0),       QColor(0, 0, 0xFF),
                              QColor(0x12, 0x34, 0x56), QColor(0xAB, 0xCD, 0xEF), QColor(0x0A, 0x0B, 0x0C)};
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(SwatchShown(w.colorPicker(i)), loaded[i]) << "row " << i;

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/FolderTree.h"
 #include "tests/ui/support/Form1Harness.h"
 #include "tests/ui/support/KitFixture.h"
+#include "ui/FolderTree.h"
 
 namespace vardolin::test {
 namespace {

@@ -10,9 +10,9 @@
 
 #include <filesystem>
 
+#include "tests/ui/support/KitFixture.h"
 #include "ui/FolderModel.h"
 #include "ui/FolderTree.h"
-#include "tests/ui/support/KitFixture.h"
 
 namespace vardolin::test {
 namespace {
@@ -41,9 +41,11 @@ TEST(FolderModelOrder, NaturalAndCaseInsensitive) {
         const char* a;
         const char* b;
     } kLess[] = {
-        {"Kit 2", "Kit 10"},     {"kit 2", "Kit 10"},       {"Kit 10", "kit 11"},   {"abc", "ABD"},
-        {"Kit 007", "Kit 8"},    {"Arsenal 2", "arsenal 10"}, {"9", "a"},          {"Kit 1 b", "Kit 1 c"},
-        {"Team", "Team 1"},      {"x99999999999999999999", "x100000000000000000000"},
+        {"Kit 2", "Kit 10"},  {"kit 2", "Kit 10"},
+        {"Kit 10", "kit 11"}, {"abc", "ABD"},
+        {"Kit 007", "Kit 8"}, {"Arsenal 2", "arsenal 10"},
+        {"9", "a"},           {"Kit 1 b", "Kit 1 c"},
+        {"Team", "Team 1"},   {"x99999999999999999999", "x100000000000000000000"},
     };
     for (const auto& c : kLess) {
         EXPECT_TRUE(ui::FolderModel::naturalLess(c.a, c.b)) << c.a << " < " << c.b;

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/FolderTree.h"
 #include "tests/ui/support/Form1Harness.h"
+#include "ui/FolderTree.h"
 #include "ui/ImageView.h"
 
 using namespace vardolin;

@@ -6,10 +6,10 @@
 
 #include <gmock/gmock.h>
 
-#include "ui/FolderTree.h"
 #include "tests/ui/support/Form1Harness.h"
-#include "ui/PathText.h"
 #include "tests/ui/support/UserInput.h"
+#include "ui/FolderTree.h"
+#include "ui/PathText.h"
 
 namespace vardolin::test {
 namespace {

@@ -9,10 +9,10 @@
 
 #include <gmock/gmock.h>
 
-#include "ui/FolderTree.h"
 #include "tests/ui/support/Form1Harness.h"
-#include "ui/ImageView.h"
 #include "tests/ui/support/UserInput.h"
+#include "ui/FolderTree.h"
+#include "ui/ImageView.h"
 
 namespace vardolin::test {
 namespace {

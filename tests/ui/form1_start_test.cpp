@@ -11,9 +11,9 @@
 
 #include <gmock/gmock.h>
 
-#include "ui/FolderTree.h"
 #include "tests/ui/support/Form1Harness.h"
 #include "tests/ui/support/UserInput.h"
+#include "ui/FolderTree.h"
 #include "ui/ImageView.h"
 #include "ui/Twips.h"
 
@@ -164,8 +164,8 @@ TEST(Form1Start, GroupsRowsAndPagingStartState) {
     EXPECT_EQ(w.label(1, 0)->text(), "Shirt Model");
     EXPECT_EQ(w.label(2, 5)->text(), "Team Color1");
 
-    const char* hidden[] = {"Label2(6)", "FlatEdit2(6)", "ColorPicker2(6)", "Label3(4)", "ComboBox3(4)",
-                            "Label4(4)", "ComboBox4(4)", "Label6(4)", "ComboBox6(4)", "Label6(5)", "ComboBox6(5)"};
+    const char* hidden[] = {"Label2(6)",    "FlatEdit2(6)", "ColorPicker2(6)", "Label3(4)", "ComboBox3(4)", "Label4(4)",
+                            "ComboBox4(4)", "Label6(4)",    "ComboBox6(4)",    "Label6(5)", "ComboBox6(5)"};
     for (const char* name : hidden) {
         auto* widget = w.findChild<QWidget*>(name);
         ASSERT_NE(widget, nullptr) << name;
@@ -208,8 +208,8 @@ TEST(Form1Start, PreviewShowsTitlePictureWithoutSampleDigits) {
     EXPECT_EQ(w.frontNumberSample()->picture().size(), QSize(64, 104));
     EXPECT_EQ(w.leftShortNumberSample()->rotation(), 90);
     EXPECT_EQ(w.rightShortNumberSample()->rotation(), 270);
-    for (ui::ImageView* sample : {w.backNumberSample(), w.frontNumberSample(), w.leftShortNumberSample(),
-                                  w.rightShortNumberSample()}) {
+    for (ui::ImageView* sample :
+         {w.backNumberSample(), w.frontNumberSample(), w.leftShortNumberSample(), w.rightShortNumberSample()}) {
         EXPECT_EQ(sample->opacity(), 0) << sample->objectName().toStdString();
     }
     EXPECT_EQ(w.versionLabel()->text(), "v0.8");
@@ -236,9 +236,9 @@ TEST(Form1Start, ValueListsHoldTheirEntriesWithNothingSelected) {
         int last;
     };
     const Expect lists[] = {
-        {1, 0, 255}, {1, 1, 10}, {1, 2, 75}, {1, 3, 15}, {1, 4, 1}, {1, 5, 15}, {3, 0, 15}, {3, 1, 15}, {3, 2, 7},
-        {3, 3, 1},   {3, 4, 1},  {4, 0, 15}, {4, 1, 15}, {4, 2, 15}, {4, 3, 15}, {4, 4, 1}, {5, 0, 15}, {5, 1, 15},
-        {5, 2, 15},  {5, 3, 1},  {6, 0, 15}, {6, 1, 3},  {6, 2, 15}, {6, 3, 15}, {6, 4, 3}, {6, 5, 1},
+        {1, 0, 255}, {1, 1, 10}, {1, 2, 75}, {1, 3, 15}, {1, 4, 1},  {1, 5, 15}, {3, 0, 15}, {3, 1, 15}, {3, 2, 7},
+        {3, 3, 1},   {3, 4, 1},  {4, 0, 15}, {4, 1, 15}, {4, 2, 15}, {4, 3, 15}, {4, 4, 1},  {5, 0, 15}, {5, 1, 15},
+        {5, 2, 15},  {5, 3, 1},  {6, 0, 15}, {6, 1, 3},  {6, 2, 15}, {6, 3, 15}, {6, 4, 3},  {6, 5, 1},
     };
     ASSERT_EQ(std::size(lists), 26u);
     for (const Expect& list : lists) {

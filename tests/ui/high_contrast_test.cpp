@@ -41,8 +41,9 @@ double TextContrast(const QImage& image, const QRect& area) {
         for (int x = area.left(); x <= area.right(); ++x) ++counts[image.pixel(x, y) | 0xff000000u];
     }
     if (counts.empty()) return 0;
-    const QRgb background =
-        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+    const QRgb background = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                                return a.second < b.second;
+                            })->first;
     double best = 1;
     for (const auto& [pixel, count] : counts) best = std::max(best, Contrast(pixel, background));
     return best;

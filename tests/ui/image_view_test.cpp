@@ -40,7 +40,7 @@ TEST(ImageView, KeepsFractionalTwipsAndSitsOnTheNearestPixel) {
     }
     EXPECT_DOUBLE_EQ(view.leftTwips(), 2017.5);
     EXPECT_DOUBLE_EQ(view.widthTwips(), 1005);
-    EXPECT_EQ(view.geometry().left(), 135);   // 2017.5 twips = 134.5 pixels, rounded away from zero
+    EXPECT_EQ(view.geometry().left(), 135);  // 2017.5 twips = 134.5 pixels, rounded away from zero
     EXPECT_EQ(view.geometry().right(), 135 + 67 - 1);
     view.setHeightTwips(-30);
     EXPECT_EQ(view.geometry().height(), 0) << "a negative size collapses instead of flipping";

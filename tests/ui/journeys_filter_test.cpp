@@ -56,16 +56,19 @@ protected:
             return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= 12;
         };
         // The screen shows what was painted last: the repaint comes through the event loop.
-        return QTest::qWaitFor([&] {
-            const QRect rect = tree()->visualRect(row);
-            if (!rect.isValid() || !tree()->viewport()->rect().contains(rect.center())) return false;
-            const QPoint at = tree()->viewport()->mapTo(
-                window.get(), QPoint(std::min(rect.right(), tree()->viewport()->width() - 1) - 6, rect.center().y()));
-            const QImage shown = window->screen()->grabWindow(window->winId(), at.x(), at.y(), 1, 1).toImage();
-            const QColor pixel = shown.pixelColor(0, 0);
-            return near(pixel, palette.color(QPalette::Active, QPalette::Highlight)) ||
-                   near(pixel, palette.color(QPalette::Inactive, QPalette::Highlight));
-        }, 2000);
+        return QTest::qWaitFor(
+            [&] {
+                const QRect rect = tree()->visualRect(row);
+                if (!rect.isValid() || !tree()->viewport()->rect().contains(rect.center())) return false;
+                const QPoint at = tree()->viewport()->mapTo(
+                    window.get(),
+                    QPoint(std::min(rect.right(), tree()->viewport()->width() - 1) - 6, rect.center().y()));
+                const QImage shown = window->screen()->grabWindow(window->winId(), at.x(), at.y(), 1, 1).toImage();
+                const QColor pixel = shown.pixelColor(0, 0);
+                return near(pixel, palette.color(QPalette::Active, QPalette::Highlight)) ||
+                       near(pixel, palette.color(QPalette::Inactive, QPalette::Highlight));
+            },
+            2000);
     }
 
     std::string ShirtModelIn(const QString& kit) {

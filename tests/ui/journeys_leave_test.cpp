@@ -127,7 +127,8 @@ TEST_F(Journey, FailedSaveWhileLeavingStaysOnTheKit) {
 // nothing until a kit is clicked there.
 TEST_F(Journey, OpenGdbThenClickAKit) {
     const QString second = fixture.Root() + "/Second/GDB";
-    ASSERT_TRUE(CopyShippedTree(QStringLiteral(VARDOLIN_SOURCE_DIR) + "/samples/GDB/Harbour City", second + "/Harbour City"));
+    ASSERT_TRUE(
+        CopyShippedTree(QStringLiteral(VARDOLIN_SOURCE_DIR) + "/samples/GDB/Harbour City", second + "/Harbour City"));
     Start();
     const std::string settings = ReadBytes(fixture.TempFolder() + "/Setting.ini");
     ClickRow("Northbridge FC/Home");
@@ -183,7 +184,7 @@ TEST_F(Journey, ExitAndCloseBoxWithoutEditsEndAtOnce) {
 // Exit or the close box with an edited kit, answered Cancel first, then Save or Discard.
 struct LeaveCase {
     const char* name;
-    bool closeBox;    // else Exit (F4)
+    bool closeBox;  // else Exit (F4)
     const char* answer;
 };
 void PrintTo(const LeaveCase& c, std::ostream* out) { *out << c.name; }

@@ -32,8 +32,8 @@ TEST_F(Journey, OneClickOnEachKitShowsThatKit) {
         ClickRow(kit.path);
         EXPECT_EQ(Highlighted(), QString(kit.path).section(u'/', -1).toStdString());
         EXPECT_EQ(Values(), kit.shown);
-        const QString picture = QString(kit.picture) == "kit.png" ? Kit(kit.path) + "/kit.png"
-                                                                  : fixture.TempFolder() + "/" + kit.picture;
+        const QString picture =
+            QString(kit.picture) == "kit.png" ? Kit(kit.path) + "/kit.png" : fixture.TempFolder() + "/" + kit.picture;
         EXPECT_TRUE(PreviewShows(picture));
         EXPECT_TRUE(Editable());
         EXPECT_EQ(StatusPath(), QDir::toNativeSeparators(kit.path).toStdString());
@@ -187,7 +187,8 @@ TEST_F(Journey, KeyboardOnly) {
     EXPECT_EQ(answers.seen[0].text, "Save Successfully");
     EXPECT_THAT(ConfigOf("Northbridge FC/Away"), HasSubstr("\r\nshirt.model = 141\r\n"));
 
-    for (int tabs = 0; tabs < 200 && QApplication::focusWidget() != tree(); ++tabs) Press(Qt::Key_Tab, Qt::ShiftModifier);
+    for (int tabs = 0; tabs < 200 && QApplication::focusWidget() != tree(); ++tabs)
+        Press(Qt::Key_Tab, Qt::ShiftModifier);
     ASSERT_EQ(QApplication::focusWidget(), tree());
     EXPECT_EQ(Highlighted(), "Away") << "the focus coming back moves nothing";
     QTest::keyClicks(tree(), "Harb");
@@ -250,8 +251,8 @@ std::string ReadPath(const std::filesystem::path& file) {
 TEST_F(Journey, FolderNamesThatAreNoUtf8OpenAndSaveTheirOwnFolder) {
     namespace fs = std::filesystem;
     const fs::path gdb = ToPath(fixture.Gdb());
-    const fs::path latin1 = gdb / std::string("Caf\xE9");          // "Café" in Latin-1
-    const fs::path twin = gdb / std::string("Caf\xEF\xBF\xBD");   // "Caf" and U+FFFD in UTF-8
+    const fs::path latin1 = gdb / std::string("Caf\xE9");        // "Café" in Latin-1
+    const fs::path twin = gdb / std::string("Caf\xEF\xBF\xBD");  // "Caf" and U+FFFD in UTF-8
     const std::string home = ReadBytes(Kit("Northbridge FC/Home") + "/config.txt");
     // Qt's own clean-up names files by text and cannot remove these folders.
     struct RemoveAtEnd {

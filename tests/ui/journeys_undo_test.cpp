@@ -44,7 +44,8 @@ protected:
         ActivateWindow();
         auto* edit = w().findChild<QMenu*>(QStringLiteral("Edit"));
         ASSERT_NE(edit, nullptr);
-        QTest::mouseClick(w().menuBar(), Qt::LeftButton, {}, w().menuBar()->actionGeometry(edit->menuAction()).center());
+        QTest::mouseClick(w().menuBar(), Qt::LeftButton, {},
+                          w().menuBar()->actionGeometry(edit->menuAction()).center());
         ASSERT_TRUE(QTest::qWaitFor([edit] { return edit->isVisible(); }, 2000)) << "the Edit menu did not open";
         ASSERT_TRUE(item->isEnabled()) << item->text().toStdString();
         QTest::mouseClick(edit, Qt::LeftButton, {}, edit->actionGeometry(item).center());
@@ -207,7 +208,8 @@ TEST_F(UndoJourney, UnsavedMarkBesideThePath) {
     EXPECT_EQ(window->windowTitle(), "Vardolin by Ostrevik");
     const QRect mark = w().unsavedMark()->geometry();
     const QRect strip = w().folderPathLabel()->geometry();
-    EXPECT_GT(mark.left(), strip.left() + w().folderPathLabel()->fontMetrics().horizontalAdvance(QString::fromStdString(path)));
+    EXPECT_GT(mark.left(),
+              strip.left() + w().folderPathLabel()->fontMetrics().horizontalAdvance(QString::fromStdString(path)));
     EXPECT_LE(mark.right(), w().copyrightLabel()->geometry().left());
     EXPECT_EQ(mark.center().y(), strip.center().y());
 

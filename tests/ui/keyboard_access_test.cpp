@@ -121,7 +121,8 @@ TEST_F(KeyboardJourney, TabVisitsEveryFieldInReadingOrderAndBack) {
     const QImage colourFirstPage = GroupOnScreen(3).copy(captionPlace);
 
     std::vector<QWidget*> expected;
-    for (const auto& [array, rows, bar] : {std::tuple{1, 6, 1}, {2, 7, 2}, {3, 5, 3}, {4, 5, 4}, {5, 4, 5}, {6, 6, 6}}) {
+    for (const auto& [array, rows, bar] :
+         {std::tuple{1, 6, 1}, {2, 7, 2}, {3, 5, 3}, {4, 5, 4}, {5, 4, 5}, {6, 6, 6}}) {
         for (int i = 0; i < rows; ++i) {
             if (array == 2) {
                 expected.push_back(w().flatEdit(i));
@@ -135,8 +136,8 @@ TEST_F(KeyboardJourney, TabVisitsEveryFieldInReadingOrderAndBack) {
     }
     ASSERT_EQ(expected.size(), 33u + 7u + 4u);
     const std::vector<SecondPage> secondPages = {
-        {w().flatEdit(6), 2, 3},     {w().colorPicker(6), 2, 3},  {w().comboBox(3, 4), 3, 5},
-        {w().comboBox(4, 4), 4, 7},  {w().comboBox(6, 4), 6, 11}, {w().comboBox(6, 5), 6, 11},
+        {w().flatEdit(6), 2, 3},    {w().colorPicker(6), 2, 3},  {w().comboBox(3, 4), 3, 5},
+        {w().comboBox(4, 4), 4, 7}, {w().comboBox(6, 4), 6, 11}, {w().comboBox(6, 5), 6, 11},
     };
     auto checkPage = [&](QWidget* control) {
         bool second = false;
@@ -152,7 +153,8 @@ TEST_F(KeyboardJourney, TabVisitsEveryFieldInReadingOrderAndBack) {
         }
         if (control == w().flatEdit(0)) {
             EXPECT_EQ(w().scrollBar(2)->value(), 1);
-            EXPECT_EQ(GroupOnScreen(3).copy(captionPlace), colourFirstPage) << "back on the first page, its caption is back";
+            EXPECT_EQ(GroupOnScreen(3).copy(captionPlace), colourFirstPage)
+                << "back on the first page, its caption is back";
         }
         return second;
     };
@@ -186,7 +188,9 @@ TEST_F(KeyboardJourney, TabVisitsEveryFieldInReadingOrderAndBack) {
 // the two bars that page nothing take no focus.
 TEST_F(KeyboardJourney, PagingBarsTurnThePageWithTheArrowKeys) {
     for (const auto& [bar, secondRow] : {std::pair{2, static_cast<QWidget*>(w().flatEdit(6))},
-                                         {3, w().comboBox(3, 4)}, {4, w().comboBox(4, 4)}, {6, w().comboBox(6, 5)}}) {
+                                         {3, w().comboBox(3, 4)},
+                                         {4, w().comboBox(4, 4)},
+                                         {6, w().comboBox(6, 5)}}) {
         SCOPED_TRACE(bar);
         QScrollBar* scroll = w().scrollBar(bar);
         const QImage unfocused = BarOnScreen(scroll);
@@ -263,14 +267,16 @@ TEST_F(KeyboardJourney, MenusOpenByAccessKeysAndAboutLinksAreReachedByTab) {
     Press(Qt::Key_F, Qt::AltModifier);
     ASSERT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }, 2000)) << "Alt+F opened no menu";
     QTest::keyClick(file, Qt::Key_Escape);
-    QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : window.get(), Qt::Key_Escape);
+    QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : window.get(),
+                    Qt::Key_Escape);
 
     auto* help = w().findChild<QMenu*>(QStringLiteral("Help"));
     ActivateWindow();
     Press(Qt::Key_H, Qt::AltModifier);
     ASSERT_TRUE(QTest::qWaitFor([help] { return help->isVisible(); }, 2000)) << "Alt+H opened no menu";
     QTest::keyClick(help, Qt::Key_A);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return w().aboutWindow() != nullptr && w().aboutWindow()->isVisible(); }, 2000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return w().aboutWindow() != nullptr && w().aboutWindow()->isVisible(); }, 2000));
     ui::Dialog1* about = w().aboutWindow();
     // The closing menu hands the activation back to the main window, and the
     // offscreen platform keeps it there: the About window is activated as a

@@ -9,9 +9,9 @@
 
 #include <string>
 
+#include "tests/ui/support/Form1Harness.h"
 #include "tests/ui/support/TreeKeys.h"
 #include "ui/FolderTree.h"
-#include "tests/ui/support/Form1Harness.h"
 #include "ui/ImageView.h"
 #include "ui/SampleGeometry.h"
 #include "ui/Twips.h"

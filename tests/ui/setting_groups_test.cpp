@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/keytable.h"
 #include "tests/ui/support/Form1Harness.h"
 #include "ui/SettingGroups.h"
-#include "core/keytable.h"
 
 namespace vardolin::test {
 namespace {
@@ -17,7 +17,9 @@ TEST(SettingGroups, EveryKeyFindsTheControlItsDesignNames) {
     Form1Harness h;
     const ui::SettingGroups& groups = h.window->groups();
     for (const KeySpec& keyInfo : kKeyTable) {
-        const QString name = QStringLiteral("%1(%2)").arg(QLatin1String(keyInfo.field.data(), static_cast<qsizetype>(keyInfo.field.size()))).arg(keyInfo.fieldIndex);
+        const QString name = QStringLiteral("%1(%2)")
+                                 .arg(QLatin1String(keyInfo.field.data(), static_cast<qsizetype>(keyInfo.field.size())))
+                                 .arg(keyInfo.fieldIndex);
         QWidget* control = keyInfo.kind == KeyKind::Colour ? static_cast<QWidget*>(groups.colourField(keyInfo.key))
                                                            : groups.list(keyInfo.key);
         ASSERT_NE(control, nullptr) << keyInfo.key;

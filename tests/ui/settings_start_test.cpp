@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ui/FolderTree.h"
-#include "tests/ui/support/Form1Harness.h"
 #include "core/fileio.h"
+#include "tests/ui/support/Form1Harness.h"
+#include "ui/FolderTree.h"
 
 namespace vardolin::test {
 namespace {
@@ -106,15 +106,13 @@ TEST_P(RememberedRoots, AreShownOrToldWhyNot) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RememberedRoots,
-    ::testing::Values(RootCase{"missing", "gone/GDB", nullptr, true},
-                      RootCase{"a_file", "file-GDB",
-                               [](const fs::path& root) {
-                                   WriteBytes(QString::fromStdU16String(root.u16string()), "x");
-                               },
-                               true},
-                      RootCase{"empty", "Empty GDB", [](const fs::path& root) { fs::create_directories(root); }, false},
-                      RootCase{"with_teams", "Full GDB",
-                               [](const fs::path& root) { fs::create_directories(root / "Team A" / "Home"); }, false}),
+    ::testing::Values(
+        RootCase{"missing", "gone/GDB", nullptr, true},
+        RootCase{"a_file", "file-GDB",
+                 [](const fs::path& root) { WriteBytes(QString::fromStdU16String(root.u16string()), "x"); }, true},
+        RootCase{"empty", "Empty GDB", [](const fs::path& root) { fs::create_directories(root); }, false},
+        RootCase{"with_teams", "Full GDB",
+                 [](const fs::path& root) { fs::create_directories(root / "Team A" / "Home"); }, false}),
     [](const auto& param) { return std::string(param.param.name); });
 
 #ifndef _WIN32

@@ -19,11 +19,11 @@
 #include <string>
 #include <thread>
 
-#include "ui/Form1.h"
-#include "tests/ui/support/KitFixture.h"
+#include "app/Shell.h"
 #include "net/MakerAddresses.h"
 #include "tests/process/process_test_support.h"
-#include "app/Shell.h"
+#include "tests/ui/support/KitFixture.h"
+#include "ui/Form1.h"
 #include "ui/UrlOpener.h"
 
 namespace vardolin::test {

@@ -41,8 +41,7 @@ Outcome RunKitTool(const std::wstring& arguments, const fs::path& scratch) {
     startup.hStdError = err;
     PROCESS_INFORMATION info{};
     // The tool lives in another folder than the scratch folder: it must find its Temp\ beside itself.
-    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, scratch.c_str(), &startup,
-                       &info)) {
+    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, scratch.c_str(), &startup, &info)) {
         WaitForSingleObject(info.hProcess, 60000);
         GetExitCodeProcess(info.hProcess, &outcome.exitCode);
         CloseHandle(info.hThread);
@@ -59,7 +58,8 @@ class WindowsKitTool : public ::testing::Test {
 protected:
     void SetUp() override {
         kit = gdb / "Harbour City" / "Home";
-        test::WriteBytes(kit / "config.txt", test::CrLfLines({"shirt.model = 12", "collar = 3", "shirt.color1 = ABCDEF"}));
+        test::WriteBytes(kit / "config.txt",
+                         test::CrLfLines({"shirt.model = 12", "collar = 3", "shirt.color1 = ABCDEF"}));
         test::WriteBytes(kit / "kit.png", "png");
     }
 

@@ -80,9 +80,9 @@ TEST(WindowsLook, WholeWindowLiesOnTheScreen) {
     QApplication::processEvents();
     const QRect frame = w.frameGeometry();
     const QRect available = w.screen()->availableGeometry();
-    EXPECT_TRUE(available.contains(frame)) << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
-                                           << frame.height() << " on " << available.width() << "x"
-                                           << available.height();
+    EXPECT_TRUE(available.contains(frame))
+        << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height() << " on "
+        << available.width() << "x" << available.height();
 }
 
 }  // namespace

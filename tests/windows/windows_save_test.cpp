@@ -93,8 +93,8 @@ TEST_F(WindowsSave, AccessRightsThatForbidWritingAreRefused) {
     const BOOL set = SetFileSecurityW((kit / "config.txt").c_str(), DACL_SECURITY_INFORMATION, descriptor);
     LocalFree(descriptor);
     ASSERT_TRUE(set);
-    HANDLE probe = CreateFileW((kit / "config.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                               nullptr);
+    HANDLE probe =
+        CreateFileW((kit / "config.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (probe != INVALID_HANDLE_VALUE) {
         CloseHandle(probe);
         GTEST_SKIP() << "this system does not enforce a file's access rights for the test's user";

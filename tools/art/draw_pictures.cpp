@@ -99,7 +99,7 @@ QImage KitTexture(const KitLook& look) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(look.trim, 3.5));
         p.drawArc(QRectF(36, 0, 28, 18), 180 * 16, 180 * 16);  // collar
-        p.drawLine(QPointF(10, 23), QPointF(17, 40));           // cuffs
+        p.drawLine(QPointF(10, 23), QPointF(17, 40));          // cuffs
         p.drawLine(QPointF(90, 23), QPointF(83, 40));
         p.restore();
     }
@@ -140,12 +140,16 @@ int main(int argc, char** argv) {
     ok = Save(Placeholder("Select a kit folder", true), root + "/Temp/Login.dle") && ok;
     const QString gdb = root + "/samples/GDB/";
     ok = Save(KitTexture({QColor(0xC8102E), QColor(0xFFFFFF), QColor(0xFFFFFF), QColor(0xFFFFFF), QColor(0xC8102E), 0}),
-              gdb + "Northbridge FC/Home/kit.png") && ok;
+              gdb + "Northbridge FC/Home/kit.png") &&
+         ok;
     ok = Save(KitTexture({QColor(0x1D3C78), QColor(0x6CABDD), QColor(0xF2C94C), QColor(0x1D3C78), QColor(0x1D3C78), 1}),
-              gdb + "Northbridge FC/Away/kit.png") && ok;
+              gdb + "Northbridge FC/Away/kit.png") &&
+         ok;
     ok = Save(KitTexture({QColor(0xFFFFFF), QColor(0x0B6E4F), QColor(0x0B6E4F), QColor(0x111111), QColor(0xFFFFFF), 2}),
-              gdb + "Harbour City/Home/kit.png") && ok;
+              gdb + "Harbour City/Home/kit.png") &&
+         ok;
     ok = Save(KitTexture({QColor(0xF28C28), QColor(0x222222), QColor(0x222222), QColor(0x222222), QColor(0xF28C28), 3}),
-              gdb + "Eastvale Rovers/Home/kit.png") && ok;
+              gdb + "Eastvale Rovers/Home/kit.png") &&
+         ok;
     return ok ? 0 : 1;
 }

@@ -40,19 +40,27 @@ constexpr std::size_t kFaultCount = 13;
 
 const char* FaultKind(Fault fault) {
     switch (fault) {
-        case Fault::MissingKey: return "missing-key";
+        case Fault::MissingKey:
+            return "missing-key";
         case Fault::Shirt256:
         case Fault::Collar99:
         case Fault::LeadingZero:
-        case Fault::OutOfRange: return "value-loads-differently";
-        case Fault::TightnessFirst: return "tightness-before-tight";
-        case Fault::BadColour: return "bad-colour";
+        case Fault::OutOfRange:
+            return "value-loads-differently";
+        case Fault::TightnessFirst:
+            return "tightness-before-tight";
+        case Fault::BadColour:
+            return "bad-colour";
         case Fault::CommentLine:
         case Fault::UnknownKey:
-        case Fault::RepeatedLine: return "dropped-line";
-        case Fault::NoKitPng: return "no-kit-png";
-        case Fault::NoConfig: return "no-config";
-        case Fault::EmptyConfig: return "empty-config";
+        case Fault::RepeatedLine:
+            return "dropped-line";
+        case Fault::NoKitPng:
+            return "no-kit-png";
+        case Fault::NoConfig:
+            return "no-config";
+        case Fault::EmptyConfig:
+            return "empty-config";
     }
     return "";
 }
@@ -105,8 +113,9 @@ KitLines CleanLines(std::mt19937& random) {
     KitLines kit;
     kit.blankFirstLine = random() % 4 != 0;
     for (const auto& keyInfo : kKeyTable) {
-        std::string value = keyInfo.kind == KeyKind::Colour ? Hex(static_cast<std::uint32_t>(random()))
-                                                         : std::to_string(random() % static_cast<unsigned>(keyInfo.max + 1));
+        std::string value = keyInfo.kind == KeyKind::Colour
+                                ? Hex(static_cast<std::uint32_t>(random()))
+                                : std::to_string(random() % static_cast<unsigned>(keyInfo.max + 1));
         std::string line = std::string(keyInfo.key) + " = " + value;
         // Hand-edited files now and then carry blanks after the value; the editor reads them fine.
         if (random() % 50 == 0) line += "  ";
@@ -136,18 +145,37 @@ void Inject(KitLines& kit, Fault fault, std::mt19937& random) {
         case Fault::MissingKey:
             kit.lines.erase(kit.lines.begin() + static_cast<std::ptrdiff_t>(random() % kit.lines.size()));
             break;
-        case Fault::Shirt256: SetValue(kit, "shirt.model", "256"); break;
-        case Fault::Collar99: SetValue(kit, "collar", "99"); break;
-        case Fault::LeadingZero: SetValue(kit, "shirt.model", "05"); break;
-        case Fault::OutOfRange: SetValue(kit, "name.size", "7"); break;
-        case Fault::TightnessFirst: std::swap(kit.lines[LineOf(kit, "tight")], kit.lines[LineOf(kit, "tightness")]); break;
-        case Fault::BadColour: SetValue(kit, kColours[random() % kColours.size()], Hex(static_cast<std::uint32_t>(random())).substr(0, 4)); break;
-        case Fault::CommentLine: kit.lines.insert(kit.lines.begin(), "# made for the 2024 season by a modder"); break;
-        case Fault::UnknownKey: kit.lines.push_back("shirt.pattern = 3"); break;
-        case Fault::RepeatedLine: kit.lines.push_back(kit.lines[LineOf(kit, "collar")]); break;
+        case Fault::Shirt256:
+            SetValue(kit, "shirt.model", "256");
+            break;
+        case Fault::Collar99:
+            SetValue(kit, "collar", "99");
+            break;
+        case Fault::LeadingZero:
+            SetValue(kit, "shirt.model", "05");
+            break;
+        case Fault::OutOfRange:
+            SetValue(kit, "name.size", "7");
+            break;
+        case Fault::TightnessFirst:
+            std::swap(kit.lines[LineOf(kit, "tight")], kit.lines[LineOf(kit, "tightness")]);
+            break;
+        case Fault::BadColour:
+            SetValue(kit, kColours[random() % kColours.size()], Hex(static_cast<std::uint32_t>(random())).substr(0, 4));
+            break;
+        case Fault::CommentLine:
+            kit.lines.insert(kit.lines.begin(), "# made for the 2024 season by a modder");
+            break;
+        case Fault::UnknownKey:
+            kit.lines.push_back("shirt.pattern = 3");
+            break;
+        case Fault::RepeatedLine:
+            kit.lines.push_back(kit.lines[LineOf(kit, "collar")]);
+            break;
         case Fault::NoKitPng:
         case Fault::NoConfig:
-        case Fault::EmptyConfig: break;
+        case Fault::EmptyConfig:
+            break;
     }
 }
 
@@ -264,7 +292,8 @@ Result<GeneratedGdb> GenerateGdb(const fs::path& root, const GdbSpec& keyInfo) {
             ++made.faults[FaultKind(*fault)];
         }
         bool ok = true;
-        if (fault != Fault::NoConfig) ok = WriteFile(folder / "config.txt", fault == Fault::EmptyConfig ? "" : Text(kit));
+        if (fault != Fault::NoConfig)
+            ok = WriteFile(folder / "config.txt", fault == Fault::EmptyConfig ? "" : Text(kit));
         if (fault != Fault::NoKitPng) ok = ok && WriteFile(folder / "kit.png", png);
         if (n % 3 == 1) ok = ok && WriteFile(folder / "back.png", png);
         if (!ok) return Error{folder.string(), "cannot write the kit files"};

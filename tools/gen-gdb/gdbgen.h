@@ -23,7 +23,7 @@ struct GdbSpec {
 };
 
 struct GeneratedGdb {
-    std::size_t folders = 0;     // the root and every folder below it
+    std::size_t folders = 0;  // the root and every folder below it
     std::size_t kitFolders = 0;
     std::size_t faultyKits = 0;
     std::map<std::string, std::size_t> faults;  // finding kind name -> kit folders given that fault

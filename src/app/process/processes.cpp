@@ -11,9 +11,7 @@ namespace {
 // ASCII upper case only: image names are compared the way the platform's
 // registration tool names are spelled, and bytes outside ASCII must compare
 // exactly rather than through a locale that may differ between machines.
-char UpperAscii(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 

@@ -158,8 +158,7 @@ std::optional<ProcessId> StartHidden(const std::string& commandLine, const std::
     // exit status: the ended process leaves no zombie behind and its id is freed.
     std::thread([pid] {
         int status = 0;
-        while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
-        }
+        while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {}
     }).detach();
     return static_cast<ProcessId>(pid);
 }

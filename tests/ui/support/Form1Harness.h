@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "ui/Form1.h"
 #include "tests/ui/support/KitFixture.h"
+#include "ui/Form1.h"
 
 namespace vardolin::test {
 
@@ -84,8 +84,8 @@ public:
     KitFixture fixture;
     std::unique_ptr<ui::Form1> window;
     std::vector<Notice> notices;
-    std::vector<Notice> questions;     // asked of the user, in order
-    std::deque<ui::Answer> answers;    // the user's answers, in order; Cancel once they run out
+    std::vector<Notice> questions;   // asked of the user, in order
+    std::deque<ui::Answer> answers;  // the user's answers, in order; Cancel once they run out
     std::vector<QString> chooserTitles;
     QString chosenFolder;
     int shutdowns = 0;

@@ -31,12 +31,12 @@
 #include <optional>
 #include <vector>
 
+#include "tests/ui/support/Form1Harness.h"
+#include "tests/ui/support/UserInput.h"
 #include "ui/FolderModel.h"
 #include "ui/FolderTree.h"
 #include "ui/Form1.h"
-#include "tests/ui/support/Form1Harness.h"
 #include "ui/ImageView.h"
-#include "tests/ui/support/UserInput.h"
 
 namespace vardolin::test {
 
@@ -141,8 +141,8 @@ protected:
 
     void TearDown() override {
         for (const SeenDialog& d : answers.unexpected) {
-            ADD_FAILURE() << "unexpected dialog \"" << d.title.toStdString() << "\": " << d.text.toStdString()
-                          << " (" << d.answer.toStdString() << ")";
+            ADD_FAILURE() << "unexpected dialog \"" << d.title.toStdString() << "\": " << d.text.toStdString() << " ("
+                          << d.answer.toStdString() << ")";
         }
         EXPECT_TRUE(answers.AllAnswered()) << "an expected dialog never came";
     }
@@ -231,8 +231,8 @@ protected:
     // One notch of the mouse wheel over WIDGET: up for a positive NOTCHES.
     void Wheel(QWidget* widget, int notches) {
         const QPointF at = QRectF(widget->rect()).center();
-        QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
         QApplication::sendEvent(widget, &wheel);
     }
 

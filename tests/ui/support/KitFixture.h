@@ -15,10 +15,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "ui/PathText.h"
 #include "core/keytable.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/template_text.h"
+#include "ui/PathText.h"
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
@@ -37,7 +37,8 @@ inline void MarkHidden(const QString& path) {
 #ifdef _WIN32
     const std::wstring name = ToPath(path).wstring();
     const DWORD attributes = GetFileAttributesW(name.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !SetFileAttributesW(name.c_str(), attributes | FILE_ATTRIBUTE_HIDDEN)) {
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        !SetFileAttributesW(name.c_str(), attributes | FILE_ATTRIBUTE_HIDDEN)) {
         throw std::runtime_error("cannot hide " + path.toStdString());
     }
 #else

@@ -28,8 +28,8 @@ inline void SelectRowWithKeys(ui::FolderTree& tree, const QString& folder) {
         QTest::keyClick(&tree, tree.indexBelow(index).isValid() ? Qt::Key_Down : Qt::Key_Up);
     }
     for (int presses = 0; presses < 1000 && tree.currentIndex() != index; ++presses) {
-        const bool below = !tree.currentIndex().isValid() ||
-                           tree.visualRect(tree.currentIndex()).top() < tree.visualRect(index).top();
+        const bool below =
+            !tree.currentIndex().isValid() || tree.visualRect(tree.currentIndex()).top() < tree.visualRect(index).top();
         QTest::keyClick(&tree, below ? Qt::Key_Down : Qt::Key_Up);
     }
     ASSERT_EQ(tree.currentIndex(), index) << "could not reach " << folder.toStdString();
