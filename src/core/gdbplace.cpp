@@ -4,20 +4,14 @@
 #include <system_error>
 
 #include "core/fileio.h"
+#include "core/gdbname.h"
 
 namespace fs = std::filesystem;
 
 namespace vardolin {
 
 bool IsGdbName(const fs::path& name) {
-    // The native units: a name the code page cannot spell is still looked at whole.
-    const auto& text = name.native();
-    if (text.size() < 3) return false;
-    const auto last = text.substr(text.size() - 3);
-    using Unit = fs::path::value_type;
-    const std::basic_string<Unit> upper{Unit('G'), Unit('D'), Unit('B')};
-    const std::basic_string<Unit> lower{Unit('g'), Unit('d'), Unit('b')};
-    return last == upper || last == lower;
+    return EndsInGdbName(std::basic_string_view<fs::path::value_type>(name.native()));
 }
 
 Result<GdbPlace> LocateInGdb(const fs::path& folder, const fs::path& workingDir) {

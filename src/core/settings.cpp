@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "core/fileio.h"
+#include "core/gdbname.h"
 #include "core/kitconfig.h"
 
 namespace fs = std::filesystem;
@@ -103,11 +104,7 @@ Settings ReadSettings(const fs::path& tempDir) {
     return ParseSettings(*bytes);
 }
 
-bool IsGdbFolderName(std::string_view chosenPath) {
-    if (chosenPath.size() < 3) return false;
-    std::string_view last = chosenPath.substr(chosenPath.size() - 3);
-    return last == "GDB" || last == "gdb";
-}
+bool IsGdbFolderName(std::string_view chosenPath) { return EndsInGdbName(chosenPath); }
 
 RootChoice ChooseGdbRoot(Settings& settings, const fs::path& tempDir, std::string_view chosenPath) {
     RootChoice choice;
