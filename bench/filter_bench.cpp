@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/paint_counter.h"
 #include "ui/FolderFilter.h"
 #include "ui/FolderSearch.h"
 #include "ui/FolderTree.h"
@@ -34,17 +35,7 @@ const QString kQuery = QStringLiteral("kit 0012");
 const QString kOneKeyBefore = QStringLiteral("kit 001");
 constexpr int kHits = 100;
 
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
+using vardolin::bench::PaintCounter;
 
 // Runs the event loop until DONE holds, sleeping between events as the window's
 // loop does (a loop that spins would bill its own polling to the search while

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/paint_counter.h"
 #include "core/fileio.h"
 #include "ui/FolderTree.h"
 #include "ui/Form1.h"
@@ -27,18 +28,7 @@ namespace {
 
 QString gFlat20000, gFlat10, gKitA, gKitB, gTempDir;
 
-// Counts paint events of one widget.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
+using vardolin::bench::PaintCounter;
 
 // Runs the event loop until DONE holds; false after a minute without it.
 template <class Done>
