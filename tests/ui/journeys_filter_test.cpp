@@ -52,7 +52,7 @@ protected:
     // shades the band a little: a colour close to the highlight's counts).
     bool ScreenHighlights(const QModelIndex& row) {
         const QPalette palette = tree()->palette();
-        auto near = [](const QColor& a, const QColor& b) {
+        auto isNear = [](const QColor& a, const QColor& b) {
             return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= 12;
         };
         // The screen shows what was painted last: the repaint comes through the event loop.
@@ -65,8 +65,8 @@ protected:
                     QPoint(std::min(rect.right(), tree()->viewport()->width() - 1) - 6, rect.center().y()));
                 const QImage shown = window->screen()->grabWindow(window->winId(), at.x(), at.y(), 1, 1).toImage();
                 const QColor pixel = shown.pixelColor(0, 0);
-                return near(pixel, palette.color(QPalette::Active, QPalette::Highlight)) ||
-                       near(pixel, palette.color(QPalette::Inactive, QPalette::Highlight));
+                return isNear(pixel, palette.color(QPalette::Active, QPalette::Highlight)) ||
+                       isNear(pixel, palette.color(QPalette::Inactive, QPalette::Highlight));
             },
             2000);
     }
