@@ -3,6 +3,7 @@
 // guard as the tree, Escape brings the folders back with that kit highlighted.
 #include <gmock/gmock.h>
 
+#include <QDir>
 #include <QLabel>
 #include <QScreen>
 
@@ -82,7 +83,7 @@ TEST_F(FilterJourney, TypeDownEnterThenEscapeOnAGeneratedGdb) {
     Generate();
     Start();
     ClickRow("Northbridge FC/Home");
-    ASSERT_EQ(StatusPath(), "Northbridge FC/Home");
+    ASSERT_EQ(StatusPath(), QDir::toNativeSeparators("Northbridge FC/Home").toStdString());
     const QModelIndex generated = Row("Generated");
     ASSERT_TRUE(generated.isValid());
     ASSERT_FALSE(tree()->folderModel()->isListed(generated)) << "the generated folders must not be listed yet";
@@ -104,7 +105,7 @@ TEST_F(FilterJourney, TypeDownEnterThenEscapeOnAGeneratedGdb) {
         expected.push_back(name + "/g1");
     }
     EXPECT_EQ(ShownRows(), expected);
-    EXPECT_EQ(StatusPath(), "Northbridge FC/Home") << "typing loads nothing";
+    EXPECT_EQ(StatusPath(), QDir::toNativeSeparators("Northbridge FC/Home").toStdString()) << "typing loads nothing";
 
     // Down goes into the results, the arrow keys move the cursor without loading.
     Press(Qt::Key_Down);
@@ -113,7 +114,7 @@ TEST_F(FilterJourney, TypeDownEnterThenEscapeOnAGeneratedGdb) {
     Press(Qt::Key_Down);
     Press(Qt::Key_Down);
     EXPECT_EQ(ShownRows()[5], "Generated/League 01/Team 00002/g1");
-    EXPECT_EQ(StatusPath(), "Northbridge FC/Home");
+    EXPECT_EQ(StatusPath(), QDir::toNativeSeparators("Northbridge FC/Home").toStdString());
     EXPECT_EQ(Highlighted(), "");
 
     // Enter loads the folder under the cursor.
@@ -154,13 +155,13 @@ TEST_F(FilterJourney, AClickInTheResultsGoesThroughTheLeaveQuestion) {
     answers.Click(QStringLiteral("Cancel"));
     QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualRect(away).center());
     ASSERT_TRUE(answers.AllAnswered());
-    EXPECT_EQ(StatusPath(), "Northbridge FC/Home");
+    EXPECT_EQ(StatusPath(), QDir::toNativeSeparators("Northbridge FC/Home").toStdString());
     EXPECT_EQ(w().comboBox(1, 2)->currentText().toStdString(), "8");
 
     answers.Click(QStringLiteral("Discard"));
     QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualRect(away).center());
     ASSERT_TRUE(answers.AllAnswered());
-    EXPECT_EQ(StatusPath(), "Northbridge FC/Away");
+    EXPECT_EQ(StatusPath(), QDir::toNativeSeparators("Northbridge FC/Away").toStdString());
     EXPECT_EQ(Values(), (Shown{"140", "21", "1D3C78"}));
     EXPECT_TRUE(ScreenHighlights(away));
 }
