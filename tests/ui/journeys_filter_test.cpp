@@ -120,7 +120,7 @@ TEST_F(FilterJourney, TypeDownEnterThenEscapeOnAGeneratedGdb) {
     // Enter loads the folder under the cursor.
     Press(Qt::Key_Return);
     const QString kit = "Generated/League 01/Team 00002/g1";
-    EXPECT_EQ(StatusPath(), kit.toStdString());
+    EXPECT_EQ(StatusPath(), QDir::toNativeSeparators(kit).toStdString());
     EXPECT_EQ(Values().shirtModel, ShirtModelIn(kit));
     EXPECT_TRUE(PreviewShows(Kit(kit) + "/kit.png"));
     EXPECT_TRUE(ScreenHighlights(tree()->currentIndex()));
@@ -133,7 +133,7 @@ TEST_F(FilterJourney, TypeDownEnterThenEscapeOnAGeneratedGdb) {
     EXPECT_EQ(tree()->selectedFolder().toStdString(), QDir::toNativeSeparators(Kit(kit)).toStdString());
     const QModelIndex loaded = tree()->selectionModel()->selectedRows().value(0);
     EXPECT_TRUE(ScreenHighlights(loaded));
-    EXPECT_EQ(StatusPath(), kit.toStdString());
+    EXPECT_EQ(StatusPath(), QDir::toNativeSeparators(kit).toStdString());
     EXPECT_EQ(Values().shirtModel, ShirtModelIn(kit));
     // The folders open before the search are open again.
     EXPECT_TRUE(tree()->isExpanded(Row("Northbridge FC")));
