@@ -95,9 +95,6 @@ TEST(Shell, StartReadsSettingsFillsListsAndShows) {
 // The shell takes a relative folder from the working directory it was started
 // in, not from wherever the process stands later.
 TEST(Shell, StartOpensARelativeFolderFromTheWorkingDirectory) {
-#ifdef _WIN32
-    GTEST_SKIP() << "on Windows a folder opened by path loads, but the tree does not yet highlight it";
-#endif
     ShellRig rig({});
     WriteBytes(rig.workingDir.path() + "/Mine GDB/Team/Home/config.txt", SampleConfig());
     auto shell = rig.Make();

@@ -81,9 +81,6 @@ protected:
 };
 
 TEST_F(ReachJourney, StartWithAKitFolderRootsItsGdbAndLoadsTheKit) {
-#ifdef _WIN32
-    GTEST_SKIP() << "on Windows a folder opened by path loads, but the tree does not yet highlight it";
-#endif
     MakeSecondGdb();
     Start(SecondGdb() + "/Harbour City/Home");
     EXPECT_EQ(TreeRoot(), SecondGdb().toStdString());
@@ -128,9 +125,6 @@ TEST_F(ReachJourney, StartWithAMissingFolderIsToldAndStartsAsUsual) {
 }
 
 TEST_F(ReachJourney, DroppedFolderAsksFirstThenOpensAsTheArgumentDoes) {
-#ifdef _WIN32
-    GTEST_SKIP() << "on Windows a folder opened by path loads, but the tree does not yet highlight it";
-#endif
     MakeSecondGdb();
     Start();
     ClickRow("Northbridge FC/Home");
