@@ -59,7 +59,7 @@ const char* const kKinds[] = {"no-config",
 
 TEST(CheckCommand, FindsExactlyTheFaultsTheGeneratorPutIn) {
     TempDir dir;
-    vardolin::gdbgen::GdbSpec keyInfo;
+    vardolin::gdbgen::GdbShape keyInfo;
     keyInfo.kits = 240;
     keyInfo.seed = 7;
     keyInfo.faultRate = 0.4;
@@ -90,7 +90,7 @@ TEST(CheckCommand, FindsExactlyTheFaultsTheGeneratorPutIn) {
 
 TEST(CheckCommand, CleanGdbExitsZero) {
     TempDir dir;
-    vardolin::gdbgen::GdbSpec keyInfo;
+    vardolin::gdbgen::GdbShape keyInfo;
     keyInfo.kits = 40;
     keyInfo.faultRate = 0.0;
     ASSERT_TRUE(vardolin::gdbgen::GenerateGdb(dir / "GDB", keyInfo));
@@ -308,7 +308,7 @@ TEST(CheckCommand, KitFoldersByExactNamesAndLinkedOnesMarked) {
 
 TEST(CheckCommand, ALinkBackToTheParentDoesNotCountKitsTwice) {
     TempDir dir;
-    vardolin::gdbgen::GdbSpec gdb;
+    vardolin::gdbgen::GdbShape gdb;
     gdb.kits = 6;
     gdb.faultRate = 0.0;
     auto made = vardolin::gdbgen::GenerateGdb(dir / "GDB", gdb);
@@ -353,7 +353,7 @@ TEST(CheckCommand, TheTextReportMasksControlCodesInNamesAndLines) {
 #ifndef _WIN32
 TEST(CheckCommand, ExitStatusOfTheProgram) {
     TempDir dir;
-    vardolin::gdbgen::GdbSpec keyInfo;
+    vardolin::gdbgen::GdbShape keyInfo;
     keyInfo.kits = 6;
     keyInfo.faultRate = 0.0;
     ASSERT_TRUE(vardolin::gdbgen::GenerateGdb(dir / "clean", keyInfo));

@@ -60,7 +60,7 @@ TEST_F(Fix, AfterFixCheckFindsNothingFixHandles) {
         SCOPED_TRACE(fillMissing ? "--fill-missing" : "without --fill-missing");
         TempDir dir;
         const fs::path gdb = dir / "GDB";
-        gdbgen::GdbSpec shape;
+        gdbgen::GdbShape shape;
         shape.kits = 300;
         shape.faultRate = 0.6;
         shape.seed = 11;
@@ -109,7 +109,7 @@ TEST_F(Fix, AfterFixCheckFindsNothingFixHandles) {
 }
 
 TEST_F(Fix, DryRunListsTheSameAndWritesNothing) {
-    gdbgen::GdbSpec shape;
+    gdbgen::GdbShape shape;
     shape.kits = 60;
     shape.faultRate = 0.5;
     ASSERT_TRUE(gdbgen::GenerateGdb(root, shape));

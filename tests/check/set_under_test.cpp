@@ -54,7 +54,7 @@ protected:
     void SetUp() override { test::InstallTemplate(program.path()); }
 
     gdbgen::GeneratedGdb Generate(std::size_t kits, double faultRate, std::uint32_t seed = 5) {
-        gdbgen::GdbSpec gdb;
+        gdbgen::GdbShape gdb;
         gdb.kits = kits;
         gdb.faultRate = faultRate;
         gdb.seed = seed;

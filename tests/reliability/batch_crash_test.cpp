@@ -110,30 +110,16 @@ TEST(SaveCrashSafety, KilledBatchOfSavesLeavesEveryKitOldOrNew) {
     const auto deadline = Clock::now() + kTimeBudget;
     while (kills < kWantedKills && Clock::now() < deadline) {
         for (int n = 0; n < kKits; ++n) WriteBytes(gdb / KitName(n) / "config.txt", OriginalFile(n));
-        int pipeFds[2];
-        ASSERT_EQ(pipe(pipeFds), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0) << "fork failed";
-        if (child == 0) {
-            close(pipeFds[0]);
-            alarm(30);  // never outlive a parent that died
-            const char ready = 'r';
-            if (write(pipeFds[1], &ready, 1) != 1) _exit(2);
-            for (unsigned run = 0;; ++run) {
-                if (SetUnder(gdb, program.path(), kColours[run % 2]) != 0) _exit(3);
-            }
-        }
-        close(pipeFds[1]);
-        char ready = 0;
-        const bool startedOk = read(pipeFds[0], &ready, 1) == 1;
-        close(pipeFds[0]);
-        std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(std::exp(logDelay(random)))));
-        kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(startedOk) << "the child did not start";
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-            << "the child ended by itself (exit " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1)
+        const KilledChild run = KillMidWork(
+            [&] {
+                for (unsigned pass = 0;; ++pass) {
+                    if (SetUnder(gdb, program.path(), kColours[pass % 2]) != 0) _exit(3);
+                }
+            },
+            std::chrono::microseconds(static_cast<long long>(std::exp(logDelay(random)))));
+        ASSERT_TRUE(run.started) << "the child did not start";
+        ASSERT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGKILL)
+            << "the child ended by itself (exit " << (WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1)
             << "): a run failed";
         ++kills;
 

@@ -41,12 +41,9 @@ constexpr int kChildSaveFailed = 3;
 const std::set<std::string> kKitFileNames{"config.txt", "kit.png", "kit.dds", "back.png"};
 
 // The child: announce the start, then save A, B, A, B... until killed.
-[[noreturn]] void SaveForever(int readyFd, const fs::path& kit, const fs::path& tempDir) {
-    alarm(30);  // never outlive a parent that died
+[[noreturn]] void SaveForever(const fs::path& kit, const fs::path& tempDir) {
     const KitConfig a = KitA();
     const KitConfig b = KitB();
-    const char ready = 'r';
-    if (write(readyFd, &ready, 1) != 1) _exit(kChildSaveFailed + 1);
     for (unsigned n = 0;; ++n) {
         KitConfig config = (n % 2 == 0) ? a : b;
         if (!SaveKitConfig(kit, tempDir, config)) _exit(kChildSaveFailed);
@@ -126,25 +123,11 @@ TEST(SaveCrashSafety, KilledSaveLeavesTheOldOrANewFileWholeAndNoKitLookalike) {
     const auto deadline = Clock::now() + kTimeBudget;
     while (kills < kWantedKills && Clock::now() < deadline) {
         WriteBytes(kit / "config.txt", original);
-        int pipeFds[2];
-        ASSERT_EQ(pipe(pipeFds), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0) << "fork failed";
-        if (child == 0) {
-            close(pipeFds[0]);
-            SaveForever(pipeFds[1], kit, tempDir);
-        }
-        close(pipeFds[1]);
-        char ready = 0;
-        const bool started_ok = read(pipeFds[0], &ready, 1) == 1;
-        close(pipeFds[0]);
-        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-        kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(started_ok) << "the saving child did not start";
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-            << "the saving child ended by itself (exit " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1)
+        const KilledChild run =
+            KillMidWork([&] { SaveForever(kit, tempDir); }, std::chrono::microseconds(delay(random)));
+        ASSERT_TRUE(run.started) << "the saving child did not start";
+        ASSERT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGKILL)
+            << "the saving child ended by itself (exit " << (WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1)
             << "): a save failed, with temp files of earlier kills in the folder";
         ++kills;
 

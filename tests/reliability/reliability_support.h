@@ -1,15 +1,20 @@
 #pragma once
 // Two distinct kits for the reliability tests, and the shared scratch folders.
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +55,44 @@ inline std::string ReadKeys(const KitConfig& config) {
         text += std::string(kKeyTable[row].key) + "=" + config[row] + ";";
     }
     return text;
+}
+
+// How a child killed in the middle of its work ended.
+struct KilledChild {
+    bool started = false;  // it said it was ready before the kill
+    int status = 0;        // its wait status
+};
+
+// Forks a child that says it is ready and then runs WORK, which never returns
+// (it ends the child with a non-zero exit when a step fails); SIGKILLs it once
+// DELAY has passed after it is ready. A kill test's whole point is that the
+// kill lands at an unpredictable moment of real work.
+inline KilledChild KillMidWork(const std::function<void()>& work, std::chrono::microseconds delay) {
+    KilledChild killed;
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return killed;
+    const pid_t child = fork();
+    if (child < 0) {
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        return killed;
+    }
+    if (child == 0) {
+        close(pipeFds[0]);
+        alarm(30);  // never outlive a parent that died
+        const char ready = 'r';
+        if (write(pipeFds[1], &ready, 1) != 1) _exit(125);
+        work();
+        _exit(126);
+    }
+    close(pipeFds[1]);
+    char ready = 0;
+    killed.started = read(pipeFds[0], &ready, 1) == 1;
+    close(pipeFds[0]);
+    std::this_thread::sleep_for(delay);
+    kill(child, SIGKILL);
+    if (waitpid(child, &killed.status, 0) != child) killed.started = false;
+    return killed;
 }
 
 }  // namespace vardolin::test

@@ -20,10 +20,10 @@ namespace fs = std::filesystem;
 
 TEST(FolderWalker, FindsEveryFolderOnceAndAGivenUpWalkHandsOverNothingMore) {
     TempDir dir;
-    gdbgen::GdbSpec spec;
-    spec.kits = 300;
-    spec.faultRate = 0;
-    const auto made = gdbgen::GenerateGdb(dir / "GDB", spec);
+    gdbgen::GdbShape shape;
+    shape.kits = 300;
+    shape.faultRate = 0;
+    const auto made = gdbgen::GenerateGdb(dir / "GDB", shape);
     ASSERT_TRUE(made.ok());
     const std::size_t folders = made.value().folders;
 

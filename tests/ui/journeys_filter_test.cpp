@@ -22,10 +22,10 @@ class FilterJourney : public Journey {
 protected:
     // 60 generated kits: League 01 / Team 00001..00020 / p1, p2, g1, none listed by the tree until asked.
     void Generate() {
-        gdbgen::GdbSpec spec;
-        spec.kits = 60;
-        spec.faultRate = 0;
-        ASSERT_TRUE(gdbgen::GenerateGdb(ToPath(fixture.Gdb() + "/Generated"), spec).ok());
+        gdbgen::GdbShape shape;
+        shape.kits = 60;
+        shape.faultRate = 0;
+        ASSERT_TRUE(gdbgen::GenerateGdb(ToPath(fixture.Gdb() + "/Generated"), shape).ok());
     }
 
     ui::FolderFilter* filter() { return w().folderFilter(); }

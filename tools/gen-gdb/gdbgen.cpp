@@ -236,7 +236,7 @@ std::string CleanConfigText(std::uint32_t seed) {
     return Text(CleanLines(random));
 }
 
-Result<GeneratedGdb> GenerateGdb(const fs::path& root, const GdbSpec& keyInfo) {
+Result<GeneratedGdb> GenerateGdb(const fs::path& root, const GdbShape& keyInfo) {
     std::error_code ec;
     if (fs::exists(root, ec) && !(fs::is_directory(root, ec) && fs::is_empty(root, ec)))
         return Error{root.string(), "exists and is not an empty folder; nothing was written"};

@@ -13,7 +13,7 @@
 
 namespace vardolin::gdbgen {
 
-struct GdbSpec {
+struct GdbShape {
     std::size_t kits = 100;
     std::uint32_t seed = 1;
     double faultRate = 0.05;  // share of kit folders that get one fault
@@ -31,7 +31,7 @@ struct GeneratedGdb {
 
 // Creates the GDB at ROOT, which must not exist or be an empty folder: the
 // generator never writes into a folder that already holds something.
-Result<GeneratedGdb> GenerateGdb(const std::filesystem::path& root, const GdbSpec& keyInfo);
+Result<GeneratedGdb> GenerateGdb(const std::filesystem::path& root, const GdbShape& keyInfo);
 
 // A valid PNG of the given size in one colour (0xRRGGBB), stored without compression.
 std::string MakePng(int width, int height, std::uint32_t rgb);

@@ -25,7 +25,7 @@ bool ParseCount(const std::string& text, unsigned long long& value) {
 
 int main(int argc, char** argv) {
     using namespace vardolin::gdbgen;
-    GdbSpec keyInfo;
+    GdbShape keyInfo;
     std::string out;
     bool haveKits = false;
     for (int i = 1; i < argc; ++i) {
