@@ -1,7 +1,9 @@
 // Whole programs timed side by side: each benchmark starts one command line and
 // waits for it, so a command and its baseline run interleaved in one run.
 // The commands come from a file, one per line, fields separated by tabs:
-//   NAME <tab> [VAR=VALUE <tab>]... PROGRAM <tab> [ARG <tab>]...
+//   NAME <tab> [before:SCRIPT <tab>] [VAR=VALUE <tab>]... PROGRAM <tab> [ARG <tab>]...
+// SCRIPT (run with /bin/sh, untimed) runs before each run of the command: it puts
+// back what a command that changes its input changed.
 // Output goes to /dev/null. Exit status 0 or 1 counts as a run; anything else fails it.
 // Reported: wall time, and the command's processor time as the counter cpu_ms.
 
@@ -24,6 +26,7 @@ namespace {
 
 struct Command {
     std::string name;
+    std::string before;            // untimed, before each run; empty for none
     std::vector<std::string> env;  // added to this process's environment
     std::vector<std::string> argv;
 };
@@ -75,6 +78,15 @@ int RunOnce(const Command& command, double* cpuSeconds = nullptr) {
 void RunCommand(benchmark::State& state, const Command& command) {
     double cpu = 0.0;
     for (auto _ : state) {
+        if (!command.before.empty()) {
+            state.PauseTiming();
+            const int prepared = RunOnce(Command{command.name, {}, {}, {"/bin/sh", command.before}});
+            state.ResumeTiming();
+            if (prepared != 0) {
+                state.SkipWithError(("before: exit status " + std::to_string(prepared)).c_str());
+                break;
+            }
+        }
         double seconds = 0.0;
         int code = RunOnce(command, &seconds);
         if (code != 0 && code != 1) {
@@ -102,6 +114,7 @@ int main(int argc, char** argv) {
         Command command;
         command.name = fields.front();
         std::size_t i = 1;
+        if (i < fields.size() && fields[i].rfind("before:", 0) == 0) command.before = fields[i++].substr(7);
         for (; i < fields.size() && fields[i].find('=') != std::string::npos && fields[i].front() != '/'; ++i)
             command.env.push_back(fields[i]);
         command.argv.assign(fields.begin() + static_cast<std::ptrdiff_t>(i), fields.end());
@@ -113,6 +126,10 @@ int main(int argc, char** argv) {
     }
     // Warm the file cache and the loader once per command before any timing.
     for (const auto& command : commands) {
+        if (!command.before.empty() && RunOnce(Command{command.name, {}, {}, {"/bin/sh", command.before}}) != 0) {
+            std::fprintf(stderr, "command_bench: %s: its before script failed\n", command.name.c_str());
+            return 1;
+        }
         int code = RunOnce(command);
         if (code != 0 && code != 1) {
             std::fprintf(stderr, "command_bench: %s: exit status %d\n", command.name.c_str(), code);

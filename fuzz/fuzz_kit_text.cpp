@@ -59,6 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& item : items) expectedSize += kCrLf.size() + item.size();
     Check(kitText.size() == expectedSize, "the kit text is not the header plus CR LF and each item");
 
+    // Which keys occur, found in one pass, as the search per key finds them.
+    for (std::string_view text : {std::string_view(kitText), std::string_view(bytes)}) {
+        const auto occurs = KeysOccurring(text);
+        for (std::size_t row = 0; row < kKeyCount; ++row)
+            Check(occurs[row] == KeyOccurs(text, row), "the one-pass key finder and the key search disagree");
+    }
+
     // Loading an empty editor and a fully set one.
     for (KitConfig config : {KitConfig::Initial(), FullConfig()}) {
         const KitConfig before = config;

@@ -80,7 +80,7 @@ if wanted commands; then
 fi
 
 if wanted set; then
-  echo "== set --under against check, on one copy of the 10,000-kit GDB"
+  echo "== set --under and fix against check, on copies of the 10,000-kit GDB"
   # set --under rewrites the kits it runs on: it gets a fresh copy of its own,
   # and check is timed on that same copy, interleaved with it.
   SETGDB=$WORK/gdb10k-set
@@ -99,6 +99,22 @@ if wanted set; then
     printf 'set_under_dry_run_10000_kits\t%s\tset\t--under\t%s\t--any-root\t--dry-run\tcollar=5\n' "$BIN/vardolin-kit" "$SETGDB"
     printf 'check_same_10000_kits\t%s\tcheck\t%s\n' "$BIN/vardolin-kit" "$SETGDB"
   } > "$SETCOMMANDS"
+  # fix gets a copy in which every kit holds a line a save drops, put back
+  # (untimed) before each run; check runs on the untouched original of it.
+  FIXORIG=$WORK/gdb10k-fix-orig
+  FIXGDB=$WORK/gdb10k-fix
+  if [ ! -f "$FIXORIG.stamp" ] || [ "$(cat "$FIXORIG.stamp")" != "$(cat "$WORK/gdb10k.stamp")" ]; then
+    rm -rf "$FIXORIG"
+    cp -a "$WORK/gdb10k" "$FIXORIG"
+    find "$FIXORIG" -name config.txt -type f -exec sh -c \
+      'for f do printf "; kept by hand\r\n" >> "$f"; done' sh {} +
+    cp "$WORK/gdb10k.stamp" "$FIXORIG.stamp"
+  fi
+  printf 'rm -rf "%s" && cp -a "%s" "%s"\n' "$FIXGDB" "$FIXORIG" "$FIXGDB" > "$WORK/fix_restore.sh"
+  {
+    printf 'fix_10000_kits\tbefore:%s\t%s\tfix\t%s\t--any-root\n' "$WORK/fix_restore.sh" "$BIN/vardolin-kit" "$FIXGDB"
+    printf 'check_fix_10000_kits\t%s\tcheck\t%s\n' "$BIN/vardolin-kit" "$FIXORIG"
+  } >> "$SETCOMMANDS"
   "$BIN/command_bench" "${COMMON[@]}" --benchmark_out="$WORK/set.json" "$SETCOMMANDS"
   RESULTS+=("$WORK/set.json")
 fi

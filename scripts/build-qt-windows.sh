@@ -81,6 +81,76 @@ qt_options=(
   -DFEATURE_direct2d=OFF
   -DFEATURE_directwrite3=OFF
   -DFEATURE_tuiotouch=OFF
+  # Widgets, dialogs and item views the editor never shows. What stays is what
+  # its window, the file and colour dialogs, the message boxes and the tests
+  # use: item models and tree/list views, combo boxes, line and text edits,
+  # group boxes, menus, the status bar with its size grip, tool tips, What's
+  # This, drag and drop, the clipboard and the undo stack.
+  -DFEATURE_effects=OFF
+  -DFEATURE_treewidget=OFF
+  -DFEATURE_listwidget=OFF
+  -DFEATURE_tablewidget=OFF
+  -DFEATURE_tableview=OFF
+  -DFEATURE_commandlinkbutton=OFF
+  -DFEATURE_datetimeedit=OFF
+  -DFEATURE_textbrowser=OFF
+  -DFEATURE_splashscreen=OFF
+  -DFEATURE_lcdnumber=OFF
+  -DFEATURE_fontcombobox=OFF
+  -DFEATURE_toolbox=OFF
+  -DFEATURE_toolbar=OFF
+  -DFEATURE_tabwidget=OFF
+  -DFEATURE_tabbar=OFF
+  -DFEATURE_dockwidget=OFF
+  -DFEATURE_mdiarea=OFF
+  -DFEATURE_dial=OFF
+  -DFEATURE_scroller=OFF
+  -DFEATURE_graphicsview=OFF
+  -DFEATURE_graphicseffect=OFF
+  -DFEATURE_syntaxhighlighter=OFF
+  -DFEATURE_calendarwidget=OFF
+  -DFEATURE_keysequenceedit=OFF
+  -DFEATURE_fontdialog=OFF
+  -DFEATURE_progressdialog=OFF
+  -DFEATURE_inputdialog=OFF
+  -DFEATURE_errormessage=OFF
+  -DFEATURE_wizard=OFF
+  -DFEATURE_datawidgetmapper=OFF
+  -DFEATURE_columnview=OFF
+  -DFEATURE_undoview=OFF
+  -DFEATURE_undogroup=OFF
+  # Text and picture formats nobody reads or writes here (style sheets need the
+  # CSS parser; the editor sets none), the tray icon, calendar systems, shared
+  # memory and system semaphores.
+  -DFEATURE_textmarkdownreader=OFF
+  -DFEATURE_textmarkdownwriter=OFF
+  -DFEATURE_textodfwriter=OFF
+  -DFEATURE_pdf=OFF
+  -DFEATURE_movie=OFF
+  -DFEATURE_picture=OFF
+  -DFEATURE_imageformat_ppm=OFF
+  -DFEATURE_imageformat_xbm=OFF
+  -DFEATURE_systemtrayicon=OFF
+  -DFEATURE_cssparser=OFF
+  -DFEATURE_jalalicalendar=OFF
+  -DFEATURE_islamiccivilcalendar=OFF
+  -DFEATURE_hijricalendar=OFF
+  -DFEATURE_sharedmemory=OFF
+  -DFEATURE_systemsemaphore=OFF
+  # The update check is one HTTPS GET: no disk cache, DNS records, datagram
+  # TLS, OCSP, local sockets or network-status plug-in. Proxies (SOCKS5 too)
+  # and Windows proxy authentication stay.
+  -DFEATURE_networkdiskcache=OFF
+  -DFEATURE_dnslookup=OFF
+  -DFEATURE_dtls=OFF
+  -DFEATURE_ocsp=OFF
+  -DFEATURE_localserver=OFF
+  -DFEATURE_networklistmanager=OFF
+  -DFEATURE_sctp=OFF
+  # Qt's own optimise-for-size switch (-Os): GCC spends much less time on it
+  # than on -O2/-O3, and the DLLs the release zip carries get smaller. Nothing
+  # the editor does with Qt is bound by the processor.
+  -DFEATURE_optimize_size=ON
 )
 compiler_id=$("$triple-g++-posix" --version 2>/dev/null | head -n 1 || echo "no compiler")
 hash=$(printf '%s\n' "$qt_version" "$compiler_id" "${qt_options[@]}" | sha256sum | cut -c1-12)
@@ -217,6 +287,8 @@ built=$SECONDS
 cmake --install "$work/build" > "$work/install.log" 2>&1 || { tail -n 40 "$work/install.log" >&2; exit 1; }
 
 printf 'qt6-base %s\ncompiler %s\n%s\n' "$qt_version" "$compiler_id" "$(printf '%s\n' "${qt_options[@]}")" > "$stamp"
+# What each file cost to compile, for whoever trims the options next.
+cp "$work/build/.ninja_log" "$cache_root/qt-$hash.ninja_log" 2>/dev/null || true
 rm -rf "$work"
 log "Qt $upstream for Windows in $prefix: fetch $((fetched - started)) s, configure $((configured - fetched)) s," \
     "build $((built - configured)) s, total $((SECONDS - started)) s"

@@ -77,6 +77,18 @@ std::optional<Error> Unfixable(const fs::path& folder, const std::vector<Finding
     return std::nullopt;
 }
 
+// The findings of a folder's check that are about config.txt's text, as
+// CheckConfigText gives them.
+std::vector<Finding> TextFindings(const std::vector<Finding>& findings) {
+    std::vector<Finding> text;
+    for (const auto& finding : findings) {
+        if (finding.kind != FindingKind::NoConfigFile && finding.kind != FindingKind::NoKitPng &&
+            finding.kind != FindingKind::UnreadableConfig)
+            text.push_back(finding);
+    }
+    return text;
+}
+
 // What show prints for each key of a kit file, from a fresh start.
 KitConfig Shown(std::string_view bytes) {
     KitConfig config = KitConfig::Initial();
@@ -88,7 +100,8 @@ KitConfig Shown(std::string_view bytes) {
 KitDone FixOneKit(const WalkedFolder& folder, const KitTemplate& kitTemplate, const FixChoice& choice,
                   std::optional<PendingSave>& pending) {
     // A first look without the lock: most kits need nothing.
-    const KitFolderCheck first = CheckKitFiles(folder.path, folder.files);
+    std::string firstBytes;
+    const KitFolderCheck first = CheckKitFiles(folder.path, folder.files, &firstBytes);
     if (auto unfixable = Unfixable(folder.path, first.findings)) return KitDone::Fail(*unfixable);
     if (!AnyHandled(first.findings, choice)) return KitDone::Skip(NotHandled(first.findings, choice));
 
@@ -101,7 +114,8 @@ KitDone FixOneKit(const WalkedFolder& folder, const KitTemplate& kitTemplate, co
     auto read = ReadFileStamped(folder.path / kConfigFileName);
     if (!read) return KitDone::Fail(read.error());
     const std::string& oldBytes = read->bytes;
-    const auto findings = CheckConfigText(oldBytes);
+    // Unchanged since the first look (the usual case): its findings about the text stand.
+    const auto findings = oldBytes == firstBytes ? TextFindings(first.findings) : CheckConfigText(oldBytes);
     if (auto unfixable = Unfixable(folder.path, findings)) return KitDone::Fail(*unfixable);
     if (!AnyHandled(findings, choice)) return KitDone::Skip(NotHandled(findings, choice));
 

@@ -97,11 +97,11 @@ std::optional<std::size_t> RowIgnoringCase(std::string_view text) {
 // occurs in the kit text: the editor reads it from a line such as "collar : 7",
 // "# collar = 7" or one behind a byte-order mark, which a save does not write again.
 std::optional<std::size_t> KeyReadOnlyFrom(std::string_view line, const SettingLines& settings,
-                                           std::string_view kitText) {
+                                           const std::array<bool, kKeyCount>& occurs) {
     std::optional<std::size_t> best;
     for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
         const std::string_view key = kKeyTable[row].key;
-        if (settings.line[row] != 0 || line.find(key) == std::string_view::npos || !KeyOccurs(kitText, row)) continue;
+        if (settings.line[row] != 0 || line.find(key) == std::string_view::npos || !occurs[row]) continue;
         // "tightness" must win over "tight" on a tightness line.
         if (!best || kKeyTable[*best].key.size() < key.size()) best = row;
     }
@@ -298,8 +298,8 @@ std::vector<Finding> CheckConfigText(std::string_view bytes) {
         findings.push_back(MakeFinding(FindingKind::EmptyConfig));
         return findings;
     }
-    bool anyKey = false;
-    for (std::size_t row = 0; row < kKeyTable.size() && !anyKey; ++row) anyKey = KeyOccurs(kitText, row);
+    const auto occurs = KeysOccurring(kitText);
+    const bool anyKey = std::find(occurs.begin(), occurs.end(), true) != occurs.end();
     // No key at all: one finding stands for the 33 missing keys; the lines are still told.
     if (!anyKey) findings.push_back(MakeFinding(FindingKind::NoSettings, 0, {}, NoSettingsCause(bytes)));
     // A record with no value anywhere tells "kept as it was" apart from any value read.
@@ -315,7 +315,7 @@ std::vector<Finding> CheckConfigText(std::string_view bytes) {
         if (auto row = SettingRow(text)) {
             dropped.key = std::string(kKeyTable[*row].key);
             dropped.otherLine = settings.line[*row];
-        } else if (auto read = KeyReadOnlyFrom(line, settings, kitText)) {
+        } else if (auto read = KeyReadOnlyFrom(line, settings, occurs)) {
             // The editor takes this key from here; a save writes no such line again.
             dropped.key = std::string(kKeyTable[*read].key);
             KitConfig alone = KitConfig::Initial();
@@ -328,7 +328,7 @@ std::vector<Finding> CheckConfigText(std::string_view bytes) {
     }
 
     for (std::size_t row = 0; row < kKeyTable.size() && anyKey; ++row) {
-        if (!KeyOccurs(kitText, row))
+        if (!occurs[row])
             findings.push_back(MakeFinding(FindingKind::MissingKey, 0, std::string(kKeyTable[row].key)));
     }
 
@@ -345,7 +345,7 @@ std::vector<Finding> CheckConfigText(std::string_view bytes) {
         if (!keyInfo.read) continue;
         if (settings.line[row] == 0) {
             // Found, but only inside another line (tight inside tightness): nothing is read.
-            if (KeyOccurs(kitText, row) && keyInfo.kind == KeyKind::List && loaded[row].empty() &&
+            if (occurs[row] && keyInfo.kind == KeyKind::List && loaded[row].empty() &&
                 !ReadFromDroppedLine(row, lineFindings)) {
                 Finding unread = MakeFinding(FindingKind::ValueLoadsDifferently, 0, std::string(keyInfo.key));
                 unread.kept = true;
@@ -389,10 +389,11 @@ KitRepair PlanKitRepair(std::string_view bytes) {
         ApplyKitText(ownLine, alone);
         repair.values[kTightRow] = alone[kTightRow];
     }
+    const auto occurs = KeysOccurring(kitText);
     for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
         // Only a key the reading rule cannot find is missing; one it finds in a line
         // of another form is written with the value read from there.
-        if (!KeyOccurs(kitText, row)) {
+        if (!occurs[row]) {
             repair.absent.push_back(row);
         } else if (!kKeyTable[row].read) {
             // The game reads these even though the editor does not: keep what the file says.
@@ -435,7 +436,7 @@ KitFolderCheck CheckKitFolder(const fs::path& folder) {
     return CheckKitFiles(folder, *names);
 }
 
-KitFolderCheck CheckKitFiles(const fs::path& folder, const std::vector<std::string>& files) {
+KitFolderCheck CheckKitFiles(const fs::path& folder, const std::vector<std::string>& files, std::string* configBytes) {
     KitFolderCheck result;
     bool hasConfig = false;
     bool hasKitPng = false;
@@ -458,6 +459,7 @@ KitFolderCheck CheckKitFiles(const fs::path& folder, const std::vector<std::stri
             auto found = CheckConfigText(*bytes);
             result.findings.insert(result.findings.end(), std::make_move_iterator(found.begin()),
                                    std::make_move_iterator(found.end()));
+            if (configBytes) *configBytes = std::move(*bytes);
         }
     }
     return result;

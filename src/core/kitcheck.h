@@ -109,7 +109,9 @@ struct KitFolderCheck {
 // Lists FOLDER as the editor does and, for a kit folder (by exact file names), checks its files.
 KitFolderCheck CheckKitFolder(const std::filesystem::path& folder);
 // The same for a folder already listed: files are its normal files in enumeration order.
-KitFolderCheck CheckKitFiles(const std::filesystem::path& folder, const std::vector<std::string>& files);
+// When configBytes is given, it receives the config.txt bytes that were checked.
+KitFolderCheck CheckKitFiles(const std::filesystem::path& folder, const std::vector<std::string>& files,
+                             std::string* configBytes = nullptr);
 
 struct WalkedFolder {
     std::filesystem::path path;

@@ -209,18 +209,47 @@ std::size_t ApplyKitTextKeyByKey(std::string_view kitText, KitConfig& config) {
     return found;
 }
 
+namespace {
+
+// "tight" found inside "tightness" is the other key, not an occurrence of this one.
+bool InsideLongerKey(std::string_view kitText, std::size_t row, std::size_t at) {
+    const std::string_view key = kKeyTable[row].key;
+    return std::any_of(kKeyTable.begin(), kKeyTable.end(), [&](const KeySpec& other) {
+        const std::size_t offset = other.key.find(key);
+        return other.key.size() > key.size() && offset != std::string_view::npos && at >= offset &&
+               kitText.substr(at - offset, other.key.size()) == other.key;
+    });
+}
+
+}  // namespace
+
 bool KeyOccurs(std::string_view kitText, std::size_t row) {
     const std::string_view key = kKeyTable[row].key;
     for (std::size_t at = kitText.find(key); at != std::string_view::npos; at = kitText.find(key, at + 1)) {
-        // "tight" inside "tightness" is the other key, not an occurrence of this one.
-        const bool insideLonger = std::any_of(kKeyTable.begin(), kKeyTable.end(), [&](const KeySpec& other) {
-            const std::size_t offset = other.key.find(key);
-            return other.key.size() > key.size() && offset != std::string_view::npos && at >= offset &&
-                   kitText.substr(at - offset, other.key.size()) == other.key;
-        });
-        if (!insideLonger) return true;
+        if (!InsideLongerKey(kitText, row, at)) return true;
     }
     return false;
+}
+
+std::array<bool, kKeyCount> KeysOccurring(std::string_view kitText) {
+    std::array<bool, kKeyCount> occurs{};
+    std::size_t left = kKeyCount;
+    const char* data = kitText.data();
+    const std::size_t n = kitText.size();
+    for (std::size_t i = 0; i < n && left > 0; ++i) {
+        const auto& rows = kKeyStarts.rows[static_cast<unsigned char>(data[i])];
+        for (std::size_t k = 0; rows[k] != kKeyCount; ++k) {
+            const std::size_t row = rows[k];
+            if (occurs[row]) continue;
+            const std::string_view key = kKeyTable[row].key;
+            if (n - i >= key.size() && std::char_traits<char>::compare(data + i, key.data(), key.size()) == 0 &&
+                !InsideLongerKey(kitText, row, i)) {
+                occurs[row] = true;
+                --left;
+            }
+        }
+    }
+    return occurs;
 }
 
 std::string NoSettingsCause(std::string_view text) {

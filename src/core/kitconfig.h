@@ -67,6 +67,9 @@ bool ApplyKitKey(std::string_view kitText, std::size_t row, KitConfig& config);
 // that occurs is never missing, whatever its line looks like.
 bool KeyOccurs(std::string_view kitText, std::size_t row);
 
+// KeyOccurs for every row, found in one pass over the kit text.
+std::array<bool, kKeyCount> KeysOccurring(std::string_view kitText);
+
 // Why a file in which the reading rule finds none of the keys is no kit file
 // to read or rewrite, in the words the editor and vardolin-kit both use.
 std::string NoSettingsCause(std::string_view text);

@@ -100,6 +100,9 @@ KitConfig FullConfig() {
 
 // The one pass over the text must give what searching for each key gives.
 void ExpectSameAsKeyByKey(std::string_view text) {
+    const auto occurs = vardolin::KeysOccurring(text);
+    for (std::size_t row = 0; row < vardolin::kKeyCount; ++row)
+        EXPECT_EQ(occurs[row], vardolin::KeyOccurs(text, row)) << vardolin::kKeyTable[row].key;
     for (const KitConfig& start : {KitConfig::Initial(), FullConfig()}) {
         KitConfig onePass = start;
         KitConfig byKey = start;
