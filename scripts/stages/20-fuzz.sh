@@ -28,18 +28,32 @@ export ASAN_OPTIONS="detect_leaks=1:quarantine_size_mb=32:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 failed=()
 summary=()
-for target in "${targets[@]}"; do
-  work=build-fuzz/work/$target
-  artifacts=build-fuzz/artifacts/$target
-  log=build-fuzz/$target.log
+# Each fuzzer is one process on one core: two run side by side, so that the
+# stage takes half the time on a two-core machine with the same time per target.
+parallel=${VARDOLIN_FUZZ_JOBS:-2}
+run_target() {
+  local target=$1
+  local work=build-fuzz/work/$target artifacts=build-fuzz/artifacts/$target
   rm -rf "$work" "$artifacts"
   mkdir -p "$work" "$artifacts"
-  echo "=== fuzz: $target for ${seconds} s"
   rc=0
   "build-fuzz/fuzz/$target" "$work" "fuzz/corpus/$target" \
     -seed="$seed" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
     -max_len=8192 -print_final_stats=1 -artifact_prefix="$artifacts/" \
-    >"$log" 2>&1 || rc=$?
+    >"build-fuzz/$target.log" 2>&1 || rc=$?
+  echo "$rc" > "build-fuzz/$target.rc"
+}
+for ((i = 0; i < ${#targets[@]}; i += parallel)); do
+  batch=("${targets[@]:i:parallel}")
+  echo "=== fuzz: ${batch[*]} for ${seconds} s each, side by side"
+  for target in "${batch[@]}"; do run_target "$target" & done
+  wait
+done
+
+for target in "${targets[@]}"; do
+  artifacts=build-fuzz/artifacts/$target
+  log=build-fuzz/$target.log
+  rc=$(cat "build-fuzz/$target.rc" 2>/dev/null || echo 1)
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   done_line=$(grep -E '^Done [0-9]+ runs' "$log" | tail -n 1 || true)
   if [ "$rc" -ne 0 ]; then
@@ -52,7 +66,7 @@ for target in "${targets[@]}"; do
     done
     summary+=("$target: FAILED (exit $rc) after ${runs:-?} executions")
   else
-    echo "$done_line"
+    echo "$target: $done_line"
     summary+=("$target: ${runs:-?} executions in ${seconds} s, no failure")
   fi
 done
