@@ -1,7 +1,8 @@
 // The editor window's folder tree and kit selection, each beside its baseline:
-// the tree on a folder of 20,000 kit folders against one of 10, and selecting a
-// kit folder until its preview is painted against reading the same two files and
-// painting the picture in a bare widget.
+// the tree on a folder of 20,000 kit folders against a bare read and natural
+// sort of the same names (and, for information, against a tree on a folder of
+// 10), and selecting a kit folder until its preview is painted against reading
+// the same two files and painting the picture in a bare widget.
 //
 // Usage: ui_bench [benchmark options] FLAT20000 FLAT10 KITDIR_A KITDIR_B TEMPDIR
 
@@ -83,6 +84,7 @@ void TreeOpen(benchmark::State& state, const QString& folder, int rows, Until un
     }
     state.counters["rows"] = needed;
 }
+
 // The floor of opening: every name of the folder read with a bare opendir/readdir
 // loop and sorted in the tree's own natural order (its sort key per name). No
 // tree can show the first rows in order before it has seen every name.
