@@ -1,7 +1,8 @@
 // The editor window's folder tree and kit selection, each beside its baseline:
-// the tree on a folder of 20,000 kit folders against one of 10, and selecting a
-// kit folder until its preview is painted against reading the same two files and
-// painting the picture in a bare widget.
+// the tree on a folder of 20,000 kit folders against a bare read and natural
+// sort of the same names (and, for information, against a tree on a folder of
+// 10), and selecting a kit folder until its preview is painted against reading
+// the same two files and painting the picture in a bare widget.
 //
 // Usage: ui_bench [benchmark options] FLAT20000 FLAT10 KITDIR_A KITDIR_B TEMPDIR
 
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
@@ -17,6 +19,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <dirent.h>
 
 #include "bench/paint_counter.h"
 #include "core/fileio.h"
@@ -78,6 +84,33 @@ void TreeOpen(benchmark::State& state, const QString& folder, int rows, Until un
     }
     state.counters["rows"] = needed;
 }
+
+// The floor of opening: every name of the folder read with a bare opendir/readdir
+// loop and sorted in the tree's own natural order (its sort key per name). No
+// tree can show the first rows in order before it has seen every name.
+void BM_BareReadSort20000(benchmark::State& state) {
+    const QByteArray folder = QFile::encodeName(gFlat20000);
+    std::size_t count = 0;
+    for (auto _ : state) {
+        std::vector<std::pair<std::string, std::string>> names;  // key, name
+        DIR* dir = opendir(folder.constData());
+        if (dir == nullptr) {
+            state.SkipWithError("cannot read the folder");
+            break;
+        }
+        while (const dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] == '.') continue;
+            std::string name(entry->d_name);
+            names.emplace_back(vardolin::ui::FolderModel::naturalKey(name), std::move(name));
+        }
+        closedir(dir);
+        std::sort(names.begin(), names.end());
+        benchmark::DoNotOptimize(names.data());
+        count = names.size();
+    }
+    state.counters["names"] = static_cast<double>(count);
+}
+
 void BM_TreeOpen20000(benchmark::State& state) { TreeOpen(state, gFlat20000, 20000, Until::Screenful); }
 void BM_TreeOpen10(benchmark::State& state) { TreeOpen(state, gFlat10, 10, Until::Screenful); }
 void BM_TreeListAll20000(benchmark::State& state) { TreeOpen(state, gFlat20000, 20000, Until::AllRows); }
@@ -159,6 +192,10 @@ int main(int argc, char** argv) {
     gKitB = QString::fromLocal8Bit(argv[4]);
     gTempDir = QString::fromLocal8Bit(argv[5]);
     benchmark::RegisterBenchmark("BM_TreeOpen20000", BM_TreeOpen20000)
+        ->UseRealTime()
+        ->MeasureProcessCPUTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_BareReadSort20000", BM_BareReadSort20000)
         ->UseRealTime()
         ->MeasureProcessCPUTime()
         ->Unit(benchmark::kMillisecond);

@@ -41,23 +41,22 @@ std::string naturalSortKey(std::string_view utf8);
 // few hundred of 20,000 names costs a fraction of sorting them all.
 class Listing {
 public:
+    // Names and keys go into two shared buffers and the order's items are made
+    // on the way: for 20,000 names a few large blocks, not a string per key
+    // moved around as the lists grow.
     void add(std::string_view name) {
-        entries_.push_back({naturalSortKey(name), static_cast<std::uint32_t>(buffer_.size()),
-                            static_cast<std::uint32_t>(name.size())});
-        buffer_.append(name);
+        const std::string key = naturalSortKey(name);
+        const auto index = static_cast<std::uint32_t>(entries_.size());
+        entries_.push_back({static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(name.size()),
+                            static_cast<std::uint32_t>(keys_.size()), static_cast<std::uint32_t>(key.size())});
+        order_.push_back({Word(key, 0), Word(key, 8), index});
+        names_.append(name);
+        keys_.append(key);
     }
     std::size_t size() const { return entries_.size(); }
 
     // Puts the first COUNT names in natural order at the front, in order.
     void orderFirst(std::size_t count) {
-        if (order_.size() != entries_.size()) {
-            order_.clear();
-            order_.reserve(entries_.size());
-            for (std::uint32_t i = 0; i < entries_.size(); ++i) {
-                order_.push_back({Word(entries_[i].key, 0), Word(entries_[i].key, 8), i});
-            }
-            ordered_ = 0;
-        }
         count = std::min(count, order_.size());
         if (count <= ordered_) return;
         auto less = [this](const Item& a, const Item& b) { return lessThan(a, b); };
@@ -72,8 +71,7 @@ public:
 
 private:
     struct Entry {
-        std::string key;
-        std::uint32_t offset, size;
+        std::uint32_t nameOffset, nameSize, keyOffset, keySize;
     };
     // The first 16 bytes of the key as two numbers (for most names the whole
     // key): far fewer byte comparisons than whole strings.
@@ -81,7 +79,7 @@ private:
         std::uint64_t high, low;
         std::uint32_t index;
     };
-    static std::uint64_t Word(const std::string& key, std::size_t from) {
+    static std::uint64_t Word(std::string_view key, std::size_t from) {
         std::uint64_t value = 0;
         for (std::size_t i = from; i < from + 8; ++i) {
             value = (value << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
@@ -89,16 +87,22 @@ private:
         return value;
     }
     std::string_view nameOf(const Entry& entry) const {
-        return std::string_view(buffer_).substr(entry.offset, entry.size);
+        return std::string_view(names_).substr(entry.nameOffset, entry.nameSize);
+    }
+    std::string_view keyOf(const Entry& entry) const {
+        return std::string_view(keys_).substr(entry.keyOffset, entry.keySize);
     }
     bool lessThan(const Item& a, const Item& b) const {
         if (a.high != b.high) return a.high < b.high;
         if (a.low != b.low) return a.low < b.low;
-        const int byKey = entries_[a.index].key.compare(entries_[b.index].key);
-        return byKey != 0 ? byKey < 0 : nameOf(entries_[a.index]) < nameOf(entries_[b.index]);
+        const Entry& ea = entries_[a.index];
+        const Entry& eb = entries_[b.index];
+        const int byKey = keyOf(ea).compare(keyOf(eb));
+        return byKey != 0 ? byKey < 0 : nameOf(ea) < nameOf(eb);
     }
 
-    std::string buffer_;  // the names as the disk holds them, one after another
+    std::string names_;  // the names as the disk holds them, one after another
+    std::string keys_;   // their natural-order keys, the same way
     std::vector<Entry> entries_;
     std::vector<Item> order_;
     std::size_t ordered_ = 0;

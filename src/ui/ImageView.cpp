@@ -1,20 +1,55 @@
 #include "ui/ImageView.h"
 
-#include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 #include <QTransform>
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
-#include <string>
+#include <system_error>
 
+#include "core/fileio.h"
 #include "ui/PathText.h"
 #include "ui/Twips.h"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace vardolin::ui {
+
+namespace {
+
+// Opens a picture file for reading: only a regular file (a pipe or a device
+// named like a picture is never waited on), and none larger than any reader of
+// this program takes from one file. The decoder then reads it as it goes.
+bool openPictureFile(const std::filesystem::path& path, QFile& file) {
+#ifdef _WIN32
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec || size > vardolin::kMaxReadBytes) return false;
+    file.setFileName(pathText(path));
+    return file.open(QIODevice::ReadOnly);
+#else
+    // By the name's bytes, UTF-8 or not.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uintmax_t>(info.st_size) > vardolin::kMaxReadBytes ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+#endif
+}
+
+}  // namespace
 
 ImageView::ImageView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -46,14 +81,9 @@ const QImage& ImageView::picture() const {
 }
 
 bool ImageView::loadPicture(const std::filesystem::path& path) {
-    QByteArray bytes;
-    std::ifstream in(path, std::ios::binary);
-    if (in) {
-        bytes = QByteArray::fromStdString(std::string(std::istreambuf_iterator<char>(in), {}));
-    }
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    QFile file;
+    if (!openPictureFile(path, file)) return showLoaded(QImage(), pathText(path));
+    QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     return showLoaded(reader.read(), pathText(path));
 }
@@ -89,6 +119,7 @@ void ImageView::setMirror(int setting) {
 }
 
 void ImageView::setHighQuality(bool on) {
+    if (on != highQuality_) shownCache_ = QImage();
     highQuality_ = on;
     update();
 }
@@ -123,18 +154,31 @@ void ImageView::applyGeometry() {
     setGeometry(twipRect(left_, top_, std::max(0.0, width_), std::max(0.0, height_)));
 }
 
+QImage ImageView::scaledPicture(QSize pixels) const {
+    QImage scaled(pixels, QImage::Format_ARGB32_Premultiplied);
+    scaled.fill(Qt::transparent);
+    QPainter painter(&scaled);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, highQuality_);
+    painter.setRenderHint(QPainter::Antialiasing, highQuality_);
+    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(pixels)), picture_);
+    return scaled;
+}
+
 void ImageView::paintEvent(QPaintEvent*) {
     if ((picture_.isNull() && !draw_) || opacity_ == 0 || width() <= 0 || height() <= 0) {
         return;
     }
     QPainter painter(this);
     painter.setOpacity(opacity_ / 100.0);
-    if (draw_ && mirror_ == MirrorNone && std::fmod(rotation_, 360.0) == 0.0) {
-        // Drawn straight at the size shown: no large picture to scale down.
+    if (mirror_ == MirrorNone && std::fmod(rotation_, 360.0) == 0.0) {
+        // The picture is made at the size shown once, and a paint only copies it:
+        // the view is painted again whenever anything over it changes, and
+        // scaling a large picture down is most of what painting it costs. A
+        // picture the program draws is drawn straight at that size.
         const qreal ratio = devicePixelRatioF();
         const QSize pixels = (QSizeF(size()) * ratio).toSize();
         if (shownCache_.size() != pixels) {
-            shownCache_ = draw_(pixels);
+            shownCache_ = draw_ ? draw_(pixels) : scaledPicture(pixels);
             shownCache_.setDevicePixelRatio(ratio);
         }
         painter.drawImage(QPointF(0, 0), shownCache_);

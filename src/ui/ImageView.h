@@ -74,11 +74,13 @@ protected:
 private:
     void applyGeometry();
     bool showLoaded(const QImage& image, const QString& path);
+    // The picture stretched over PIXELS, at the quality set.
+    QImage scaledPicture(QSize pixels) const;
 
     mutable QImage picture_;
     std::function<QImage(QSize)> draw_;  // set while picture_ is still to be drawn
     QSize drawnSize_;
-    QImage shownCache_;  // the drawn picture at the size last shown
+    QImage shownCache_;  // the picture as last shown unturned: at the view's size in device pixels
     QString picturePath_;
     int opacity_ = 100;
     double rotation_ = 0.0;

@@ -1,10 +1,22 @@
 // The picture view under the sample digits: twip geometry and what it draws.
+#include <QElapsedTimer>
 #include <QPainter>
 
 #include <gmock/gmock.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "tests/support/tempdir.h"
 #include "ui/ImageView.h"
 #include "ui/Pictures.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace vardolin::test {
 namespace {
@@ -102,6 +114,38 @@ TEST(ImageView, UnreadablePictureFileLeavesTheViewEmpty) {
     EXPECT_FALSE(view.loadPicture(QStringLiteral("/nonexistent/No Kit.dle")));
     EXPECT_TRUE(view.picture().isNull());
 }
+
+#ifndef _WIN32
+// A kit folder's picture name can be given to something that is no file: the
+// view shows nothing and never waits for a writer that may never come.
+TEST(ImageView, PictureNameOfAPipeOrFolderShowsNothingWithoutWaiting) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "kit.png").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder.png");
+    // Should the view wait on the pipe, a writer comes after two seconds and
+    // leaves at once, so that the test ends (and fails on the time taken).
+    std::jthread writer([&dir](std::stop_token stop) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!stop.stop_requested() && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        while (!stop.stop_requested()) {
+            const int fd = ::open((dir / "kit.png").c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    for (const char* name : {"kit.png", "folder.png"}) {
+        ImageView view;
+        view.setPicture(ui::sampleDigit(QSize(64, 104)));
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(view.loadPicture(dir / name)) << name;
+        EXPECT_LT(timer.elapsed(), 1000) << name;
+        EXPECT_TRUE(view.picture().isNull()) << name;
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace vardolin::test
