@@ -96,7 +96,7 @@ private:
     double width_ = 0.0;
     double height_ = 0.0;
     std::function<void(QPainter&, QSizeF)> paint_;  // with draw_: the same picture painted in place
-    bool paintedStraight_ = false;                   // paint_ was used since the picture was set
+    bool paintedStraight_ = false;                  // paint_ was used since the picture was set
 };
 
 }  // namespace vardolin::ui
