@@ -43,13 +43,7 @@ FolderFilter::FolderFilter(FolderTree* tree, QWidget* parent)
         forget();
     });
     tree_->installEventFilter(this);
-    // In a window not shown yet it is shown with the window: showing it now
-    // would have it work out a size of its own before it is given one.
-    if (tree_->isHidden()) {
-        hide();
-    } else if (isWindow() || parentWidget()->isVisible()) {
-        show();
-    }
+    setVisible(!tree_->isHidden());
 }
 
 FolderFilter::~FolderFilter() {
