@@ -202,7 +202,8 @@ void Form1::buildLeftColumn(QWidget* client) {
     kitPreview_ = new ImageView(client);
     kitPreview_->setObjectName(QStringLiteral("KitPreview"));
     kitPreview_->setTwipGeometry(0, 4635, 5055, 5015);
-    kitPreview_->setDrawnPicture(QSize(1024, 1024), [](QSize size) { return titlePicture(size); });
+    kitPreview_->setDrawnPicture(
+        QSize(1024, 1024), [](QSize size) { return titlePicture(size); }, paintTitlePicture);
     kitPreview_->setHighQuality(true);
     kitPreview_->setAccessibleName(QStringLiteral("Kit preview"));
     kitPreview_->setAccessibleDescription(kNoKitPreview);
@@ -383,7 +384,8 @@ void Form1::unloadKit() {
     }
     session_->unload();
     groups_->setEditable(false);
-    kitPreview_->setDrawnPicture(QSize(1024, 1024), [](QSize size) { return titlePicture(size); });
+    kitPreview_->setDrawnPicture(
+        QSize(1024, 1024), [](QSize size) { return titlePicture(size); }, paintTitlePicture);
     kitPreview_->setAccessibleDescription(kNoKitPreview);
     samples_->showForKit(0, 0, false);
     showFolderPath();

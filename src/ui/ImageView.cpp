@@ -64,9 +64,12 @@ void ImageView::setPicture(const QImage& picture) {
     update();
 }
 
-void ImageView::setDrawnPicture(QSize size, std::function<QImage(QSize)> draw) {
+void ImageView::setDrawnPicture(QSize size, std::function<QImage(QSize)> draw,
+                                std::function<void(QPainter&, QSizeF)> paint) {
     picture_ = QImage();
     draw_ = std::move(draw);
+    paint_ = std::move(paint);
+    paintedStraight_ = false;
     drawnSize_ = size;
     shownCache_ = QImage();
     picturePath_.clear();
@@ -166,6 +169,15 @@ QImage ImageView::scaledPicture(QSize pixels) const {
 
 void ImageView::paintEvent(QPaintEvent*) {
     if ((picture_.isNull() && !draw_) || opacity_ == 0 || width() <= 0 || height() <= 0) {
+        return;
+    }
+    if (draw_ && paint_ && !paintedStraight_ && opacity_ == 100 && mirror_ == MirrorNone &&
+        std::fmod(rotation_, 360.0) == 0.0) {
+        // Straight into the window the first time: no picture the size of the
+        // view to make (and to fill fresh memory with) before the window shows.
+        paintedStraight_ = true;
+        QPainter painter(this);
+        paint_(painter, QSizeF(size()));
         return;
     }
     QPainter painter(this);

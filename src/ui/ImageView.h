@@ -20,6 +20,8 @@
 #include <filesystem>
 #include <functional>
 
+class QPainter;
+
 namespace vardolin::ui {
 
 class ImageView : public QWidget {
@@ -34,7 +36,12 @@ public:
     // A picture the program draws itself, of SIZE at its full size. It is drawn
     // only when needed: at the view's own size in device pixels when shown
     // without rotation or mirroring, at SIZE when picture() asks for it.
-    void setDrawnPicture(QSize size, std::function<QImage(QSize)> draw);
+    // PAINT, when given, paints the same picture straight into the view over the
+    // rectangle it is given. The first paint then uses it: the window's first
+    // paint need not make a picture as large as the view first, and a view shown
+    // once never does. Later paints draw the picture once and copy it.
+    void setDrawnPicture(QSize size, std::function<QImage(QSize)> draw,
+                         std::function<void(QPainter&, QSizeF)> paint = {});
     // Loads a picture file by full path; the format is recognised from the
     // content, so placeholder files with other extensions load too. A file that
     // cannot be read leaves the view empty and returns false.
@@ -90,6 +97,8 @@ private:
     double top_ = 0.0;
     double width_ = 0.0;
     double height_ = 0.0;
+    std::function<void(QPainter&, QSizeF)> paint_;  // with draw_: the same picture painted in place
+    bool paintedStraight_ = false;                  // paint_ was used since the picture was set
 };
 
 }  // namespace vardolin::ui

@@ -186,12 +186,21 @@ private:
 QIcon programIcon() { return QIcon(new WindowIconEngine); }
 
 QImage titlePicture(QSize size) {
-    constexpr int kSide = 1024;
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (size.isEmpty()) {
         return image;
     }
     QPainter painter(&image);
+    paintTitlePicture(painter, QSizeF(size));
+    return image;
+}
+
+void paintTitlePicture(QPainter& painter, QSizeF size) {
+    constexpr int kSide = 1024;
+    if (size.isEmpty()) {
+        return;
+    }
+    painter.save();
     painter.scale(size.width() / double(kSide), size.height() / double(kSide));
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
@@ -210,10 +219,13 @@ QImage titlePicture(QSize size) {
     painter.drawEllipse(ring);
     paintShirt(painter, ring.adjusted(70, 70, -70, -70));
 
+    // Grey-scale smoothing whatever the screen's: the letters look the same
+    // drawn into a picture or straight into the window.
     QFont title = arialFont();
     title.setBold(true);
     title.setPixelSize(150);
     title.setLetterSpacing(QFont::AbsoluteSpacing, 8);
+    title.setStyleStrategy(QFont::NoSubpixelAntialias);
     painter.setFont(title);
     painter.setPen(kDarkBlue);
     painter.drawText(QRectF(0, 600, kSide, 200), Qt::AlignCenter, QStringLiteral("VARDOLIN"));
@@ -222,9 +234,10 @@ QImage titlePicture(QSize size) {
     subtitle.setBold(true);
     subtitle.setPixelSize(54);
     subtitle.setLetterSpacing(QFont::AbsoluteSpacing, 6);
+    subtitle.setStyleStrategy(QFont::NoSubpixelAntialias);
     painter.setFont(subtitle);
     painter.drawText(QRectF(0, 790, kSide, 90), Qt::AlignCenter, QStringLiteral("KIT EDITOR"));
-    return image;
+    painter.restore();
 }
 
 QImage sampleDigit(QSize size) {

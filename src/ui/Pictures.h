@@ -7,6 +7,9 @@
 #include <QImage>
 #include <QPixmap>
 #include <QSize>
+#include <QSizeF>
+
+class QPainter;
 
 namespace vardolin::ui {
 
@@ -14,6 +17,8 @@ namespace vardolin::ui {
 // framed by a darker blue border. Designed at 1024 x 1024; any other size is the
 // same picture stretched to it, drawn at that size.
 QImage titlePicture(QSize size = QSize(1024, 1024));
+// The same picture painted by PAINTER over the rectangle from (0, 0) to SIZE.
+void paintTitlePicture(QPainter& painter, QSizeF size);
 
 // A black digit 5 on a transparent background, filling a picture of the given size
 // (128 x 208 for the back number, 64 x 104 for the front and short numbers).

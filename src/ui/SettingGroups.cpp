@@ -212,7 +212,10 @@ void SettingGroups::buildGroup(QWidget* client, std::size_t group) {
         QList<QWidget*> rowWidgets{label};
 
         if (keyInfo.kind == KeyKind::Colour) {
-            auto* edit = new QLineEdit(latin1(kNoColour), inner);
+            // The text once the field has its font: given to the constructor, it
+            // would be laid out with the application's font first.
+            auto* edit = new QLineEdit(inner);
+            edit->setText(latin1(kNoColour));
             edit->setObjectName(arrayName(QStringLiteral("FlatEdit2"), i));
             edit->setGeometry(twipRect(g.fieldX[column], y, 1095, kRowHeight));
             auto* picker = new QPushButton(inner);

@@ -6,8 +6,12 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <gmock/gmock.h>
 
@@ -15,6 +19,7 @@
 #include "tests/ui/support/UserInput.h"
 #include "ui/FolderTree.h"
 #include "ui/ImageView.h"
+#include "ui/Pictures.h"
 #include "ui/Twips.h"
 
 namespace vardolin::test {
@@ -196,6 +201,44 @@ TEST(Form1Start, GroupsRowsAndPagingStartState) {
         EXPECT_EQ(w.flatEdit(i)->objectName(), QStringLiteral("FlatEdit2(%1)").arg(i));
         EXPECT_EQ(w.colorPicker(i)->objectName(), QStringLiteral("ColorPicker2(%1)").arg(i));
     }
+}
+
+// The largest difference of one colour channel between two pictures of one size.
+int LargestDifference(const QImage& a, const QImage& b) {
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max(
+                {largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return largest;
+}
+
+// The first paint puts the title picture straight into the window; later paints
+// copy a picture drawn once. Either way the screen shows the picture: straight
+// into the window, a smoothed edge may round one level in 255 the other way.
+TEST(Form1Start, TitlePictureShowsTheSameOnTheFirstPaintAndAfter) {
+    Form1Harness h;
+    ui::Form1& w = *h.window;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const ui::ImageView* preview = w.kitPreview();
+    const QRect place(preview->mapTo(&w, QPoint(0, 0)), preview->size());
+    auto shown = [&] {
+        return w.screen()
+            ->grabWindow(w.winId(), place.x(), place.y(), place.width(), place.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage picture = ui::titlePicture(place.size()).convertToFormat(QImage::Format_RGB32);
+    const QImage first = shown();
+    ASSERT_EQ(first.size(), picture.size());
+    EXPECT_LE(LargestDifference(first, picture), 1) << "the first paint";
+    w.kitPreview()->repaint();
+    EXPECT_EQ(shown(), picture) << "a later paint";
 }
 
 TEST(Form1Start, PreviewShowsTitlePictureWithoutSampleDigits) {
