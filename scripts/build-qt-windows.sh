@@ -85,7 +85,8 @@ qt_options=(
   # its window, the file and colour dialogs, the message boxes and the tests
   # use: item models and tree/list views, combo boxes, line and text edits,
   # group boxes, menus, the status bar with its size grip, tool tips, What's
-  # This, drag and drop, the clipboard and the undo stack.
+  # This, drag and drop, the clipboard and the undo stack. Tool bars stay too:
+  # Qt 6.4's Widgets library does not build without them.
   -DFEATURE_effects=OFF
   -DFEATURE_treewidget=OFF
   -DFEATURE_listwidget=OFF
@@ -98,7 +99,6 @@ qt_options=(
   -DFEATURE_lcdnumber=OFF
   -DFEATURE_fontcombobox=OFF
   -DFEATURE_toolbox=OFF
-  -DFEATURE_toolbar=OFF
   -DFEATURE_tabwidget=OFF
   -DFEATURE_tabbar=OFF
   -DFEATURE_dockwidget=OFF
