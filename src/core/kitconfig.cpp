@@ -161,28 +161,42 @@ constexpr KeyStarts MakeKeyStarts() {
 
 constexpr KeyStarts kKeyStarts = MakeKeyStarts();
 
-// Where each wanted key first occurs in TEXT (npos where it does not), found in
-// one pass instead of one search from the start per key. A key that is part of
-// another (tight in tightness) is found there too, as the search finds it.
-std::array<std::size_t, kKeyCount> FirstOccurrences(std::string_view text, const std::array<bool, kKeyCount>& wanted) {
-    std::array<std::size_t, kKeyCount> at;
-    at.fill(std::string_view::npos);
+// One pass over TEXT that tries, at each byte, only the keys starting with it.
+// accept(row, at) is asked about each key found at AT whose row is not settled
+// yet; a true answer settles the row. The pass ends once every row is settled.
+template <typename Accept>
+void ScanKeys(std::string_view text, std::array<bool, kKeyCount>& settled, Accept accept) {
     std::size_t left = 0;
-    for (bool want : wanted) left += want ? 1 : 0;
+    for (bool done : settled) left += done ? 0 : 1;
     const char* data = text.data();
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n && left > 0; ++i) {
         const auto& rows = kKeyStarts.rows[static_cast<unsigned char>(data[i])];
         for (std::size_t k = 0; rows[k] != kKeyCount; ++k) {
             const std::size_t row = rows[k];
-            if (!wanted[row] || at[row] != std::string_view::npos) continue;
+            if (settled[row]) continue;
             const std::string_view key = kKeyTable[row].key;
-            if (n - i >= key.size() && std::char_traits<char>::compare(data + i, key.data(), key.size()) == 0) {
-                at[row] = i;
+            if (n - i >= key.size() && std::char_traits<char>::compare(data + i, key.data(), key.size()) == 0 &&
+                accept(row, i)) {
+                settled[row] = true;
                 --left;
             }
         }
     }
+}
+
+// Where each wanted key first occurs in TEXT (npos where it does not), found in
+// one pass instead of one search from the start per key. A key that is part of
+// another (tight in tightness) is found there too, as the search finds it.
+std::array<std::size_t, kKeyCount> FirstOccurrences(std::string_view text, const std::array<bool, kKeyCount>& wanted) {
+    std::array<std::size_t, kKeyCount> at;
+    at.fill(std::string_view::npos);
+    std::array<bool, kKeyCount> settled{};
+    for (std::size_t row = 0; row < kKeyCount; ++row) settled[row] = !wanted[row];
+    ScanKeys(text, settled, [&](std::size_t row, std::size_t i) {
+        at[row] = i;
+        return true;
+    });
     return at;
 }
 
@@ -233,22 +247,7 @@ bool KeyOccurs(std::string_view kitText, std::size_t row) {
 
 std::array<bool, kKeyCount> KeysOccurring(std::string_view kitText) {
     std::array<bool, kKeyCount> occurs{};
-    std::size_t left = kKeyCount;
-    const char* data = kitText.data();
-    const std::size_t n = kitText.size();
-    for (std::size_t i = 0; i < n && left > 0; ++i) {
-        const auto& rows = kKeyStarts.rows[static_cast<unsigned char>(data[i])];
-        for (std::size_t k = 0; rows[k] != kKeyCount; ++k) {
-            const std::size_t row = rows[k];
-            if (occurs[row]) continue;
-            const std::string_view key = kKeyTable[row].key;
-            if (n - i >= key.size() && std::char_traits<char>::compare(data + i, key.data(), key.size()) == 0 &&
-                !InsideLongerKey(kitText, row, i)) {
-                occurs[row] = true;
-                --left;
-            }
-        }
-    }
+    ScanKeys(kitText, occurs, [&](std::size_t row, std::size_t at) { return !InsideLongerKey(kitText, row, at); });
     return occurs;
 }
 
