@@ -120,6 +120,7 @@ TEST(Reader, OnePassGivesWhatTheKeySearchGives) {
     const std::vector<std::string> texts{
         "",
         "tightness = 3\r\ntight = 1\r\n",
+        "tightness = 3\r\n",
         "tight = 1\r\ntightness = 3\r\n",
         "tightne tight1 = 0\r\ntightness = 12",
         "collar = 3\r\ncollar = 7\r\n",
