@@ -328,8 +328,7 @@ std::vector<Finding> CheckConfigText(std::string_view bytes) {
     }
 
     for (std::size_t row = 0; row < kKeyTable.size() && anyKey; ++row) {
-        if (!occurs[row])
-            findings.push_back(MakeFinding(FindingKind::MissingKey, 0, std::string(kKeyTable[row].key)));
+        if (!occurs[row]) findings.push_back(MakeFinding(FindingKind::MissingKey, 0, std::string(kKeyTable[row].key)));
     }
 
     const bool tightnessFirst = settings.TightnessFirst();
