@@ -202,8 +202,7 @@ void Form1::buildLeftColumn(QWidget* client) {
     kitPreview_ = new ImageView(client);
     kitPreview_->setObjectName(QStringLiteral("KitPreview"));
     kitPreview_->setTwipGeometry(0, 4635, 5055, 5015);
-    kitPreview_->setDrawnPicture(
-        QSize(1024, 1024), [](QSize size) { return titlePicture(size); }, paintTitlePicture);
+    showTitlePicture();
     kitPreview_->setHighQuality(true);
     kitPreview_->setAccessibleName(QStringLiteral("Kit preview"));
     kitPreview_->setAccessibleDescription(kNoKitPreview);
@@ -378,14 +377,19 @@ void Form1::loadFolder(const std::filesystem::path& folder) {
     }
 }
 
+// The title picture stands in the preview while no kit is loaded.
+void Form1::showTitlePicture() {
+    kitPreview_->setDrawnPicture(
+        QSize(1024, 1024), [](QSize size) { return titlePicture(size); }, paintTitlePicture);
+}
+
 void Form1::unloadKit() {
     if (!session_->isLoaded()) {
         return;
     }
     session_->unload();
     groups_->setEditable(false);
-    kitPreview_->setDrawnPicture(
-        QSize(1024, 1024), [](QSize size) { return titlePicture(size); }, paintTitlePicture);
+    showTitlePicture();
     kitPreview_->setAccessibleDescription(kNoKitPreview);
     samples_->showForKit(0, 0, false);
     showFolderPath();

@@ -219,6 +219,7 @@ private:
     // ---- The loaded kit ----
     void loadFolder(const std::filesystem::path& folder);
     // Nothing is loaded any more: nothing to edit or save, the title picture shows.
+    void showTitlePicture();
     void unloadKit();
     void onLoadedFolderGone();
     // Asks what becomes of unsaved edits before the kit is left; false: stay.
