@@ -100,7 +100,9 @@ if wanted set; then
     printf 'check_same_10000_kits\t%s\tcheck\t%s\n' "$BIN/vardolin-kit" "$SETGDB"
   } > "$SETCOMMANDS"
   # fix gets a copy in which every kit holds a line a save drops, put back
-  # (untimed) before each run; check runs on the untouched original of it.
+  # (untimed) before each run. check runs on that copy too, put back the same
+  # way: the original is read whole by every restore, so a check of it would
+  # always find it in the file cache and be the faster baseline.
   FIXORIG=$WORK/gdb10k-fix-orig
   FIXGDB=$WORK/gdb10k-fix
   if [ ! -f "$FIXORIG.stamp" ] || [ "$(cat "$FIXORIG.stamp")" != "$(cat "$WORK/gdb10k.stamp")" ]; then
@@ -113,7 +115,7 @@ if wanted set; then
   printf 'rm -rf "%s" && cp -a "%s" "%s"\n' "$FIXGDB" "$FIXORIG" "$FIXGDB" > "$WORK/fix_restore.sh"
   {
     printf 'fix_10000_kits\tbefore:%s\t%s\tfix\t%s\t--any-root\n' "$WORK/fix_restore.sh" "$BIN/vardolin-kit" "$FIXGDB"
-    printf 'check_fix_10000_kits\t%s\tcheck\t%s\n' "$BIN/vardolin-kit" "$FIXORIG"
+    printf 'check_fix_10000_kits\tbefore:%s\t%s\tcheck\t%s\n' "$WORK/fix_restore.sh" "$BIN/vardolin-kit" "$FIXGDB"
   } >> "$SETCOMMANDS"
   "$BIN/command_bench" "${COMMON[@]}" --benchmark_out="$WORK/set.json" "$SETCOMMANDS"
   RESULTS+=("$WORK/set.json")
