@@ -81,6 +81,70 @@ qt_options=(
   -DFEATURE_direct2d=OFF
   -DFEATURE_directwrite3=OFF
   -DFEATURE_tuiotouch=OFF
+  # Qt's own size optimisation (-Os): the DLLs are smaller and each file
+  # compiles in about 0.7 of the time, and nothing the editor does is bound
+  # by Qt's code speed.
+  -DFEATURE_optimize_size=ON
+  # Widgets the editor never shows. Some stay although it never shows them,
+  # because Qt 6.4's own files use them whatever the features say: tool bars
+  # (QtWidgets' compat/removed_api.cpp), and the input dialog, table view,
+  # tab bar and tab widget (the windowsvista style, which the editor needs).
+  # Kept on purpose: the file and colour dialogs, message boxes, the tree
+  # and list views, combo boxes, spin boxes, the undo stack, drag and drop,
+  # the clipboard, tool tips, What's This and accessibility.
+  -DFEATURE_effects=OFF
+  -DFEATURE_treewidget=OFF
+  -DFEATURE_listwidget=OFF
+  -DFEATURE_tablewidget=OFF
+  -DFEATURE_columnview=OFF
+  -DFEATURE_commandlinkbutton=OFF
+  -DFEATURE_datetimeedit=OFF
+  -DFEATURE_calendarwidget=OFF
+  -DFEATURE_textbrowser=OFF
+  -DFEATURE_splashscreen=OFF
+  -DFEATURE_lcdnumber=OFF
+  -DFEATURE_fontcombobox=OFF
+  -DFEATURE_toolbox=OFF
+  -DFEATURE_dockwidget=OFF
+  -DFEATURE_mdiarea=OFF
+  -DFEATURE_dial=OFF
+  -DFEATURE_scroller=OFF
+  -DFEATURE_graphicsview=OFF
+  -DFEATURE_graphicseffect=OFF
+  -DFEATURE_syntaxhighlighter=OFF
+  -DFEATURE_keysequenceedit=OFF
+  -DFEATURE_fontdialog=OFF
+  -DFEATURE_progressdialog=OFF
+  -DFEATURE_errormessage=OFF
+  -DFEATURE_wizard=OFF
+  -DFEATURE_datawidgetmapper=OFF
+  -DFEATURE_undoview=OFF
+  -DFEATURE_undogroup=OFF
+  # Gui and Core parts nothing here reads or writes. Without the CSS parser
+  # there are no style sheets, which the editor does not use.
+  -DFEATURE_textmarkdownreader=OFF
+  -DFEATURE_textmarkdownwriter=OFF
+  -DFEATURE_textodfwriter=OFF
+  -DFEATURE_pdf=OFF
+  -DFEATURE_movie=OFF
+  -DFEATURE_picture=OFF
+  -DFEATURE_imageformat_ppm=OFF
+  -DFEATURE_imageformat_xbm=OFF
+  -DFEATURE_systemtrayicon=OFF
+  -DFEATURE_cssparser=OFF
+  -DFEATURE_jalalicalendar=OFF
+  -DFEATURE_islamiccivilcalendar=OFF
+  -DFEATURE_hijricalendar=OFF
+  -DFEATURE_sharedmemory=OFF
+  -DFEATURE_systemsemaphore=OFF
+  # The update check needs HTTP over Schannel and the system's proxies only.
+  -DFEATURE_networkdiskcache=OFF
+  -DFEATURE_dnslookup=OFF
+  -DFEATURE_dtls=OFF
+  -DFEATURE_ocsp=OFF
+  -DFEATURE_localserver=OFF
+  -DFEATURE_networklistmanager=OFF
+  -DFEATURE_sctp=OFF
 )
 compiler_id=$("$triple-g++-posix" --version 2>/dev/null | head -n 1 || echo "no compiler")
 hash=$(printf '%s\n' "$qt_version" "$compiler_id" "${qt_options[@]}" | sha256sum | cut -c1-12)
