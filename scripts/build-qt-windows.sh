@@ -82,8 +82,9 @@ qt_options=(
   -DFEATURE_directwrite3=OFF
   -DFEATURE_tuiotouch=OFF
   # Qt's own size optimisation (-Os): the DLLs are smaller and each file
-  # compiles in about 0.7 of the time, and nothing the editor does is bound
-  # by Qt's code speed.
+  # compiled in about 0.7 of the processor time of -O2 in a sample of them.
+  # The price is some speed in Qt's own code; the heaviest the editor asks of
+  # it is decoding one kit.png and painting one window per selected kit.
   -DFEATURE_optimize_size=ON
   # Widgets the editor never shows. Some stay although it never shows them,
   # because Qt 6.4's own files use them whatever the features say: tool bars
