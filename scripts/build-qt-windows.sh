@@ -81,8 +81,8 @@ qt_options=(
   -DFEATURE_direct2d=OFF
   -DFEATURE_directwrite3=OFF
   -DFEATURE_tuiotouch=OFF
-  # Qt's own size optimisation (-Os): the DLLs are smaller and each file
-  # compiled in about 0.7 of the processor time of -O2 in a sample of them.
+  # Qt's own size optimisation (-Os): the DLLs are smaller, and with the
+  # features below the build takes about 0.9 of its former time.
   # The price is some speed in Qt's own code; the heaviest the editor asks of
   # it is decoding one kit.png and painting one window per selected kit.
   -DFEATURE_optimize_size=ON
