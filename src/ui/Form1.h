@@ -218,8 +218,8 @@ private:
 
     // ---- The loaded kit ----
     void loadFolder(const std::filesystem::path& folder);
-    // Nothing is loaded any more: nothing to edit or save, the title picture shows.
     void showTitlePicture();
+    // Nothing is loaded any more: nothing to edit or save, the title picture shows.
     void unloadKit();
     void onLoadedFolderGone();
     // Asks what becomes of unsaved edits before the kit is left; false: stay.
