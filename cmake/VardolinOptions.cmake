@@ -2,6 +2,7 @@
 
 option(VARDOLIN_BUILD_GUI "Build the Qt editor, the update check and their tests" ON)
 option(VARDOLIN_BUILD_TESTS "Build the test suites" ON)
+option(VARDOLIN_LIGHT_TEST_CODE "Compile the suites' own code with -O1 and line tables only" ON)
 option(VARDOLIN_WERROR "Treat compiler warnings as errors" OFF)
 option(VARDOLIN_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(VARDOLIN_FUZZ "Build the libFuzzer targets in fuzz/ (clang only)" OFF)

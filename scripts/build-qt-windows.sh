@@ -147,8 +147,22 @@ qt_options=(
   -DFEATURE_networklistmanager=OFF
   -DFEATURE_sctp=OFF
 )
+# Parts of qtbase that no feature turns off, yet nothing here loads or links:
+# the QtOpenGL and QtOpenGLWidgets modules (the windows plug-in's OpenGL lives in
+# QtGui; it names QtOpenGL's private target only for include paths it never
+# uses), the minimal platform plug-in (the suites use offscreen, the zip ships
+# windows) and the certificate-only TLS back-end (Schannel does TLS). About a
+# twelfth of Qt's compile time. Each edit must apply, or the build stops.
+source_trims=(
+  "src/CMakeLists.txt|add_subdirectory(opengl)"
+  "src/CMakeLists.txt|add_subdirectory(openglwidgets)"
+  "src/plugins/platforms/windows/CMakeLists.txt|Qt::OpenGLPrivate"
+  "src/plugins/platforms/CMakeLists.txt|add_subdirectory(minimal)"
+  "src/plugins/tls/CMakeLists.txt|add_subdirectory(certonly)"
+)
 compiler_id=$("$triple-g++-posix" --version 2>/dev/null | head -n 1 || echo "no compiler")
-hash=$(printf '%s\n' "$qt_version" "$compiler_id" "${qt_options[@]}" | sha256sum | cut -c1-12)
+hash=$(printf '%s\n' "$qt_version" "$compiler_id" "${qt_options[@]}" "${source_trims[@]}" |
+       sha256sum | cut -c1-12)
 prefix="$cache_root/qt-$upstream-mingw-$hash"
 stamp="$prefix/.vardolin-complete"
 
@@ -223,6 +237,24 @@ fetch_source() {
   (cd "$work/source" && apt-get source -qq --download-only "qt6-base=$qt_version" &&
     dpkg-source --no-check -x ./*.dsc qtbase) > "$work/source.log" 2>&1 || {
     tail -n 30 "$work/source.log" >&2; exit 1; }
+  trim_source
+}
+
+# Comments out each line of source_trims that is exactly the given text, the
+# indentation aside.
+trim_source() {
+  local trim file text
+  for trim in "${source_trims[@]}"; do
+    file="$work/source/qtbase/${trim%%|*}"
+    text=${trim#*|}
+    if ! grep -qxF -e "$text" <(sed 's/^[[:space:]]*//' "$file"); then
+      log "cannot leave out '$text': not found in ${trim%%|*}"
+      exit 1
+    fi
+    awk -v text="$text" '{ line = $0; sub(/^[[:space:]]+/, "", line)
+                           if (line == text) print "#" $0; else print }' "$file" > "$file.trimmed"
+    mv "$file.trimmed" "$file"
+  done
 }
 
 configure_build() {

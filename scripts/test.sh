@@ -8,7 +8,9 @@ cd "$(dirname "$0")/.."
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure 2>&1 | tee "$log"
+# Two at a time: most cases wait on timers and files as much as they compute, and
+# every case has folders of its own.
+QT_QPA_PLATFORM=offscreen ctest --test-dir build -j2 --output-on-failure 2>&1 | tee "$log"
 for stage in scripts/stages/*.sh; do
   [ -e "$stage" ] || continue
   echo "=== stage: $stage"

@@ -33,7 +33,7 @@ export QT_QPA_PLATFORM=offscreen
 export VARDOLIN_RELIABILITY_REPORT=$PWD/build-asan/reliability-figures.txt
 rm -f "$VARDOLIN_RELIABILITY_REPORT"
 status=0
-ctest --test-dir build-asan --output-on-failure --timeout 900 || status=$?
+ctest --test-dir build-asan -j2 --output-on-failure --timeout 900 || status=$?
 
 if [ -x build-asan/bin/vardolin_reliability_tests ]; then
   cases=$(build-asan/bin/vardolin_reliability_tests --gtest_list_tests --gtest_filter='-SaveCrashSafety.*' \

@@ -66,7 +66,9 @@ fi
 results="$build/test-results"
 rm -f "$results"/*.xml
 status=0
-ctest --test-dir "$build" --output-on-failure --timeout 600 || status=$?
+# Two at a time, as the Linux suites: the programs under Wine wait on its server
+# much of the time, and the suites with a screen have their own Xvfb and prefix.
+ctest --test-dir "$build" -j2 --output-on-failure --timeout 600 || status=$?
 tested=$SECONDS
 
 # Every test executable wrote a report of its cases; add them up.
