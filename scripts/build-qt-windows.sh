@@ -151,8 +151,8 @@ qt_options=(
 # the QtOpenGL and QtOpenGLWidgets modules (the windows plug-in's OpenGL lives in
 # QtGui; it names QtOpenGL's private target only for include paths it never
 # uses), the minimal platform plug-in (the suites use offscreen, the zip ships
-# windows) and the certificate-only TLS back-end (Schannel does TLS). About a
-# twelfth of Qt's compile time. Each edit must apply, or the build stops.
+# windows) and the certificate-only TLS back-end (Schannel does TLS): 8 % of
+# Qt's compile time. Each edit must apply, or the build stops.
 source_trims=(
   "src/CMakeLists.txt|add_subdirectory(opengl)"
   "src/CMakeLists.txt|add_subdirectory(openglwidgets)"
@@ -304,7 +304,7 @@ else
 fi
 configured=$SECONDS
 
-log "building with $jobs jobs (about 25 minutes on 2 free cores)"
+log "building with $jobs jobs (about 30 minutes on 2 free cores)"
 # Paths below the work folder count as relative for ccache, so that a build with
 # other options, in another work folder, still finds what it compiled before.
 CCACHE_BASEDIR="$work" cmake --build "$work/build" -j"$jobs" >> "$work/build.log" 2>&1 || {
