@@ -241,18 +241,19 @@ fetch_source() {
 }
 
 # Comments out each line of source_trims that is exactly the given text, the
-# indentation aside.
+# indentation aside; a text found nowhere stops the build.
 trim_source() {
   local trim file text
   for trim in "${source_trims[@]}"; do
     file="$work/source/qtbase/${trim%%|*}"
     text=${trim#*|}
-    if ! grep -qxF -e "$text" <(sed 's/^[[:space:]]*//' "$file"); then
+    if ! awk -v text="$text" '{ line = $0; sub(/^[[:space:]]+/, "", line)
+                                if (line == text) { print "#" $0; found = 1 } else print }
+                              END { exit !found }' "$file" > "$file.trimmed"; then
+      rm -f "$file.trimmed"
       log "cannot leave out '$text': not found in ${trim%%|*}"
       exit 1
     fi
-    awk -v text="$text" '{ line = $0; sub(/^[[:space:]]+/, "", line)
-                           if (line == text) print "#" $0; else print }' "$file" > "$file.trimmed"
     mv "$file.trimmed" "$file"
   done
 }
