@@ -17,7 +17,6 @@ struct KeySpec {
     std::string_view key;
     KeyKind kind;
     int max;                   // list keys: entries are "0" .. max; colour keys: 0
-    bool read;                 // false for the four keys that loading never sets
     std::string_view token;    // what the template holds in place of the setting line
     std::string_view field;    // editor control array, e.g. "ComboBox1"
     int fieldIndex;            // index in that control array
@@ -30,41 +29,41 @@ inline constexpr std::size_t kKeyCount = 33;
 
 // Rows in the writer's order.
 inline constexpr std::array<KeySpec, kKeyCount> kKeyTable{{
-    {"shirt.model", KeyKind::List, 255, true, "shirt.model", "ComboBox1", 0, "Kit Setting", "Shirt Model", 3},
-    {"short.model", KeyKind::List, 10, true, "short.model", "ComboBox1", 1, "Kit Setting", "Short Model", 2},
-    {"collar", KeyKind::List, 75, true, "collar", "ComboBox1", 2, "Kit Setting", "Collar", 2},
-    {"short.number.x", KeyKind::List, 15, true, "short.number.x", "ComboBox3", 0, "Short Number", "X", 2},
-    {"short.number.y", KeyKind::List, 15, true, "short.number.y", "ComboBox3", 1, "Short Number", "Y", 2},
-    {"short.number.size", KeyKind::List, 7, true, "short.number.size", "ComboBox3", 2, "Short Number", "Size", 2},
-    {"back.number.y", KeyKind::List, 15, true, "back.number.y", "ComboBox4", 0, "Back Number", "Y", 2},
-    {"back.number.size", KeyKind::List, 15, true, "back.number.size", "ComboBox4", 1, "Back Number", "Size", 2},
-    {"back.number.style", KeyKind::List, 15, true, "back.number.style", "ComboBox4", 2, "Back Number", "Style", 2},
-    {"front.number.x", KeyKind::List, 15, true, "front.number.x", "ComboBox5", 0, "Front Number", "X", 2},
-    {"front.number.y", KeyKind::List, 15, true, "front.number.y", "ComboBox5", 1, "Front Number", "Y", 2},
-    {"tight", KeyKind::List, 1, true, "tight1", "ComboBox1", 4, "Kit Setting", "Tight", 2},
-    {"tightness", KeyKind::List, 15, true, "tightness", "ComboBox1", 5, "Kit Setting", "Tightness", 2},
-    {"name.y", KeyKind::List, 15, true, "name.y", "ComboBox6", 0, "Back Name", "Y", 2},
-    {"name.size", KeyKind::List, 3, true, "name.size", "ComboBox6", 1, "Back Name", "Size", 2},
-    {"name.style", KeyKind::List, 15, true, "name.style", "ComboBox6", 2, "Back Name", "Style", 2},
-    {"name.layout", KeyKind::List, 15, true, "name.layout", "ComboBox6", 3, "Back Name", "Layout", 2},
-    {"icon.type", KeyKind::List, 15, true, "icon.type", "ComboBox1", 3, "Kit Setting", "Icon Type", 2},
-    {"back.number.spacing", KeyKind::List, 15, true, "back.number.spacing", "ComboBox4", 3, "Back Number", "Spacing",
+    {"shirt.model", KeyKind::List, 255, "shirt.model", "ComboBox1", 0, "Kit Setting", "Shirt Model", 3},
+    {"short.model", KeyKind::List, 10, "short.model", "ComboBox1", 1, "Kit Setting", "Short Model", 2},
+    {"collar", KeyKind::List, 75, "collar", "ComboBox1", 2, "Kit Setting", "Collar", 2},
+    {"short.number.x", KeyKind::List, 15, "short.number.x", "ComboBox3", 0, "Short Number", "X", 2},
+    {"short.number.y", KeyKind::List, 15, "short.number.y", "ComboBox3", 1, "Short Number", "Y", 2},
+    {"short.number.size", KeyKind::List, 7, "short.number.size", "ComboBox3", 2, "Short Number", "Size", 2},
+    {"back.number.y", KeyKind::List, 15, "back.number.y", "ComboBox4", 0, "Back Number", "Y", 2},
+    {"back.number.size", KeyKind::List, 15, "back.number.size", "ComboBox4", 1, "Back Number", "Size", 2},
+    {"back.number.style", KeyKind::List, 15, "back.number.style", "ComboBox4", 2, "Back Number", "Style", 2},
+    {"front.number.x", KeyKind::List, 15, "front.number.x", "ComboBox5", 0, "Front Number", "X", 2},
+    {"front.number.y", KeyKind::List, 15, "front.number.y", "ComboBox5", 1, "Front Number", "Y", 2},
+    {"tight", KeyKind::List, 1, "tight1", "ComboBox1", 4, "Kit Setting", "Tight", 2},
+    {"tightness", KeyKind::List, 15, "tightness", "ComboBox1", 5, "Kit Setting", "Tightness", 2},
+    {"name.y", KeyKind::List, 15, "name.y", "ComboBox6", 0, "Back Name", "Y", 2},
+    {"name.size", KeyKind::List, 3, "name.size", "ComboBox6", 1, "Back Name", "Size", 2},
+    {"name.style", KeyKind::List, 15, "name.style", "ComboBox6", 2, "Back Name", "Style", 2},
+    {"name.layout", KeyKind::List, 15, "name.layout", "ComboBox6", 3, "Back Name", "Layout", 2},
+    {"icon.type", KeyKind::List, 15, "icon.type", "ComboBox1", 3, "Kit Setting", "Icon Type", 2},
+    {"back.number.spacing", KeyKind::List, 15, "back.number.spacing", "ComboBox4", 3, "Back Number", "Spacing",
      2},
-    {"front.number.size", KeyKind::List, 15, true, "front.number.size", "ComboBox5", 2, "Front Number", "Size", 2},
-    {"short.number.side", KeyKind::List, 1, false, "short.number.side", "ComboBox3", 3, "Short Number", "Side", 2},
-    {"short.number.enable", KeyKind::List, 1, false, "short.number.enable", "ComboBox3", 4, "Short Number", "Enable",
+    {"front.number.size", KeyKind::List, 15, "front.number.size", "ComboBox5", 2, "Front Number", "Size", 2},
+    {"short.number.side", KeyKind::List, 1, "short.number.side", "ComboBox3", 3, "Short Number", "Side", 2},
+    {"short.number.enable", KeyKind::List, 1, "short.number.enable", "ComboBox3", 4, "Short Number", "Enable",
      2},
-    {"back.number.enable", KeyKind::List, 1, true, "back.number.enable", "ComboBox4", 4, "Back Number", "Enable", 2},
-    {"front.number.enable", KeyKind::List, 1, true, "front.number.enable", "ComboBox5", 3, "Front Number", "Enable", 2},
-    {"name.enable", KeyKind::List, 1, false, "name.enable", "ComboBox6", 5, "Back Name", "Enable", 2},
-    {"name.shape", KeyKind::List, 3, false, "name.shape", "ComboBox6", 4, "Back Name", "Shape", 2},
-    {"shirt.color1", KeyKind::Colour, 0, true, "shirt.color1", "FlatEdit2", 0, "Color", "Shirt Color 1", 0},
-    {"shirt.color2", KeyKind::Colour, 0, true, "shirt.color2", "FlatEdit2", 1, "Color", "Shirt Color 2", 0},
-    {"shirt.color3", KeyKind::Colour, 0, true, "shirt.color3", "FlatEdit2", 2, "Color", "Shirt Color 3", 0},
-    {"short.color", KeyKind::Colour, 0, true, "short.color", "FlatEdit2", 3, "Color", "Short Color", 0},
-    {"socks.color", KeyKind::Colour, 0, true, "socks.color", "FlatEdit2", 4, "Color", "Socks Color", 0},
-    {"team.color1", KeyKind::Colour, 0, true, "team.color1", "FlatEdit2", 5, "Color", "Team Color1", 0},
-    {"team.color2", KeyKind::Colour, 0, true, "team.color2", "FlatEdit2", 6, "Color", "Team Color2", 0},
+    {"back.number.enable", KeyKind::List, 1, "back.number.enable", "ComboBox4", 4, "Back Number", "Enable", 2},
+    {"front.number.enable", KeyKind::List, 1, "front.number.enable", "ComboBox5", 3, "Front Number", "Enable", 2},
+    {"name.enable", KeyKind::List, 1, "name.enable", "ComboBox6", 5, "Back Name", "Enable", 2},
+    {"name.shape", KeyKind::List, 3, "name.shape", "ComboBox6", 4, "Back Name", "Shape", 2},
+    {"shirt.color1", KeyKind::Colour, 0, "shirt.color1", "FlatEdit2", 0, "Color", "Shirt Color 1", 0},
+    {"shirt.color2", KeyKind::Colour, 0, "shirt.color2", "FlatEdit2", 1, "Color", "Shirt Color 2", 0},
+    {"shirt.color3", KeyKind::Colour, 0, "shirt.color3", "FlatEdit2", 2, "Color", "Shirt Color 3", 0},
+    {"short.color", KeyKind::Colour, 0, "short.color", "FlatEdit2", 3, "Color", "Short Color", 0},
+    {"socks.color", KeyKind::Colour, 0, "socks.color", "FlatEdit2", 4, "Color", "Socks Color", 0},
+    {"team.color1", KeyKind::Colour, 0, "team.color1", "FlatEdit2", 5, "Color", "Team Color1", 0},
+    {"team.color2", KeyKind::Colour, 0, "team.color2", "FlatEdit2", 6, "Color", "Team Color2", 0},
 }};
 
 // The row of KEY in kKeyTable. Usable in constant expressions, so the tables
@@ -83,9 +82,10 @@ constexpr std::array<std::size_t, N> RowsOfKeys(const std::array<std::string_vie
     return rows;
 }
 
-// The keys the reader sets, in the order it visits them: the table's order,
-// except that front.number.enable comes before back.number.enable.
-inline constexpr std::array<std::size_t, 29> kReadOrder = RowsOfKeys<29>({{
+// Every key, in the order the reader visits them: the table's order, except
+// that front.number.enable comes before back.number.enable. Each key is read
+// from its own first occurrence, so the order changes no value.
+inline constexpr std::array<std::size_t, kKeyCount> kReadOrder = RowsOfKeys<kKeyCount>({{
     "shirt.model",
     "short.model",
     "collar",
@@ -106,8 +106,12 @@ inline constexpr std::array<std::size_t, 29> kReadOrder = RowsOfKeys<29>({{
     "icon.type",
     "back.number.spacing",
     "front.number.size",
+    "short.number.side",
+    "short.number.enable",
     "front.number.enable",
     "back.number.enable",
+    "name.enable",
+    "name.shape",
     "shirt.color1",
     "shirt.color2",
     "shirt.color3",

@@ -217,13 +217,8 @@ std::string Finding::Message() const {
             return "config.txt is empty: the editor shows the values of the kit it loaded before";
         case FindingKind::NoSettings:
             return "config.txt: " + Shown(text) + "; the editor shows the values of the kit it loaded before";
-        case FindingKind::MissingKey: {
-            auto row = FindKeyIndex(key);
-            const bool read = row && kKeyTable[*row].read;
-            return "missing key " + key +
-                   (read ? ": the editor keeps the value it showed before"
-                         : ": a save writes whatever the editor shows");
-        }
+        case FindingKind::MissingKey:
+            return "missing key " + key + ": the editor keeps the value it showed before";
         case FindingKind::ValueLoadsDifferently: {
             auto row = FindKeyIndex(key);
             std::string range;
@@ -340,8 +335,6 @@ std::vector<Finding> CheckConfigText(std::string_view bytes) {
 
     for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
         const KeySpec& keyInfo = kKeyTable[row];
-        // Unread keys are written from the editor's state whatever the file says.
-        if (!keyInfo.read) continue;
         if (settings.line[row] == 0) {
             // Found, but only inside another line (tight inside tightness): nothing is read.
             if (occurs[row] && keyInfo.kind == KeyKind::List && loaded[row].empty() &&
@@ -392,16 +385,7 @@ KitRepair PlanKitRepair(std::string_view bytes) {
     for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
         // Only a key the reading rule cannot find is missing; one it finds in a line
         // of another form is written with the value read from there.
-        if (!occurs[row]) {
-            repair.absent.push_back(row);
-        } else if (!kKeyTable[row].read) {
-            // The game reads these even though the editor does not: keep what the file says.
-            if (settings.line[row] != 0) {
-                repair.values[row] = std::string(settings.value[row]);
-            } else {
-                ApplyKitKey(kitText, row, repair.values);
-            }
-        }
+        if (!occurs[row]) repair.absent.push_back(row);
     }
     return repair;
 }

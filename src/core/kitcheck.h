@@ -85,11 +85,10 @@ struct SettingLines {
 SettingLines ScanSettingLines(std::string_view bytes);
 
 // What a save must write so that config.txt says what the editor shows after
-// loading it: each read key as the editor loads it from a fresh start (a list
-// value it cannot read has no value, which a save writes as "0"); tight as its
-// own line says when the tightness line stands before it, since the save puts
-// the tight line first and the editor then reads it from there; and the four
-// keys the editor never reads as the file has them, because the game reads them.
+// loading it: each key as the editor loads it from a fresh start (a list value
+// it cannot read has no value, which a save writes as "0"); and tight as its own
+// line says when the tightness line stands before it, since the save puts the
+// tight line first and the editor then reads it from there.
 struct KitRepair {
     KitConfig values = KitConfig::Initial();
     std::vector<std::size_t> absent;  // rows the file has no setting line for, in table order

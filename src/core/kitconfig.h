@@ -57,8 +57,8 @@ struct KitText {
 // Reads FOLDER/config.txt by the item rule.
 Result<KitText> ReadKitText(const std::filesystem::path& folder);
 
-// The reading rule for one row, the keys the editor never reads included: its
-// value is taken from the first occurrence of the key in the kit text. Returns
+// The reading rule for one row: its value is taken from the first occurrence of
+// the key in the kit text. Returns
 // false, changing nothing, when the key does not occur at all.
 bool ApplyKitKey(std::string_view kitText, std::size_t row, KitConfig& config);
 
@@ -74,12 +74,12 @@ std::array<bool, kKeyCount> KeysOccurring(std::string_view kitText);
 // to read or rewrite, in the words the editor and vardolin-kit both use.
 std::string NoSettingsCause(std::string_view text);
 
-// Applies the kit text: every read key found in it updates config;
-// anything not found or not readable leaves the value as it was. Returns how
-// many of the read keys the text holds at all. The text is passed over once for
+// Applies the kit text: every key found in it updates config; anything not
+// found or not readable leaves the value as it was. Returns how many of the
+// keys the text holds at all. The text is passed over once for
 // all the keys; it gives exactly what ApplyKitTextKeyByKey gives.
 std::size_t ApplyKitText(std::string_view kitText, KitConfig& config);
-// The same, spelled out as the rule says it: ApplyKitKey for each read key in
+// The same, spelled out as the rule says it: ApplyKitKey for each key in
 // turn, each searching from the start of the text. Slower; kept as the reference
 // that the one-pass reader is checked against.
 std::size_t ApplyKitTextKeyByKey(std::string_view kitText, KitConfig& config);

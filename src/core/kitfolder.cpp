@@ -5,6 +5,8 @@
 #include <system_error>
 
 #include "core/fileio.h"
+#include "core/kitcheck.h"
+#include "core/kitsave.h"
 
 namespace fs = std::filesystem;
 
@@ -62,6 +64,15 @@ Result<std::vector<std::string>> ListNormalFiles(const fs::path& folder) {
 
 namespace {
 
+// The refusal of a save over a config.txt that gave no setting, for the CAUSE that tells why.
+Error Refusal(const Error& cause) {
+    return Error{cause.file,
+                 cause.cause +
+                     ". A save would replace it with the values of another kit, so Save does not write it: save it "
+                     "as ANSI text or delete it",
+                 ErrorCode::Other};
+}
+
 LoadResult LoadListed(const fs::path& folder, const Result<std::vector<std::string>>& names, const fs::path& tempDir,
                       std::string& kitText, KitConfig& config, std::optional<std::string>* configBytes) {
     LoadResult result;
@@ -77,17 +88,21 @@ LoadResult LoadListed(const fs::path& folder, const Result<std::vector<std::stri
         auto read = ReadFileStamped(folder / kConfigFileName);
         if (read) {
             result.configStamp = read->stamp;
-            std::size_t items = 0;
-            std::string text = BuildKitText(read->bytes, &items);
-            if (items > 0) {
-                kitText = std::move(text);
-                result.kitTextReplaced = true;
+            // A blank file holds nothing to lose: it counts as none, and the kit text stays.
+            if (!IsBlankConfig(read->bytes)) {
+                std::size_t items = 0;
+                std::string text = BuildKitText(read->bytes, &items);
+                if (items > 0) {
+                    kitText = std::move(text);
+                    result.kitTextReplaced = true;
+                }
             }
             if (configBytes) *configBytes = std::move(read->bytes);
         } else if (read.error().code != ErrorCode::NotFound) {
             // The previous kit text stays, as it does for a file without items.
             result.problems.push_back(read.error());
             result.configStamp.exists = true;
+            result.refusal = Refusal(read.error());
         }
         // Not found: the listing names config.txt only inside a longer name, such as a
         // backup copy. The kit has no config.txt, as one with only kit.png has none.
@@ -103,12 +118,17 @@ LoadResult LoadListed(const fs::path& folder, const Result<std::vector<std::stri
     }
 
     const std::size_t keysFound = ApplyKitText(kitText, config);
-    if (result.kitTextReplaced && keysFound == 0)
-        result.problems.push_back({PathToUtf8(folder / kConfigFileName), NoSettingsCause(kitText)});
+    if (result.kitTextReplaced && keysFound == 0) {
+        const Error none{PathToUtf8(folder / kConfigFileName), NoSettingsCause(kitText)};
+        result.problems.push_back(none);
+        result.refusal = Refusal(none);
+    } else {
+        result.ownSettings = result.kitTextReplaced;
+    }
 
     const bool hasTexture = Contains(result.listing, kKitPicture);
     if (IsKitFolder(names ? *names : std::vector<std::string>{}, KitNameRule::Contained)) {
-        result.editable = true;
+        result.editable = !result.refusal;
         if (hasTexture) {
             result.outcome = LoadOutcome::KitWithTexture;
             result.backSampleOpacity = 100;
@@ -128,6 +148,7 @@ LoadResult LoadListed(const fs::path& folder, const Result<std::vector<std::stri
     }
 
     result.outcome = LoadOutcome::NotAKit;
+    result.refusal.reset();  // nothing is saved here anyway
     result.preview = tempDir / kLoginPicture;
     for (std::size_t row : kClearedOnNoKit) config[row].clear();
     for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
@@ -149,6 +170,38 @@ LoadResult LoadKitFolder(const fs::path& folder, const std::vector<std::string>&
     return LoadListed(folder, names, tempDir, kitText, config, configBytes);
 }
 
+ValueSources CompareWithFile(std::string_view bytes, const KitConfig& config) {
+    ValueSources sources;
+    const std::string kitText = BuildKitText(bytes);
+    const SettingLines lines = ScanSettingLines(bytes);
+    const auto occurs = KeysOccurring(kitText);
+    for (std::size_t row = 0; row < kKeyCount; ++row) {
+        if (!occurs[row]) {
+            sources.source[row] = ValueSource::NotInFile;
+            continue;
+        }
+        std::string_view says;
+        if (lines.line[row] != 0) {
+            says = lines.value[row];
+        } else {
+            // Only inside another line: what the reading rule looks at there, up to the line end.
+            const std::string_view key = kKeyTable[row].key;
+            says = std::string_view(kitText).substr(std::min(kitText.size(), kitText.find(key) + key.size() + 3));
+            says = says.substr(0, says.find_first_of("\r\n"));
+        }
+        if (kKeyTable[row].kind == KeyKind::Colour && !IsColourText(config[row])) {
+            sources.source[row] = ValueSource::NoColour;
+            sources.said[row] = std::string(says);
+        } else if (config[row] != says) {
+            sources.source[row] = ValueSource::Otherwise;
+            sources.said[row] = std::string(says);
+        } else {
+            sources.source[row] = ValueSource::File;
+        }
+    }
+    return sources;
+}
+
 std::optional<Error> ChangedSinceLoaded(const fs::path& configFile, const FileStamp& expected) {
     auto now = StampFile(configFile);
     if (!now)
@@ -162,21 +215,7 @@ std::optional<Error> ChangedSinceLoaded(const fs::path& configFile, const FileSt
     return Error{PathToUtf8(configFile), cause, ErrorCode::ChangedOnDisk};
 }
 
-Result<FileStamp> SaveKitConfig(const fs::path& folder, const fs::path& tempDir, KitConfig& config,
-                                const SaveOptions& options) {
-    return SaveKitConfigFromTemplate(folder, tempDir / kConfigFileName, config, options);
-}
-
-Result<FileStamp> SaveKitConfigFromTemplate(const fs::path& folder, const fs::path& templateFile, KitConfig& config,
-                                            const SaveOptions& options) {
-    std::optional<KitTemplate> readHere;
-    if (!options.checkedTemplate) {
-        auto checked = ReadKitTemplate(templateFile);
-        if (!checked) return checked.error();
-        readHere = std::move(*checked);
-    }
-    const KitTemplate& kitTemplate = options.checkedTemplate ? *options.checkedTemplate : *readHere;
-
+Result<FileStamp> SaveKitBytes(const fs::path& folder, std::string_view bytes, const SaveOptions& options) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
         return Error{PathToUtf8(folder), "the kit folder does not exist any more, so nothing was saved",
@@ -196,11 +235,29 @@ Result<FileStamp> SaveKitConfigFromTemplate(const fs::path& folder, const fs::pa
     if (options.expected) {
         if (auto changed = ChangedSinceLoaded(folder / kConfigFileName, *options.expected)) return *changed;
     }
+    return ReplaceFileAtomically(folder / kConfigFileName, bytes, options.links);
+}
+
+Result<FileStamp> SaveKitConfig(const fs::path& folder, const fs::path& tempDir, KitConfig& config,
+                                const SaveOptions& options) {
+    return SaveKitConfigFromTemplate(folder, tempDir / kConfigFileName, config, options);
+}
+
+Result<FileStamp> SaveKitConfigFromTemplate(const fs::path& folder, const fs::path& templateFile, KitConfig& config,
+                                            const SaveOptions& options) {
+    std::optional<KitTemplate> readHere;
+    if (!options.checkedTemplate) {
+        auto checked = ReadKitTemplate(templateFile);
+        if (!checked) return checked.error();
+        readHere = std::move(*checked);
+    }
+    const KitTemplate& kitTemplate = options.checkedTemplate ? *options.checkedTemplate : *readHere;
 
     // The editor shows the "0" defaults only once they are really on disk.
     KitConfig written = config;
-    const std::string saveText = FillKitTemplate(kitTemplate.saveText, written);
-    auto stamp = WriteKitFile(folder, saveText, options.links);
+    std::string bytes = FillKitTemplate(kitTemplate.saveText, written);
+    bytes += kCrLf;
+    auto stamp = SaveKitBytes(folder, bytes, options);
     if (!stamp) return stamp.error();
     config = std::move(written);
     return *stamp;

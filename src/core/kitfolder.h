@@ -26,6 +26,14 @@ enum class LoadOutcome {
     NotAKit,         // none of the kit file names: the list rows are cleared
 };
 
+// How a value the editor shows after loading stands to the folder's config.txt.
+enum class ValueSource {
+    File,       // the file's line for the key says exactly what is shown
+    NotInFile,  // the file lacks the key, or there is no config.txt: the value is an earlier kit's
+    Otherwise,  // the file says something else (LoadResult::said) that the field cannot show as written
+    NoColour,   // a colour text that is not six hexadecimal digits
+};
+
 // What the window must show after a folder was loaded. The values themselves
 // are already in the KitConfig that LoadKitFolder updated.
 struct LoadResult {
@@ -41,6 +49,13 @@ struct LoadResult {
     bool coloursReset = false;             // colour fields set to "000000" (not a kit)
     std::vector<Error> problems;           // things the user should know; loading still completed
     FileStamp configStamp;                 // FOLDER/config.txt as this load found it (exists == false: none)
+    // The values are this folder's own: its config.txt was read and holds settings.
+    // False for a folder without config.txt, with a blank one, or with one refused.
+    bool ownSettings = false;
+    // Why no save may replace this folder's config.txt: it holds text, but no
+    // setting can be read from it (Unicode text, too large, unreadable, another
+    // program's file). The groups are not editable then.
+    std::optional<Error> refusal;
 };
 
 // The kit's picture: the preview shows it when the folder has one.
@@ -89,6 +104,22 @@ struct SaveOptions {
     // set on one kit do, the commands that write every kit below a GDB do not.
     LinkRule links = LinkRule::Follow;
 };
+
+// How each value shown stands to the file it was loaded from, by key-table row.
+struct ValueSources {
+    std::array<ValueSource, kKeyCount> source{};
+    std::array<std::string, kKeyCount> said{};  // Otherwise and NoColour: what config.txt says
+};
+// How each value of CONFIG, just loaded from a config.txt of these BYTES (holding
+// settings), stands to what the file's own lines say. Asked by the editor only:
+// the commands that load thousands of kits have no field to mark.
+ValueSources CompareWithFile(std::string_view bytes, const KitConfig& config);
+
+// Replaces FOLDER/config.txt by BYTES, whole, under the kit folder's lock: the
+// bytes of a save already planned. options.checkedTemplate is not used. Returns
+// the stamp of the file as written.
+Result<FileStamp> SaveKitBytes(const std::filesystem::path& folder, std::string_view bytes,
+                               const SaveOptions& options = {});
 
 // Why CONFIGFILE may not be replaced by a save of what was loaded when it was
 // EXPECTED: it was changed, made or removed since, or cannot be looked at. The
