@@ -98,6 +98,8 @@ TEST_F(KitFolderTest, EmptyOrUnreadableConfigKeepsTheKitText) {
     auto empty = Load(Kit("empty", {{"config.txt", ""}}));
     EXPECT_EQ(empty.outcome, LoadOutcome::KitNoTexture);
     EXPECT_FALSE(empty.kitTextReplaced);
+    EXPECT_FALSE(empty.refusal) << "an empty config.txt holds nothing a save could lose";
+    EXPECT_TRUE(empty.editable);
     EXPECT_EQ(config.Get("shirt.model"), "12");
 
     // Only a longer name holds "config.txt": a kit without config.txt, like one with kit.png alone.
@@ -115,6 +117,10 @@ TEST_F(KitFolderTest, EmptyOrUnreadableConfigKeepsTheKitText) {
     ASSERT_EQ(unreadable.problems.size(), 1u);
     EXPECT_EQ(unreadable.problems[0].code, ErrorCode::NotRegularFile) << unreadable.problems[0].Message();
     EXPECT_EQ(config.Get("collar"), "3");
+    // What cannot be read is never replaced by a save of another kit's values.
+    ASSERT_TRUE(unreadable.refusal);
+    EXPECT_FALSE(unreadable.editable);
+    EXPECT_FALSE(unreadable.ownSettings);
 }
 
 TEST_F(KitFolderTest, HiddenFilesAndFoldersAreNotListed) {

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <array>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -59,13 +61,21 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"CommaSplitsTheLine", "collar = 1,2\r\n", "collar", "", "1"}),
     [](const auto& param) { return std::string(param.param.name); });
 
-TEST(Reader, UnreadKeysKeepTheirValues) {
+// The number-enable, side and shape keys are read like every other list key: a
+// kit loaded after another shows its own, not the other kit's.
+TEST(Reader, FormerlyUnreadKeysAreReadLikeTheOthers) {
     KitConfig config = KitConfig::Initial();
     config.Set("short.number.side", "1");
+    config.Set("short.number.enable", "0");
+    config.Set("name.enable", "0");
     config.Set("name.shape", "2");
-    ApplyKitText(BuildKitText("short.number.side = 0\r\nname.shape = 3\r\n"), config);
-    EXPECT_EQ(config.Get("short.number.side"), "1");
-    EXPECT_EQ(config.Get("name.shape"), "2");
+    ApplyKitText(BuildKitText("short.number.side = 0\r\nshort.number.enable = 1\r\nname.enable = 1\r\n"
+                              "name.shape = 9\r\n"),
+                 config);
+    EXPECT_EQ(config.Get("short.number.side"), "0");
+    EXPECT_EQ(config.Get("short.number.enable"), "1");
+    EXPECT_EQ(config.Get("name.enable"), "1");
+    EXPECT_EQ(config.Get("name.shape"), "2") << "9 is no entry of name.shape (0 to 3): the value stays";
 }
 
 TEST(Reader, MalformedLinesDoNotStopOtherKeys) {
@@ -78,9 +88,13 @@ TEST(Reader, MalformedLinesDoNotStopOtherKeys) {
 }
 
 TEST(Reader, ReadOrderTakesFrontEnableBeforeBackEnable) {
-    ASSERT_EQ(vardolin::kReadOrder.size(), 29u);
-    EXPECT_EQ(vardolin::kKeyTable[vardolin::kReadOrder[20]].key, "front.number.enable");
-    EXPECT_EQ(vardolin::kKeyTable[vardolin::kReadOrder[21]].key, "back.number.enable");
+    ASSERT_EQ(vardolin::kReadOrder.size(), vardolin::kKeyCount);
+    EXPECT_EQ(vardolin::kKeyTable[vardolin::kReadOrder[21]].key, "short.number.enable");
+    EXPECT_EQ(vardolin::kKeyTable[vardolin::kReadOrder[22]].key, "front.number.enable");
+    EXPECT_EQ(vardolin::kKeyTable[vardolin::kReadOrder[23]].key, "back.number.enable");
+    std::array<bool, vardolin::kKeyCount> seen{};
+    for (std::size_t row : vardolin::kReadOrder) seen[row] = true;
+    EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](bool s) { return s; })) << "every key is read";
 }
 
 }  // namespace

@@ -62,18 +62,12 @@ TEST(Writer, TypedValueSpellingAKeyIsWrittenAsTyped) {
     EXPECT_EQ(text, "\r\nshirt.color1 = collar\r\nteam.color2 = 000000");
 }
 
-TEST(Writer, RoundTripGivesBackAllReadKeys) {
+TEST(Writer, RoundTripGivesBackAllKeys) {
     KitConfig written = SampleValues();
     std::string file = FillKitTemplate(BuildSaveText(SplitItems(ShippedTemplate())), written) + "\r\n";
     KitConfig read = KitConfig::Initial();
     ApplyKitText(BuildKitText(file), read);
-    for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
-        if (kKeyTable[row].read) {
-            EXPECT_EQ(read[row], written[row]) << kKeyTable[row].key;
-        } else {
-            EXPECT_EQ(read[row], "") << "loading never sets " << kKeyTable[row].key;
-        }
-    }
+    for (std::size_t row = 0; row < kKeyTable.size(); ++row) EXPECT_EQ(read[row], written[row]) << kKeyTable[row].key;
 }
 
 TEST(Writer, WriteKitFileAddsFinalLineEndAndLeavesNoTemporaryFile) {
