@@ -109,13 +109,13 @@ SavePlan PlanKitSave(std::string_view saveText, const std::optional<std::string>
     // A key left out keeps showing what it showed: no 0 appears for a line never written.
     for (const std::size_t row : plan.leftOut) plan.written[row] = values[row];
 
-    KitRewrite rewrite = CompareRewrite(oldBytes, plan.bytes);
-    plan.unasked.createsFile = rewrite.createsFile;
-    for (SettingRewrite& setting : rewrite.settings) {
-        if (!edited[setting.row]) plan.unasked.settings.push_back(std::move(setting));
+    plan.rewrite = CompareRewrite(oldBytes, plan.bytes);
+    plan.unasked.createsFile = plan.rewrite.createsFile;
+    for (const SettingRewrite& setting : plan.rewrite.settings) {
+        if (!edited[setting.row]) plan.unasked.settings.push_back(setting);
     }
-    plan.unasked.droppedLines = std::move(rewrite.droppedLines);
-    plan.unasked.droppedText = std::move(rewrite.droppedText);
+    plan.unasked.droppedLines = plan.rewrite.droppedLines;
+    plan.unasked.droppedText = plan.rewrite.droppedText;
     return plan;
 }
 

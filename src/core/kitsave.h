@@ -62,6 +62,7 @@ struct SavePlan {
     // otherwise, lines it drops, a file it makes. Empty when the save changes
     // only what the user changed.
     KitRewrite unasked;
+    KitRewrite rewrite;                // everything the save changes, the user's edits included
     std::vector<std::size_t> leftOut;  // keys the file lacks and the user gave no value: not written
 
     bool AsksFirst() const { return unasked.ChangesSettings(); }
