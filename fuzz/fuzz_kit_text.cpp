@@ -1,8 +1,10 @@
 // The config.txt reader on arbitrary bytes: the item rule, the kit text and
 // applying it to the editor's values, compared on every input with the
 // search for each key in turn; then the values it produced are saved
-// with a well-formed template and read back, which must give the same values.
+// with a well-formed template and read back, which must give the same values,
+// and a save is planned over the bytes as the kit's old file.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "core/keytable.h"
 #include "core/kitconfig.h"
+#include "core/kitsave.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace vardolin;
@@ -34,7 +37,6 @@ void CheckApplied(const KitConfig& before, const KitConfig& after) {
     for (std::size_t row = 0; row < kKeyCount; ++row) {
         const KeySpec& keyInfo = kKeyTable[row];
         if (before[row] == after[row]) continue;
-        Check(keyInfo.read, "a key the reader never reads changed");
         if (keyInfo.kind == KeyKind::List) {
             Check(IsListEntry(keyInfo, after[row]), "a list key took a text that is no entry of its list");
         } else {
@@ -102,9 +104,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string fileBytes = filled + std::string(kCrLf);
         KitConfig reloaded = KitConfig::Initial();
         ApplyKitText(BuildKitText(fileBytes), reloaded);
-        for (std::size_t row = 0; row < kKeyCount; ++row) {
-            if (!kKeyTable[row].read) continue;
+        for (std::size_t row = 0; row < kKeyCount; ++row)
             Check(reloaded[row] == config[row], "a saved value does not load back");
+
+        // A save planned over these bytes as the kit's file: every key it writes
+        // loads back, and it leaves out only keys the file lacks.
+        const SavePlan plan = PlanKitSave(saveText, std::string(bytes), config, EditedRows{});
+        KitConfig planned = KitConfig::Initial();
+        ApplyKitText(BuildKitText(plan.bytes), planned);
+        const auto occurs = KeysOccurring(kitText);
+        std::array<bool, kKeyCount> leftOut{};
+        for (std::size_t row : plan.leftOut) leftOut[row] = true;
+        for (std::size_t row = 0; row < kKeyCount; ++row) {
+            if (leftOut[row]) {
+                Check(!occurs[row] && !IsBlankConfig(bytes), "a save left out a key the file holds");
+            } else {
+                Check(planned[row] == plan.written[row], "a planned save does not load back");
+            }
         }
     }
     return 0;

@@ -86,17 +86,19 @@ if wanted set; then
   SETGDB=$WORK/gdb10k-set
   rm -rf "$SETGDB" "$WORK/set_under.state"
   cp -a "$WORK/gdb10k" "$SETGDB"
-  # Every run sets another collar than the run before, so every kit is really saved.
+  # Every run sets another collar than the run before, so every kit is really saved;
+  # --as-shown saves the kits with planted faults too, which set otherwise lists
+  # and leaves for the user to decide.
   {
     echo '#!/bin/sh'
     echo "if [ -e '$WORK/set_under.state' ]; then rm '$WORK/set_under.state'; value=3;" \
          "else : > '$WORK/set_under.state'; value=4; fi"
-    echo "exec '$BIN/vardolin-kit' set --under '$SETGDB' --any-root collar=\$value"
+    echo "exec '$BIN/vardolin-kit' set --under '$SETGDB' --any-root --as-shown collar=\$value"
   } > "$WORK/set_under.sh"
   SETCOMMANDS=$WORK/set-commands.txt
   {
     printf 'set_under_10000_kits\t/bin/sh\t%s\n' "$WORK/set_under.sh"
-    printf 'set_under_dry_run_10000_kits\t%s\tset\t--under\t%s\t--any-root\t--dry-run\tcollar=5\n' "$BIN/vardolin-kit" "$SETGDB"
+    printf 'set_under_dry_run_10000_kits\t%s\tset\t--under\t%s\t--any-root\t--as-shown\t--dry-run\tcollar=5\n' "$BIN/vardolin-kit" "$SETGDB"
     printf 'check_same_10000_kits\t%s\tcheck\t%s\n' "$BIN/vardolin-kit" "$SETGDB"
   } > "$SETCOMMANDS"
   # fix gets a copy in which every kit holds a line a save drops, put back
