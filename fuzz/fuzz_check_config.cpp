@@ -10,6 +10,7 @@
 #include "core/keytable.h"
 #include "core/kitcheck.h"
 #include "core/kitconfig.h"
+#include "core/kitsave.h"
 #include "core/printable.h"
 #include "fuzz/fuzz_support.h"
 
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!findings.empty()) return 0;
 
-    // Nothing found: every read key comes from the file, whatever the editor showed before.
+    // Nothing found: every key comes from the file, whatever the editor showed before.
     const std::string kitText = BuildKitText(bytes);
     KitConfig fromEmpty = KitConfig::Initial();
     ApplyKitText(kitText, fromEmpty);
@@ -54,10 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ApplyKitText(kitText, fromFull);
     for (std::size_t row = 0; row < kKeyCount; ++row) {
         const KeySpec& keyInfo = kKeyTable[row];
-        if (!keyInfo.read) continue;
         Check(fromEmpty[row] == fromFull[row], "a clean file leaves a key as the editor showed it before");
         Check(keyInfo.kind == KeyKind::List ? IsListEntry(keyInfo, fromEmpty[row]) : IsColourText(fromEmpty[row]),
               "a clean file loads a value that is no valid setting");
     }
+    // A clean file saved without edits: nothing to ask, since nothing changes but the line order.
+    const SavePlan plan =
+        PlanKitSave(BuildSaveText(fuzz::WellFormedTemplateItems()), std::string(bytes), fromEmpty, EditedRows{});
+    Check(!plan.AsksFirst(), "a save without edits of a clean file asks about a change");
     return 0;
 }
