@@ -53,7 +53,6 @@ std::string KeyRows() {
         } else {
             text += "a whole number from 0 to " + std::to_string(keyInfo.max) + ".";
         }
-        if (!keyInfo.read) text += " The editor does not take it from config.txt; a save writes the value it holds.";
         text += "\n";
     }
     return text;

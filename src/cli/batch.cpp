@@ -9,8 +9,8 @@
 
 #include "cli/output.h"
 #include "cli/stop.h"
-#include "core/keytable.h"
 #include "core/kitfolder.h"
+#include "core/kitsave.h"
 #include "core/printable.h"
 #include "core/settings.h"
 
@@ -18,45 +18,8 @@ namespace fs = std::filesystem;
 
 namespace vardolin::cli {
 
-namespace {
-
-// Values and lines in a listing line are cut, so that one odd file cannot flood it.
-constexpr std::size_t kShownLimit = 40;
-constexpr std::size_t kDroppedLinesShown = 3;
-
-std::string ShownValue(const SettingLines& settings, std::size_t row) {
-    if (settings.line[row] == 0) return "(missing)";
-    if (settings.value[row].empty()) return "(empty)";
-    return PrintableCut(settings.value[row], kShownLimit);
-}
-
-}  // namespace
-
 std::string DescribeRewrite(const std::optional<std::string>& oldBytes, std::string_view newBytes) {
-    if (!oldBytes) return "creates config.txt";
-    const SettingLines before = ScanSettingLines(*oldBytes);
-    const SettingLines after = ScanSettingLines(newBytes);
-    std::vector<std::string> parts;
-    for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
-        const bool same = before.line[row] != 0 && after.line[row] != 0
-                              ? before.value[row] == after.value[row]
-                              : (before.line[row] == 0) == (after.line[row] == 0);
-        if (!same)
-            parts.push_back(std::string(kKeyTable[row].key) + " " + ShownValue(before, row) + " -> " +
-                            ShownValue(after, row));
-    }
-    if (before.TightnessFirst() && !after.TightnessFirst()) parts.emplace_back("the tight line now comes first");
-    for (std::size_t i = 0; i < before.dropped.size() && i < kDroppedLinesShown; ++i) {
-        const std::size_t line = before.dropped[i];
-        parts.push_back("drops line " + std::to_string(line) + ": " +
-                        PrintableCut(before.lines[line - 1], kShownLimit));
-    }
-    if (before.dropped.size() > kDroppedLinesShown)
-        parts.push_back("and " + Count(before.dropped.size() - kDroppedLinesShown, "more line"));
-    if (parts.empty()) return "lines in the template's order";
-    std::string text;
-    for (const auto& part : parts) text += (text.empty() ? "" : ", ") + part;
-    return text;
+    return vardolin::DescribeRewrite(CompareRewrite(oldBytes, newBytes));
 }
 
 namespace {
@@ -154,6 +117,13 @@ BatchTally RunOverGdb(
             case KitDone::State::Unchanged:
                 ++tally.unchanged;
                 break;
+            case KitDone::State::Held:
+                ++tally.held;
+                progress.Clear();
+                out << words.held << " " << Printable(RelativeText(folder, root)) << ": " << kBesidesTheKeysGiven
+                    << done.changes << "\n"
+                    << std::flush;
+                break;
             case KitDone::State::Skipped:
                 break;
             case KitDone::State::LeftAlone:
@@ -246,8 +216,8 @@ std::string ClosingScope(const BatchTally& tally, bool dryRun) {
 }
 
 ExitCode BatchExit(const BatchTally& tally) {
-    return tally.failed == 0 && tally.leftAlone == 0 && tally.unreadableFolders == 0 && !tally.stopped &&
-                   !tally.notFlushed
+    return tally.failed == 0 && tally.leftAlone == 0 && tally.held == 0 && tally.unreadableFolders == 0 &&
+                   !tally.stopped && !tally.notFlushed
                ? kSuccess
                : kFailed;
 }

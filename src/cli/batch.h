@@ -24,13 +24,19 @@ namespace vardolin::cli {
 // as one printable line: "collar 99 -> 9, name.size 7 -> 0, drops line 1: # notes".
 std::string DescribeRewrite(const std::optional<std::string>& oldBytes, std::string_view newBytes);
 
+// What a listing says before the changes of a kit that set does not save
+// because the save would change more than the keys given.
+inline constexpr std::string_view kBesidesTheKeysGiven = "besides the keys given, ";
+
 // What became of one kit folder.
 struct KitDone {
     // LeftAlone: a kit these commands never write (reached through a link out of
     // the GDB, or a config.txt that is a link), told on err with error's message.
-    enum class State { Changed, Unchanged, Skipped, Failed, LeftAlone };
+    // Held: a kit not written because its save would also change what the user
+    // did not ask for; listed with those changes.
+    enum class State { Changed, Unchanged, Skipped, Failed, LeftAlone, Held };
     State state = State::Skipped;
-    std::string changes;            // Changed: DescribeRewrite's line
+    std::string changes;            // Changed: DescribeRewrite's line; Held: what was not asked for
     Error error;                    // Failed
     std::vector<FindingKind> left;  // findings the command leaves for the user to fix
 
@@ -54,6 +60,7 @@ struct BatchTally {
     std::size_t unchanged = 0;
     std::size_t failed = 0;
     std::size_t leftAlone = 0;
+    std::size_t held = 0;
     std::size_t unreadableFolders = 0;
     bool stopped = false;      // INT or TERM arrived: the kits after the one under way were not done
     bool notFlushed = false;   // the last flush to disk failed: saves listed may not be on disk
@@ -62,14 +69,16 @@ struct BatchTally {
 };
 
 struct BatchWords {
-    std::string_view progress;  // "Saving"
-    std::string_view changed;   // before each listed kit: "saved", "would save"
+    std::string_view progress;   // "Saving"
+    std::string_view changed;    // before each listed kit: "saved", "would save"
+    std::string_view held = {};  // before each kit held back: "not saved", "would not save"
 };
 
 // Walks ROOT as check does and hands each kit folder (and its listing) to DO,
 // printing the listing line of each kit changed, flushed as soon as its file is
-// replaced so that what a killed run did is on record, and the error of each
-// that failed. A kit folder reached through a link out of ROOT, or whose
+// replaced so that what a killed run did is on record, the line of each kit
+// held back with what else its save would change, and the error of each that
+// failed. A kit folder reached through a link out of ROOT, or whose
 // config.txt is a link, is left alone and told. INT and TERM end the run
 // between two kits, never in the middle of a save: the batch under way is
 // saved first.

@@ -25,9 +25,10 @@ constexpr std::string_view kHelpOption = "--help";
 
 constexpr std::string_view kExitStatus =
     "Exit status: 0 done (check: nothing to fix); 1 check found something to fix,\n"
-    "or a kit, folder or file could not be read or written, the output included\n"
-    "(set --under and fix still do every other kit); 2 bad usage or a value the\n"
-    "editor could not hold (nothing is written then).\n";
+    "or a kit, folder or file could not be read or written, the output included,\n"
+    "or set did not save a kit that would change more than the keys given\n"
+    "(set --under, set --from and fix still do every other kit); 2 bad usage or\n"
+    "a value the editor could not hold (nothing is written then).\n";
 
 // A command's own help: its usage and what the exit statuses mean.
 void PrintHelp(std::ostream& out, std::string_view usage) { out << "Usage:\n" << usage << "\n" << kExitStatus; }

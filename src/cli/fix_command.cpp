@@ -24,8 +24,8 @@ const std::string_view kFixUsage =
     "      Save every kit below GDBROOT that check flags for a value the editor\n"
     "      loads differently, a tightness line before the tight line, or lines a\n"
     "      save would drop, through the template with the values the editor\n"
-    "      loads, so that the file says what the editor shows. The keys the\n"
-    "      editor never reads keep the file's values. A key the file lacks stays\n"
+    "      loads, so that the file says what the editor shows (short.number.side\n"
+    "      = 9 becomes 0, as for every key). A key the file lacks stays\n"
     "      out of it unless --fill-missing is given: then it gets the editor's\n"
     "      default (0, or 000000 for a colour), and kits lacking keys are fixed\n"
     "      too. Lists each kit and what changed; --dry-run writes nothing.\n"
@@ -137,7 +137,7 @@ KitDone FixOneKit(const WalkedFolder& folder, const KitTemplate& kitTemplate, co
     const KitConfig shownAfter = Shown(newBytes);
     for (std::size_t row = 0; row < kKeyTable.size(); ++row) {
         const bool hadValue = kKeyTable[row].kind == KeyKind::Colour || !shownBefore[row].empty();
-        if (kKeyTable[row].read && hadValue && shownAfter[row] != shownBefore[row])
+        if (hadValue && shownAfter[row] != shownBefore[row])
             return KitDone::Fail({PathToUtf8(folder.path / kConfigFileName),
                                   "a fix with this template would change what the editor shows for " +
                                       std::string(kKeyTable[row].key) + " (" + shownBefore[row] + " -> " +

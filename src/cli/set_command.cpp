@@ -1,5 +1,6 @@
-// vardolin-kit set: change settings and save as the editor's "Save Changed"
-// does, in one kit folder or in every kit folder below a GDB.
+// vardolin-kit set: change settings and save them through the template as the
+// editor's Save does, in one kit folder or in every kit folder below a GDB,
+// changing nothing in a file but the keys given unless told to.
 
 #include <algorithm>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "core/kitcheck.h"
 #include "core/kitfolder.h"
 #include "core/kitlock.h"
+#include "core/kitsave.h"
 #include "core/printable.h"
 #include "core/settingstext.h"
 
@@ -21,31 +23,40 @@ namespace fs = std::filesystem;
 namespace vardolin::cli {
 
 const std::string kSetUsageText =
-    "  vardolin-kit set [--dry-run] [--template FILE] KITDIR KEY=VALUE...\n"
+    "  vardolin-kit set [--dry-run] [--as-shown] [--template FILE] KITDIR KEY=VALUE...\n"
     "      Load KITDIR as the editor does, change the given settings and save\n"
-    "      config.txt exactly as \"Save Changed\" does. A list setting takes one of\n"
-    "      its whole numbers, a colour six hexadecimal digits (blanks around them,\n"
+    "      config.txt through the template. A list setting takes one of its\n"
+    "      whole numbers, a colour six hexadecimal digits (blanks around them,\n"
     "      a leading # and lower case are accepted). The template is\n"
     "      the program's own config.txt (Temp/ beside it, or share/vardolin when\n"
     "      installed) unless --template names one.\n"
-    "      A file that would not change is not written again.\n"
-    "  vardolin-kit set --under GDBROOT [--dry-run] [--any-root] [--template FILE] KEY=VALUE...\n"
+    "      Only the keys given change: a key the file lacks stays out of it.\n"
+    "      A kit whose save would also change a setting not given (a value the\n"
+    "      editor loads differently from what the file says), drop lines\n"
+    "      (comments, unknown keys) or create config.txt is not saved: what\n"
+    "      would change is listed and the exit status is 1. --as-shown saves it\n"
+    "      anyway, as the editor shows the kit. A config.txt that holds text\n"
+    "      but no setting (Unicode text, say) is never replaced. A file that\n"
+    "      would not change is not written again.\n"
+    "  vardolin-kit set --under GDBROOT [--dry-run] [--as-shown] [--any-root] [--template FILE] KEY=VALUE...\n"
     "      The same in every folder below GDBROOT that the editor lets you save\n"
     "      (the folders check looks at): one line per kit saved, saying what\n"
-    "      changed. A kit that fails is reported and the others are still saved.\n"
-    "      --dry-run lists what would change and writes nothing. GDBROOT's\n"
+    "      changed, and one per kit not saved, saying what else would change.\n"
+    "      A kit that fails or is not saved is reported and the others are\n"
+    "      still saved. --dry-run lists the same and writes nothing. GDBROOT's\n"
     "      name must end in GDB or gdb unless --any-root is given; only files\n"
     "      named exactly " +
     KitFileNamesInWords() +
     " make a kit\n"
     "      folder here. A config.txt that is a link, and kit folders reached\n"
     "      through a link out of GDBROOT, are named and left alone.\n"
-    "  vardolin-kit set --from SOURCEKIT [--only KEY,KEY...] [--dry-run] [--template FILE] TARGET...\n"
-    "      Copy SOURCEKIT's settings, as its config.txt says them, to each TARGET\n"
-    "      kit folder, saved as set saves one kit. --only copies just the keys\n"
-    "      named. A key the source's file lacks, or a list it gives no value the\n"
-    "      editor can read, is not copied. A target that fails is reported and\n"
-    "      the others are still saved.\n";
+    "  vardolin-kit set --from SOURCEKIT [--only KEY,KEY...] [--dry-run] [--as-shown] [--template FILE] TARGET...\n"
+    "      Copy SOURCEKIT's settings, as the editor loads them from its\n"
+    "      config.txt, to each TARGET kit folder, saved as set saves one kit.\n"
+    "      --only copies just the keys named. A key the source's file lacks,\n"
+    "      or a list it gives no value the editor can read, is not copied. A\n"
+    "      target that fails or is not saved is reported and the others are\n"
+    "      still saved.\n";
 const std::string_view kSetUsage = kSetUsageText;
 
 namespace {
@@ -91,17 +102,28 @@ struct KitSet {
     bool notAKit = false;
 };
 
+// How set saves: what it writes beside the keys given, and whether it writes at all.
+struct SetChoice {
+    bool dryRun = false;
+    // Write the file as the editor shows the kit even where that changes settings
+    // not given, drops lines or makes a config.txt; otherwise such a kit is held.
+    bool asShown = false;
+    LinkRule links = LinkRule::Follow;
+};
+
 // One kit as the editor saves it: locked from loading to saving, so that a save
 // running beside this one (the editor, another run of this tool) cannot slip in
 // between and have its change dropped; loaded as right after start-up; changed;
-// and written only if the file changes and is still what was loaded. With
-// LISTED (the folder's normal files as the walk found them) the folder is not
-// listed again; with PENDING the save is handed back for a batch, lock and all.
+// and written only if the file changes and is still what was loaded. Only the
+// keys given change: a key the file lacks stays out of it, and a kit whose save
+// would change anything else is held unless CHOICE says to write it as shown.
+// With LISTED (the folder's normal files as the walk found them) the folder is
+// not listed again; with PENDING the save is handed back for a batch, lock and all.
 KitSet SetOneKit(const fs::path& folder, const std::vector<std::string>* listed,
                  const std::vector<Assignment>& assignments, const KitTemplate& kitTemplate, const fs::path& dataDir,
-                 bool dryRun, LinkRule links, std::optional<PendingSave>* pending = nullptr) {
+                 const SetChoice& choice, std::optional<PendingSave>* pending = nullptr) {
     std::optional<KitFolderLock> lock;
-    if (!dryRun) {
+    if (!choice.dryRun) {
         auto locked = LockKitFolder(folder);
         if (!locked) return {KitDone::Fail(locked.error())};
         lock.emplace(std::move(*locked));
@@ -122,38 +144,42 @@ KitSet SetOneKit(const fs::path& folder, const std::vector<std::string>* listed,
         oldBytes.reset();
         loaded = LoadKitFolder(folder, dataDir, kitText, config);
     }
+    // A file that holds text but no setting would be replaced by values that are not its own.
+    if (loaded.refusal) return {KitDone::Fail(*loaded.refusal)};
     if (!loaded.problems.empty()) return {KitDone::Fail(loaded.problems.front())};
     if (loaded.outcome == LoadOutcome::NotAKit) return {KitDone::Skip(), true};
 
-    for (const auto& assignment : assignments) config[assignment.row] = assignment.value;
-    KitConfig filled = config;
-    const std::string newBytes = FillKitTemplate(kitTemplate.saveText, filled) + std::string(kCrLf);
-    if (loaded.configStamp.exists) {
-        if (!oldBytes) {
-            auto read = ReadFileBytes(folder / kConfigFileName);
-            if (!read) return {KitDone::Fail(read.error())};
-            oldBytes = std::move(*read);
-        }
-        if (*oldBytes == newBytes) return {KitDone{KitDone::State::Unchanged, {}, {}, {}}};
+    EditedRows edited{};
+    for (const auto& assignment : assignments) {
+        config[assignment.row] = assignment.value;
+        edited[assignment.row] = true;
     }
-    KitDone done{KitDone::State::Changed, DescribeRewrite(oldBytes, newBytes), {}, {}};
-    if (dryRun) return {done};
+    if (loaded.configStamp.exists && !oldBytes) {
+        auto read = ReadFileBytes(folder / kConfigFileName);
+        if (!read) return {KitDone::Fail(read.error())};
+        oldBytes = std::move(*read);
+    }
+    const SavePlan plan = PlanKitSave(kitTemplate.saveText, oldBytes, config, edited);
+    if (oldBytes && *oldBytes == plan.bytes) return {KitDone{KitDone::State::Unchanged, {}, {}, {}}};
+    if (plan.AsksFirst() && !choice.asShown)
+        return {KitDone{KitDone::State::Held, vardolin::DescribeRewrite(plan.unasked), {}, {}}};
+    KitDone done{KitDone::State::Changed, vardolin::DescribeRewrite(plan.rewrite), {}, {}};
+    if (choice.dryRun) return {done};
     if (pending) {
-        auto staged = StageReplace(folder / kConfigFileName, newBytes, links);
+        auto staged = StageReplace(folder / kConfigFileName, plan.bytes, choice.links);
         if (!staged) return {KitDone::Fail(staged.error())};
         pending->emplace(PendingSave{std::move(*lock), std::move(*staged), loaded.configStamp});
         return {done};
     }
-    const SaveOptions options{
-        .expected = &loaded.configStamp, .held = &*lock, .checkedTemplate = &kitTemplate, .links = links};
-    auto saved = SaveKitConfig(folder, dataDir, config, options);
+    const SaveOptions options{.expected = &loaded.configStamp, .held = &*lock, .links = choice.links};
+    auto saved = SaveKitBytes(folder, plan.bytes, options);
     if (!saved) return {KitDone::Fail(saved.error())};
     return {done};
 }
 
 ExitCode SetOneFolder(const fs::path& folder, const std::string& argument, const std::vector<Assignment>& assignments,
-                      const KitTemplate& kitTemplate, const fs::path& dataDir, bool dryRun, std::ostream& out,
-                      std::ostream& err) {
+                      const KitTemplate& kitTemplate, const fs::path& dataDir, const SetChoice& choice,
+                      std::ostream& out, std::ostream& err) {
     // A folder the editor would not let you save gets no lock file either.
     const auto names = ListNormalFiles(folder);
     if (!names) {
@@ -161,7 +187,7 @@ ExitCode SetOneFolder(const fs::path& folder, const std::string& argument, const
         return kFailed;
     }
     const KitSet set = IsKitFolder(*names, KitNameRule::Contained)
-                           ? SetOneKit(folder, nullptr, assignments, kitTemplate, dataDir, dryRun, LinkRule::Follow)
+                           ? SetOneKit(folder, nullptr, assignments, kitTemplate, dataDir, choice)
                            : KitSet{KitDone::Skip(), true};
     const std::string file = Printable(PathToUtf8(folder / kConfigFileName));
     if (set.notAKit) {
@@ -173,11 +199,16 @@ ExitCode SetOneFolder(const fs::path& folder, const std::string& argument, const
         case KitDone::State::LeftAlone:
             Complain(err, set.done.error.Message());
             return kFailed;
+        case KitDone::State::Held:
+            Complain(err, std::string(choice.dryRun ? "would not save " : "not saved ") + file + ": " +
+                              std::string(kBesidesTheKeysGiven) + set.done.changes +
+                              "; --as-shown saves the kit as the editor shows it");
+            return kFailed;
         case KitDone::State::Unchanged:
             out << file << " already holds these settings; nothing was written\n";
             break;
         case KitDone::State::Changed:
-            if (dryRun)
+            if (choice.dryRun)
                 out << "would save " << file << ": " << set.done.changes << "\n";
             else
                 out << "saved " << file << "\n";
@@ -189,18 +220,24 @@ ExitCode SetOneFolder(const fs::path& folder, const std::string& argument, const
 }
 
 ExitCode SetUnder(const fs::path& root, const std::vector<Assignment>& assignments, const KitTemplate& kitTemplate,
-                  const fs::path& dataDir, bool dryRun, const CommandOptions& options, std::ostream& out,
+                  const fs::path& dataDir, SetChoice choice, const CommandOptions& options, std::ostream& out,
                   std::ostream& err) {
-    const BatchWords words{"Saving", dryRun ? "would save" : "saved"};
+    choice.links = LinkRule::Refuse;
+    const BatchWords words{"Saving", choice.dryRun ? "would save" : "saved",
+                           choice.dryRun ? "would not save" : "not saved"};
     const BatchTally tally =
         RunOverGdb(root, words, options, out, err, [&](const WalkedFolder& folder, std::optional<PendingSave>& save) {
-            return SetOneKit(folder.path, &folder.files, assignments, kitTemplate, dataDir, dryRun, LinkRule::Refuse,
-                             &save)
-                .done;
+            return SetOneKit(folder.path, &folder.files, assignments, kitTemplate, dataDir, choice, &save).done;
         });
-    out << (dryRun ? "Would save " : "Saved ") << Count(tally.changed, "kit folder") << ", " << tally.unchanged
-        << " unchanged" << FailureSummary(tally, dryRun ? "could not be read" : "could not be saved")
-        << ClosingScope(tally, dryRun);
+    out << (choice.dryRun ? "Would save " : "Saved ") << Count(tally.changed, "kit folder") << ", " << tally.unchanged
+        << " unchanged";
+    if (tally.held > 0) out << ", " << tally.held << (choice.dryRun ? " would not be saved" : " not saved");
+    out << FailureSummary(tally, choice.dryRun ? "could not be read" : "could not be saved")
+        << ClosingScope(tally, choice.dryRun);
+    if (tally.held > 0)
+        Complain(err, Count(tally.held, "kit folder") + (choice.dryRun ? " would not be saved" : " not saved") +
+                          ": saving would also change settings not given, drop lines or create a config.txt, "
+                          "as listed; --as-shown saves them as the editor shows them");
     return BatchExit(tally);
 }
 
@@ -223,9 +260,9 @@ std::optional<std::vector<std::size_t>> OnlyKeys(const std::string& list, std::o
     return rows;
 }
 
-// The settings of SOURCE's config.txt that --from copies: the read keys as the
-// editor loads them from a fresh start, the four it never reads as the file has
-// them. Nothing, with EXIT set and the cause said, when there is nothing sound to copy.
+// The settings of SOURCE's config.txt that --from copies, as the editor loads
+// them from a fresh start. Nothing, with EXIT set and the cause said, when there
+// is nothing sound to copy.
 std::optional<std::vector<Assignment>> SourceSettings(const fs::path& source, const std::string& argument,
                                                       const std::optional<std::vector<std::size_t>>& only,
                                                       std::ostream& err, ExitCode& exit) {
@@ -299,14 +336,14 @@ ExitCode SetFrom(const Arguments& parsed, const std::string& from, const fs::pat
     if (!assignments) return exit;
     const auto kitTemplate = TemplateOf(parsed, dataDir, err);
     if (!kitTemplate) return kFailed;
-    const bool dryRun = parsed.Has("--dry-run");
-    // Every target is done; one that fails leaves the others to be saved.
+    const SetChoice choice{.dryRun = parsed.Has("--dry-run"), .asShown = parsed.Has("--as-shown")};
+    // Every target is done; one that fails or is held leaves the others to be saved.
     ExitCode result = kSuccess;
     for (const std::string& target : parsed.operands) {
         ExitCode failure = kFailed;
         const auto folder = ExistingFolder(target, err, failure);
         const ExitCode done =
-            folder ? SetOneFolder(*folder, target, *assignments, *kitTemplate, dataDir, dryRun, out, err) : failure;
+            folder ? SetOneFolder(*folder, target, *assignments, *kitTemplate, dataDir, choice, out, err) : failure;
         if (done != kSuccess) result = kFailed;
     }
     return result;
@@ -317,7 +354,7 @@ ExitCode SetFrom(const Arguments& parsed, const std::string& from, const fs::pat
 ExitCode RunSet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const fs::path& dataDir,
                 const CommandOptions& options) {
     ExitCode exit = kSuccess;
-    const auto parsed = ParseArguments(args, "set", {"--dry-run", "--any-root"},
+    const auto parsed = ParseArguments(args, "set", {"--dry-run", "--any-root", "--as-shown"},
                                        {"--template", "--under", "--from", "--only"}, kSetUsage, out, err, exit);
     if (!parsed) return exit;
     if (const auto from = parsed->Value("--from")) return SetFrom(*parsed, *from, dataDir, out, err);
@@ -348,9 +385,9 @@ ExitCode RunSet(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     const auto kitTemplate = TemplateOf(*parsed, dataDir, err);
     if (!kitTemplate) return kFailed;
-    const bool dryRun = parsed->Has("--dry-run");
-    if (under) return SetUnder(*folder, assignments, *kitTemplate, dataDir, dryRun, options, out, err);
-    return SetOneFolder(*folder, target, assignments, *kitTemplate, dataDir, dryRun, out, err);
+    const SetChoice choice{.dryRun = parsed->Has("--dry-run"), .asShown = parsed->Has("--as-shown")};
+    if (under) return SetUnder(*folder, assignments, *kitTemplate, dataDir, choice, options, out, err);
+    return SetOneFolder(*folder, target, assignments, *kitTemplate, dataDir, choice, out, err);
 }
 
 }  // namespace vardolin::cli

@@ -64,12 +64,13 @@ Result<std::vector<std::string>> ListNormalFiles(const fs::path& folder) {
 
 namespace {
 
-// The refusal of a save over a config.txt that gave no setting, for the CAUSE that tells why.
-Error Refusal(const Error& cause) {
+// The refusal of a save over a config.txt that gave no setting: CAUSE tells why,
+// and the advice fits a file that was read (text of another kind) or one that was not.
+Error Refusal(const Error& cause, bool wasRead) {
     return Error{cause.file,
-                 cause.cause +
-                     ". A save would replace it with the values of another kit, so Save does not write it: save it "
-                     "as ANSI text or delete it",
+                 cause.cause + (wasRead ? ", so nothing is saved over it: save it as ANSI text or delete it"
+                                        : "; nothing is saved over a file that cannot be read: delete it, or put a "
+                                          "readable config.txt in its place"),
                  ErrorCode::Other};
 }
 
@@ -102,7 +103,7 @@ LoadResult LoadListed(const fs::path& folder, const Result<std::vector<std::stri
             // The previous kit text stays, as it does for a file without items.
             result.problems.push_back(read.error());
             result.configStamp.exists = true;
-            result.refusal = Refusal(read.error());
+            result.refusal = Refusal(read.error(), false);
         }
         // Not found: the listing names config.txt only inside a longer name, such as a
         // backup copy. The kit has no config.txt, as one with only kit.png has none.
@@ -121,7 +122,7 @@ LoadResult LoadListed(const fs::path& folder, const Result<std::vector<std::stri
     if (result.kitTextReplaced && keysFound == 0) {
         const Error none{PathToUtf8(folder / kConfigFileName), NoSettingsCause(kitText)};
         result.problems.push_back(none);
-        result.refusal = Refusal(none);
+        result.refusal = Refusal(none, true);
     } else {
         result.ownSettings = result.kitTextReplaced;
     }

@@ -37,6 +37,7 @@ KitRewrite CompareRewrite(const std::optional<std::string>& oldBytes, std::strin
     KitRewrite rewrite;
     if (!oldBytes || IsBlankConfig(*oldBytes)) {
         rewrite.createsFile = true;
+        rewrite.blankBefore = oldBytes.has_value();
         return rewrite;
     }
     const SettingLines before = ScanSettingLines(*oldBytes);
@@ -67,7 +68,7 @@ KitRewrite CompareRewrite(const std::optional<std::string>& oldBytes, std::strin
 std::vector<std::string> DescribeRewriteParts(const KitRewrite& rewrite, std::size_t maxDropped) {
     std::vector<std::string> parts;
     if (rewrite.createsFile) {
-        parts.emplace_back("creates config.txt");
+        parts.emplace_back(rewrite.blankBefore ? "fills the blank config.txt" : "creates config.txt");
         return parts;
     }
     for (const SettingRewrite& setting : rewrite.settings)
@@ -111,6 +112,7 @@ SavePlan PlanKitSave(std::string_view saveText, const std::optional<std::string>
 
     plan.rewrite = CompareRewrite(oldBytes, plan.bytes);
     plan.unasked.createsFile = plan.rewrite.createsFile;
+    plan.unasked.blankBefore = plan.rewrite.blankBefore;
     for (const SettingRewrite& setting : plan.rewrite.settings) {
         if (!edited[setting.row]) plan.unasked.settings.push_back(setting);
     }

@@ -29,6 +29,7 @@ struct SettingRewrite {
 // What replacing a config.txt's old bytes by new ones changes, setting by setting.
 struct KitRewrite {
     bool createsFile = false;               // there was no config.txt, or a blank one
+    bool blankBefore = false;               // with createsFile: the config.txt there was blank
     std::vector<SettingRewrite> settings;   // in key-table order
     bool tightMovesFirst = false;           // the tight line now stands before the tightness line
     std::vector<std::size_t> droppedLines;  // 1-based lines of the old file that the new one does not hold
@@ -43,7 +44,7 @@ struct KitRewrite {
 KitRewrite CompareRewrite(const std::optional<std::string>& oldBytes, std::string_view newBytes);
 
 // The rewrite as short printable parts: "collar 99 -> 9", "drops line 4: # notes",
-// "creates config.txt". At most MAXDROPPED dropped lines are named, then
+// "creates config.txt", "fills the blank config.txt". At most MAXDROPPED dropped lines are named, then
 // "and N more lines". None for a rewrite that only puts lines in order.
 std::vector<std::string> DescribeRewriteParts(const KitRewrite& rewrite, std::size_t maxDropped = 3);
 // The parts joined by ", ", or "lines in the template's order" when there are none.

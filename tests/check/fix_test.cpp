@@ -86,7 +86,8 @@ TEST_F(Fix, AfterFixCheckFindsNothingFixHandles) {
         auto found = KindsFound(gdb);
         for (const auto& [kind, count] : made->faults) EXPECT_EQ(found[kind], handled(kind) ? 0u : count) << kind;
 
-        // Kits without such a finding are untouched; fixed ones keep the values the editor never reads.
+        // Kits without such a finding are untouched; fixed ones keep every value the
+        // editor shows as the file says it.
         const auto after = FilesBelow(gdb);
         std::size_t changed = 0;
         for (const auto& [file, bytes] : before) {
@@ -94,9 +95,11 @@ TEST_F(Fix, AfterFixCheckFindsNothingFixHandles) {
             ++changed;
             ASSERT_EQ(fs::path(file).filename(), "config.txt") << file;
             const auto old = Settings(bytes), now = Settings(after.at(file));
-            for (const auto& keyInfo : kKeyTable) {
-                const std::string key(keyInfo.key);
-                if (!keyInfo.read && old.at(key) != "(none)") {
+            KitConfig shown = KitConfig::Initial();
+            ApplyKitText(BuildKitText(bytes), shown);
+            for (std::size_t row = 0; row < kKeyCount; ++row) {
+                const std::string key(kKeyTable[row].key);
+                if (old.at(key) != "(none)" && shown[row] == old.at(key)) {
                     EXPECT_EQ(now.at(key), old.at(key)) << file << " " << key;
                 }
                 if (!fillMissing && old.at(key) == "(none)") {
@@ -167,8 +170,12 @@ TEST_F(Fix, EachKindOfFindingIsFixedAsTheEditorShowsIt) {
          KitFile({{"collar", "0"}, {"name.shape", "0"}})},
         {"a missing key beside a fault", KitFile({{"collar", "(none)"}, {"icon.type", "16"}}), false,
          KitFile({{"collar", "(none)"}, {"icon.type", "1"}})},
-        {"unread keys keep their values", KitFile({{"shirt.model", "05"}, {"name.shape", "3"}, {"name.enable", "0"}}),
-         false, KitFile({{"shirt.model", "0"}, {"name.shape", "3"}, {"name.enable", "0"}})},
+        {"values beside a fault keep theirs",
+         KitFile({{"shirt.model", "05"}, {"name.shape", "3"}, {"name.enable", "0"}}), false,
+         KitFile({{"shirt.model", "0"}, {"name.shape", "3"}, {"name.enable", "0"}})},
+        {"the number and name switches like every key",
+         KitFile({{"short.number.side", "9"}, {"short.number.enable", "05"}, {"name.shape", "7"}}), false,
+         KitFile({{"short.number.side", "0"}, {"short.number.enable", "0"}, {"name.shape", "0"}})},
         {"a colour that is not six digits", KitFile({{"socks.color", "FF00"}}), false, ""},
     };
     for (const auto& c : cases) {

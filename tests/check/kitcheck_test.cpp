@@ -96,9 +96,12 @@ TEST(CheckConfigText, ValuesTheEditorLoadsDifferently) {
         const char* value;
         const char* loaded;  // nullptr: the editor keeps its previous value
     };
+    // The number and name switches among them: every key is read alike.
     const Case cases[] = {
-        {"shirt.model", "256", "25"}, {"collar", "99", "9"},   {"shirt.model", "05", "0"}, {"name.size", "7", nullptr},
-        {"collar", "abc", nullptr},   {"collar", "", nullptr}, {"short.model", "1x", "1"}, {"icon.type", "-1", nullptr},
+        {"shirt.model", "256", "25"},        {"collar", "99", "9"},        {"shirt.model", "05", "0"},
+        {"name.size", "7", nullptr},         {"collar", "abc", nullptr},   {"collar", "", nullptr},
+        {"short.model", "1x", "1"},          {"icon.type", "-1", nullptr}, {"name.shape", "9", nullptr},
+        {"short.number.side", "9", nullptr}, {"name.enable", "05", "0"},   {"short.number.enable", "12", "1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = " + c.value);
@@ -115,8 +118,6 @@ TEST(CheckConfigText, ValuesTheEditorLoadsDifferently) {
             EXPECT_TRUE(found[0].kept);
         }
     }
-    // In-range values of the four keys the editor never reads are no finding.
-    EXPECT_TRUE(CheckConfigText(WithValue("name.shape", "9")).empty());
 }
 
 TEST(CheckConfigText, KeyFoundFirstOnAnotherLineChangesTheValue) {
@@ -440,8 +441,8 @@ TEST(CheckConfigText, MessagesCarryNoC1Control) {
     EXPECT_EQ(found[0].Message(), "line 35: a save drops this line: junk ?2J and ?2J");
 }
 
-// What fix writes: the file must say what the editor shows, and keep what the editor never reads.
-TEST(PlanKitRepair, TakesTheValuesTheEditorLoadsAndKeepsTheUnreadKeys) {
+// What fix writes: the file must say what the editor shows, for every key.
+TEST(PlanKitRepair, TakesTheValuesTheEditorLoads) {
     struct Case {
         const char* name;
         std::vector<std::pair<const char*, const char*>> lines;  // replaced lines; "" as the key drops nothing
@@ -454,9 +455,9 @@ TEST(PlanKitRepair, TakesTheValuesTheEditorLoadsAndKeepsTheUnreadKeys) {
         {"a leading zero", {{"shirt.model", "shirt.model = 05"}}, {{"shirt.model", "0"}}},
         {"a value the editor cannot read", {{"name.size", "name.size = 7"}}, {{"name.size", ""}}},
         {"a comment the editor reads first", {{"", "# collar = 5 looked better"}}, {{"collar", "5"}}},
-        {"unread keys as the file has them",
+        {"the number and name switches as the editor loads them",
          {{"name.shape", "name.shape = 3"}, {"short.number.side", "short.number.side = 9"}},
-         {{"name.shape", "3"}, {"short.number.side", "9"}}},
+         {{"name.shape", "3"}, {"short.number.side", ""}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

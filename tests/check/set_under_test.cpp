@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,17 +69,24 @@ protected:
     fs::path root = scratch / "GDB";
 };
 
-// Faulty kits included: each ends with the values set and everything else as the editor loaded it.
+// With --as-shown, faulty kits included: each ends with the values set and
+// everything else as the editor loaded it; keys a file lacked stay out of it.
 TEST_F(SetUnder, SavesEveryKitFolderAndNothingElse) {
     const auto made = Generate(60, 0.5);
     ASSERT_GT(made.faultyKits, 10u);
     const auto kits = KitFolders(root);
     ASSERT_EQ(kits.size(), made.kitFolders);
     std::vector<KitConfig> before;
-    for (const auto& kit : kits) before.push_back(Loaded(kit, program.path()));
+    std::vector<std::optional<std::string>> files;
+    for (const auto& kit : kits) {
+        before.push_back(Loaded(kit, program.path()));
+        files.push_back(fs::exists(kit / "config.txt") ? std::optional(test::ReadBytes(kit / "config.txt"))
+                                                       : std::nullopt);
+    }
     const auto notes = FilesBelow(root / "League 01" / "notes");
 
-    const auto run = RunTool({"set", "--under", root.string(), "collar=3", "team.color1=c0ffee"}, program.path());
+    const auto run =
+        RunTool({"set", "--under", root.string(), "--as-shown", "collar=3", "team.color1=c0ffee"}, program.path());
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(test::LinesStartingWith(run.out, "saved ").size(), made.kitFolders);
@@ -92,16 +100,18 @@ TEST_F(SetUnder, SavesEveryKitFolderAndNothingElse) {
         KitConfig expected = before[i];
         expected.Set("collar", "3");
         expected.Set("team.color1", "C0FFEE");
+        // A folder without settings of its own gets every key; any other file, the keys it mentions.
+        const bool everyKey = !files[i] || files[i]->find_first_not_of(" \t\r\n") == std::string::npos;
         for (std::size_t row = 0; row < kKeyCount; ++row) {
-            // What the editor showed without a value is saved as "0"; the keys it never reads are not read back.
-            if (kKeyTable[row].kind == KeyKind::List && expected[row].empty()) expected[row] = "0";
-            if (!kKeyTable[row].read) expected[row] = "";
+            const bool written = everyKey || files[i]->find(kKeyTable[row].key) != std::string::npos;
+            // What the editor showed without a value is saved as "0".
+            if (written && kKeyTable[row].kind == KeyKind::List && expected[row].empty()) expected[row] = "0";
         }
         EXPECT_EQ(Loaded(kits[i], program.path()), expected);
     }
     EXPECT_EQ(FilesBelow(root / "League 01" / "notes"), notes) << "a folder that is no kit is left alone";
 
-    // Saved again with the same values, no file changes and none is written.
+    // Saved again with the same values, no file changes and none is written: nothing is left to ask about.
     const auto again = RunTool({"set", "--under", root.string(), "collar=3", "team.color1=C0FFEE"}, program.path());
     EXPECT_EQ(again.code, 0);
     EXPECT_TRUE(test::LinesStartingWith(again.out, "saved ").empty()) << again.out;
@@ -113,33 +123,131 @@ TEST_F(SetUnder, DryRunListsWhatWouldChangeAndWritesNothing) {
     Generate(30, 0.4, 9);
     const auto before = FilesBelow(scratch.path());
     const auto dry = RunTool({"set", "--under", root.string(), "--dry-run", "collar=3"}, program.path());
-    ASSERT_EQ(dry.code, 0) << dry.err;
     EXPECT_EQ(FilesBelow(scratch.path()), before);
     for (const auto& entry : fs::recursive_directory_iterator(scratch.path()))
         EXPECT_NE(entry.path().filename().string().front(), '.') << "a dry run leaves no lock file: " << entry.path();
     EXPECT_NE(dry.out.find("; nothing was written.\n"), std::string::npos) << dry.out;
 
-    // The real run lists the same kits with the same changes.
+    // The real run lists the same kits, saved and not saved, with the same changes, and ends the same.
     const auto real = RunTool({"set", "--under", root.string(), "collar=3"}, program.path());
-    ASSERT_EQ(real.code, 0) << real.err;
-    auto listed = test::LinesStartingWith(dry.out, "would save ");
-    auto saved = test::LinesStartingWith(real.out, "saved ");
-    ASSERT_EQ(listed.size(), saved.size());
-    for (std::size_t i = 0; i < listed.size(); ++i) EXPECT_EQ(listed[i].substr(11), saved[i].substr(6));
+    EXPECT_EQ(real.code, dry.code) << real.err << dry.err;
+    const std::vector<std::pair<std::string, std::string>> words{{"would save ", "saved "},
+                                                                 {"would not save ", "not saved "}};
+    for (const auto& [would, did] : words) {
+        SCOPED_TRACE(did);
+        auto listed = test::LinesStartingWith(dry.out, would);
+        auto done = test::LinesStartingWith(real.out, did);
+        ASSERT_EQ(listed.size(), done.size());
+        EXPECT_FALSE(listed.empty());
+        for (std::size_t i = 0; i < listed.size(); ++i)
+            EXPECT_EQ(listed[i].substr(would.size()), done[i].substr(did.size()));
+    }
 }
 
 TEST_F(SetUnder, TheListingSaysWhatEachSaveChanges) {
     WriteBytes(root / "a" / "config.txt", gdbgen::CleanConfigText(3));
     WriteBytes(root / "b" / "config.txt", "# notes\r\ncollar = 99\r\nname.shape = 2\r\n");
     WriteBytes(root / "c" / "kit.png", "png");
-    const auto run = RunTool({"set", "--under", root.string(), "--dry-run", "collar=3"}, program.path());
-    ASSERT_EQ(run.code, 0) << run.err;
-    EXPECT_NE(run.out.find("would save b: shirt.model (missing) -> 0, short.model (missing) -> 0, collar 99 -> 3, "),
-              std::string::npos)
-        << run.out;
-    EXPECT_NE(run.out.find(", name.shape 2 -> 0, "), std::string::npos) << "the editor never reads name.shape";
-    EXPECT_NE(run.out.find(", drops line 1: # notes\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("would save c: creates config.txt\n"), std::string::npos) << run.out;
+    // What the save would change beyond collar holds b and c back.
+    const auto held = RunTool({"set", "--under", root.string(), "--dry-run", "collar=3"}, program.path());
+    EXPECT_EQ(held.code, 1);
+    EXPECT_NE(held.out.find("would not save b: besides the keys given, drops line 1: # notes\n"), std::string::npos)
+        << held.out;
+    EXPECT_NE(held.out.find("would not save c: besides the keys given, creates config.txt\n"), std::string::npos)
+        << held.out;
+    EXPECT_NE(held.out.find(", 2 would not be saved ("), std::string::npos) << held.out;
+    EXPECT_NE(held.err.find("2 kit folders would not be saved: saving would also change"), std::string::npos)
+        << held.err;
+
+    // As shown, the whole change is listed; keys b lacks stay out, its name.shape is kept.
+    const auto shown =
+        RunTool({"set", "--under", root.string(), "--dry-run", "--as-shown", "collar=3"}, program.path());
+    ASSERT_EQ(shown.code, 0) << shown.err;
+    EXPECT_NE(shown.out.find("would save b: collar 99 -> 3, drops line 1: # notes\n"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("would save c: creates config.txt\n"), std::string::npos) << shown.out;
+}
+
+// The lines of a config.txt that say something, blanks after them dropped, in order.
+std::vector<std::string> SayingLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::istringstream in(bytes);
+    for (std::string line; std::getline(in, line);) {
+        line.erase(line.find_last_not_of(" \t\r") + 1);
+        if (!line.empty()) lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+bool HasAny(const std::vector<Finding>& findings, std::initializer_list<FindingKind> kinds) {
+    return std::any_of(findings.begin(), findings.end(), [&](const Finding& finding) {
+        return std::find(kinds.begin(), kinds.end(), finding.kind) != kinds.end();
+    });
+}
+
+// Over a GDB with faults of every kind, set writes the key given and nothing else
+// into each kit it saves (a key the file lacks stays out); a kit whose save would
+// change what else the file says, drop lines or make a config.txt is listed and
+// keeps its files, the dry run lists the same, and --as-shown saves them too.
+TEST_F(SetUnder, WritesOnlyTheKeyGivenAndListsTheKitsThatWouldChangeOtherwise) {
+    const auto made = Generate(300, 0.5, 17);
+    ASSERT_GT(made.faults.at("missing-key"), 3u);
+    const auto kits = KitFolders(root);
+    const auto before = FilesBelow(root);
+    std::vector<std::vector<Finding>> findings;
+    for (const auto& kit : kits) findings.push_back(CheckKitFolder(kit).findings);
+
+    const auto dry = RunTool({"set", "--under", root.string(), "--dry-run", "name.y=7"}, program.path());
+    EXPECT_EQ(FilesBelow(root), before);
+    const auto run = RunTool({"set", "--under", root.string(), "name.y=7"}, program.path());
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_EQ(dry.code, 1) << dry.err;
+    std::set<std::string> held, wouldHold;
+    for (const auto& line : test::LinesStartingWith(run.out, "not saved "))
+        held.insert(line.substr(10, line.find(": besides the keys given, ") - 10));
+    for (const auto& line : test::LinesStartingWith(dry.out, "would not save "))
+        wouldHold.insert(line.substr(15, line.find(": besides the keys given, ") - 15));
+    EXPECT_EQ(wouldHold, held);
+    EXPECT_NE(run.out.find(", " + std::to_string(held.size()) + " not saved ("), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find(std::to_string(held.size()) + " kit folders not saved: "), std::string::npos) << run.err;
+
+    const auto after = FilesBelow(root);
+    std::size_t lacking = 0;
+    for (std::size_t i = 0; i < kits.size(); ++i) {
+        const std::string name = kits[i].lexically_relative(root).generic_string();
+        SCOPED_TRACE(name);
+        const std::string config = name + "/config.txt";
+        // What the file says otherwise, or lines it has that a save does not write, or no file: held.
+        if (HasAny(findings[i], {FindingKind::ValueLoadsDifferently, FindingKind::DroppedLine,
+                                 FindingKind::NoConfigFile, FindingKind::EmptyConfig})) {
+            EXPECT_EQ(held.count(name), 1u);
+        }
+        if (held.count(name) != 0) {
+            EXPECT_EQ(after.count(config), before.count(config));
+            if (before.count(config) != 0) {
+                EXPECT_EQ(after.at(config), before.at(config));
+            }
+            continue;
+        }
+        // Saved (or already so): the file says what it said, with name.y = 7.
+        std::vector<std::string> expected;
+        for (const auto& line : SayingLines(before.at(config))) {
+            if (line.rfind("name.y = ", 0) != 0) expected.push_back(line);
+        }
+        expected.push_back("name.y = 7");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(SayingLines(after.at(config)), expected);
+        if (HasAny(findings[i], {FindingKind::MissingKey})) ++lacking;
+    }
+    EXPECT_GT(lacking, 3u) << "kits lacking a key were saved";
+    EXPECT_GT(held.size(), 20u);
+
+    // As shown, the kits held are saved too, and every kit shows name.y = 7.
+    const auto shown = RunTool({"set", "--under", root.string(), "--as-shown", "name.y=7"}, program.path());
+    EXPECT_EQ(shown.code, 0) << shown.err;
+    EXPECT_TRUE(test::LinesStartingWith(shown.out, "not saved ").empty()) << shown.out;
+    EXPECT_EQ(test::LinesStartingWith(shown.out, "saved ").size(), held.size()) << shown.out;
+    for (const auto& kit : kits) EXPECT_EQ(Loaded(kit, program.path()).Get("name.y"), "7") << kit;
 }
 
 struct FailingKit {
@@ -163,6 +271,9 @@ TEST_F(SetUnder, AKitThatFailsIsReportedAndTheOthersAreSaved) {
                                                         6));
          },
          "none of the kit settings could be read"},
+        {"another program's text",
+         [](const fs::path& kit) { WriteBytes(kit / "config.txt", "[Window]\r\nwidth=800\r\n"); },
+         "save it as ANSI text or delete it"},
     };
     Generate(9, 0.0);
     const auto kits = KitFolders(root);
@@ -179,7 +290,7 @@ TEST_F(SetUnder, AKitThatFailsIsReportedAndTheOthersAreSaved) {
         EXPECT_NE(run.err.find(cases[i].message), std::string::npos) << run.err;
         EXPECT_EQ(test::ReadBytes(kits[2 * i + 1] / "config.txt"), spoiled[i]);
     }
-    EXPECT_NE(run.out.find("Saved 7 kit folders, 0 unchanged, 2 could not be saved (9 kit folders"), std::string::npos)
+    EXPECT_NE(run.out.find("Saved 6 kit folders, 0 unchanged, 3 could not be saved (9 kit folders"), std::string::npos)
         << run.out;
     for (std::size_t i = 0; i < kits.size(); i += 2) EXPECT_EQ(Loaded(kits[i], program.path()).Get("name.y"), "7");
 }
@@ -342,7 +453,8 @@ TEST_F(SetUnder, AFullDiskMidBatchLeavesEveryKitOldOrNewAndIsReported) {
         ASSERT_FALSE(ec) << ec.message();
     }
 
-    const auto run = RunTool({"set", "--under", gdb.string(), "collar=3"}, program.path());
+    // Dropping each kit's comment is accepted: the disk is what this is about.
+    const auto run = RunTool({"set", "--under", gdb.string(), "--as-shown", "collar=3"}, program.path());
     EXPECT_EQ(run.code, 1) << run.out << run.err;
     std::size_t saved = 0, kept = 0;
     const auto listed = test::LinesStartingWith(run.out, "saved ");
@@ -389,7 +501,9 @@ TEST_F(SetUnder, TakesAGdbByItsOwnNameOrAnyRootWhenAskedTo) {
     EXPECT_EQ(refused.code, 2);
     EXPECT_NE(refused.err.find("--any-root"), std::string::npos) << refused.err;
     EXPECT_FALSE(fs::exists(kits / "home" / "config.txt"));
-    const auto taken = RunTool({"set", "--under", kits.string(), "--any-root", "collar=3"}, program.path());
+    // The kit has no config.txt: creating one is asked for with --as-shown.
+    const auto taken =
+        RunTool({"set", "--under", kits.string(), "--any-root", "--as-shown", "collar=3"}, program.path());
     EXPECT_EQ(taken.code, 0) << taken.err;
     EXPECT_EQ(Loaded(kits / "home", program.path()).Get("collar"), "3");
 }

@@ -29,7 +29,7 @@ TEST_F(KitTool, ShowPrintsAllKeysInTableOrderAsTheEditorShowsThem) {
     EXPECT_EQ(Line("short.model"), "") << "no entry selected";
     EXPECT_EQ(Line("shirt.color1"), "ff00aa");
     EXPECT_EQ(Line("team.color2"), "000000");
-    EXPECT_EQ(Line("name.shape"), "") << "never read";
+    EXPECT_EQ(Line("name.shape"), "2") << "read like every other key";
 }
 
 TEST_F(KitTool, ShowNeverPassesControlBytesToTheTerminal) {
@@ -58,17 +58,27 @@ TEST_F(KitTool, SetThenShowGivesBackTheReadKeys) {
     ASSERT_EQ(Run({"show", kit.string()}), 0);
     for (const auto& keyInfo : kKeyTable) {
         std::string key(keyInfo.key);
-        EXPECT_EQ(Line(key), keyInfo.read ? wanted[key] : "") << key;
+        EXPECT_EQ(Line(key), wanted[key]) << key;
     }
     std::string file = test::ReadBytes(kit / "config.txt");
-    EXPECT_NE(file.find("\r\nname.shape = 3\r\n"), std::string::npos) << "unread keys are still written";
+    EXPECT_NE(file.find("\r\nname.shape = 3\r\n"), std::string::npos);
     EXPECT_NE(file.find("\r\nshirt.color1 = ABCDEF\r\n"), std::string::npos);
 }
 
-TEST_F(KitTool, SetWritesUnchangedValuesAsTheEditorWould) {
-    ASSERT_EQ(Run({"set", kit.string(), "collar=3"}), 0) << err.str();
-    std::string file = test::ReadBytes(kit / "config.txt");
-    EXPECT_EQ(file.rfind("\r\nshirt.model = 25\r\nshort.model = 0\r\ncollar = 3\r\n", 0), 0u);
+// The fixture's shirt.model = 256 shows as 25: saving collar alone would change
+// it too, so the kit is held until --as-shown says to write what the editor shows.
+TEST_F(KitTool, SetWritesUnchangedValuesAsTheEditorWouldOnlyWhenAskedTo) {
+    EXPECT_EQ(Run({"set", kit.string(), "collar=3"}), 1);
+    EXPECT_NE(err.str().find("not saved " + (kit / "config.txt").string() +
+                             ": besides the keys given, shirt.model 256 -> 25; --as-shown"),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(test::ReadBytes(kit / "config.txt"), kKitFile);
+
+    ASSERT_EQ(Run({"set", "--as-shown", kit.string(), "collar=3"}), 0) << err.str();
+    // short.model is not in the file and was not given: it stays out.
+    EXPECT_EQ(test::ReadBytes(kit / "config.txt"),
+              "\r\n" + test::CrLfLines({"shirt.model = 25", "collar = 3", "name.shape = 2", "shirt.color1 = ff00aa"}));
 }
 
 struct Refusal {
@@ -129,7 +139,8 @@ TEST_F(KitTool, MissingTemplateFailsWithExitOneAndKeepsTheFile) {
 TEST_F(KitTool, TemplateOptionIsUsed) {
     const std::string mine = test::TemplateText("# mine\r\n");
     test::WriteBytes(gdb / "mine.txt", mine);
-    ASSERT_EQ(Run({"set", "--template", (gdb / "mine.txt").string(), kit.string(), "name.y=4"}), 0) << err.str();
+    ASSERT_EQ(Run({"set", "--as-shown", "--template", (gdb / "mine.txt").string(), kit.string(), "name.y=4"}), 0)
+        << err.str();
     const std::string written = test::ReadBytes(kit / "config.txt");
     EXPECT_EQ(written.rfind("\r\n# mine\r\nshirt.model = ", 0), 0u) << written;
     EXPECT_NE(written.find("\r\nname.y = 4\r\n"), std::string::npos) << written;
@@ -157,11 +168,13 @@ TEST_F(KitTool, FixThenSetUnderGoThroughEveryKitFolder) {
     EXPECT_NE(out.str().find(": collar 99 -> 9\n"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("Fixed 2 kit folders (2 kit folders in 5 folders)."), std::string::npos) << out.str();
     EXPECT_EQ(test::ReadBytes(away / "config.txt"), "\r\ncollar = 9\r\nname.shape = 3\r\n")
-        << "missing keys stay missing, the unread name.shape keeps its value";
+        << "missing keys stay missing, name.shape keeps its value";
 
+    // Fixed kits hold only what the editor shows: set --under adds the key given and nothing else.
     ASSERT_EQ(Run({"set", "--under", gdb.path().string(), "--any-root", "name.y=4"}), 0) << err.str();
     EXPECT_NE(out.str().find("Saved 2 kit folders, 0 unchanged (2 kit folders in 5 folders)."), std::string::npos)
         << out.str();
+    EXPECT_EQ(test::ReadBytes(away / "config.txt"), "\r\ncollar = 9\r\nname.y = 4\r\nname.shape = 3\r\n");
     for (const fs::path& folder : {kit, away}) {
         ASSERT_EQ(Run({"show", folder.string()}), 0) << err.str();
         EXPECT_EQ(Line("name.y"), "4");
@@ -183,7 +196,8 @@ TEST(KitToolProgram, RealExecutableFindsTheTemplateBesideItself) {
         std::string("\"") + VARDOLIN_KIT_EXE + "\" set \"" + (gdb / "k").string() + "\" name.y=2 >/dev/null 2>&1";
 #endif
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_NE(test::ReadBytes(gdb / "k" / "config.txt").find("\r\nname.y = 2\r\n"), std::string::npos);
+    EXPECT_EQ(test::ReadBytes(gdb / "k" / "config.txt"), "\r\ncollar = 4\r\nname.y = 2\r\n")
+        << "the key given and the file's own, nothing more";
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ TEST_F(KitTool, OutputThatCannotBeWrittenFailsEveryCommand) {
         {"show", "--json", kit.string()},
         {"check", gdb.path().string()},
         {"check", "--json", gdb.path().string()},
-        {"set", kit.string(), "collar=3"},
+        {"set", "--as-shown", kit.string(), "collar=3"},
         {"--help"},
     };
     for (const auto& args : commands) {
@@ -127,7 +127,13 @@ TEST_F(KitTool, NamesAreMaskedInEveryLineTheToolPrints) {
         "1m";
     const fs::path odd = gdb / name;
     test::WriteBytes(odd / "config.txt", kKitFile);
-    ASSERT_EQ(Run({"set", odd.string(), "collar=3"}), 0) << err.str();
+    // Held first (shirt.model = 256 shows as 25), then saved as shown.
+    EXPECT_EQ(Run({"set", odd.string(), "collar=3"}), 1);
+    EXPECT_NE(err.str().find("not saved " + (gdb / "k?[2J?fake?1m" / "config.txt").string() + ": besides"),
+              std::string::npos)
+        << err.str();
+    const std::string held = err.str();
+    ASSERT_EQ(Run({"set", "--as-shown", odd.string(), "collar=3"}), 0) << err.str();
     EXPECT_EQ(out.str(), "saved " + (gdb / "k?[2J?fake?1m" / "config.txt").string() + "\n");
 
     fs::create_directories(gdb / (name + "plain"));
@@ -137,7 +143,7 @@ TEST_F(KitTool, NamesAreMaskedInEveryLineTheToolPrints) {
     EXPECT_NE(err.str().find("k?[2J?fake?1mmissing: no such folder"), std::string::npos) << err.str();
     EXPECT_EQ(Run({"set", odd.string(), "collar\x1b]=3"}), 2);
     EXPECT_NE(err.str().find("unknown key 'collar?]'"), std::string::npos) << err.str();
-    for (const std::string& text : {out.str(), err.str()}) {
+    for (const std::string& text : {out.str(), err.str(), held}) {
         EXPECT_EQ(text.find('\x1b'), std::string::npos);
         EXPECT_EQ(text.find("\xc2\x9b"), std::string::npos);
     }

@@ -53,8 +53,9 @@ struct CopyCase {
     const char* source;             // the source's config.txt, or nullptr for kSource
     int exit;
     const char* said;                 // in the output or the errors
-    std::vector<std::string> aHolds;  // lines of A's config.txt afterwards; empty: A unchanged
+    std::vector<std::string> aHolds;  // A's config.txt afterwards, line by line; empty: A unchanged
     bool bWritten;
+    const char* target = nullptr;  // A's config.txt before, or nullptr for kTargetA
 };
 inline void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
 
@@ -63,17 +64,18 @@ class SetFrom : public KitCopy, public ::testing::WithParamInterface<CopyCase> {
 TEST_P(SetFrom, CopiesTheSourcesSettingsOrWritesNothing) {
     const CopyCase& c = GetParam();
     if (c.source != nullptr) WriteBytes(gdb / "source" / "config.txt", c.source);
+    const std::string aBefore = c.target != nullptr ? c.target : kTargetA;
+    WriteBytes(gdb / "a" / "config.txt", aBefore);
     std::vector<std::string> args{"set"};
     for (const std::string& arg : Arguments(c.args)) args.push_back(arg);
     EXPECT_EQ(Run(args), c.exit) << out.str() << err.str();
     EXPECT_NE((out.str() + err.str()).find(c.said), std::string::npos) << out.str() << err.str();
-    const std::string a = ReadBytes(gdb / "a" / "config.txt");
-    if (c.aHolds.empty()) {
-        EXPECT_EQ(a, kTargetA);
+    std::string aAfter = aBefore;
+    if (!c.aHolds.empty()) {
+        aAfter = "\r\n";
+        for (const std::string& line : c.aHolds) aAfter += line + "\r\n";
     }
-    for (const std::string& line : c.aHolds) {
-        EXPECT_NE(a.find("\r\n" + line + "\r\n"), std::string::npos) << line << " in\n" << a;
-    }
+    EXPECT_EQ(ReadBytes(gdb / "a" / "config.txt"), aAfter);
     EXPECT_EQ(ReadBytes(gdb / "b" / "config.txt") != kTargetB, c.bWritten);
     EXPECT_TRUE(fs::is_empty(gdb / "plain"));
 }
@@ -86,18 +88,35 @@ INSTANTIATE_TEST_SUITE_P(
                  nullptr,
                  0,
                  "saved ",
-                 // As the editor loads the source; the never-read name.shape as the file says it;
-                 // keys the source lacks keep the target's value.
-                 {"shirt.model = 25", "collar = 12", "shirt.color1 = FF00AA", "team.color2 = 0F0F00", "tight = 1",
-                  "name.shape = 2", "short.color = 123456"},
+                 // As the editor loads the source; keys the source lacks keep the
+                 // target's value, and keys neither file has stay out.
+                 {"shirt.model = 25", "collar = 12", "tight = 1", "name.shape = 2", "shirt.color1 = FF00AA",
+                  "short.color = 123456", "team.color2 = 0F0F00"},
                  true},
         CopyCase{"only_the_keys_named",
                  {"--from", "SOURCE", "--only", "shirt.color1,name.shape", "A"},
                  nullptr,
                  0,
                  "saved ",
-                 {"collar = 7", "shirt.color1 = FF00AA", "name.shape = 2", "shirt.model = 0"},
+                 {"collar = 7", "name.shape = 2", "shirt.color1 = FF00AA", "short.color = 123456"},
                  false},
+        // A target whose save would also change what it says is not written; the others are.
+        CopyCase{"a_target_that_would_change_otherwise_is_not_saved",
+                 {"--from", "SOURCE", "--only", "shirt.color1", "A", "B"},
+                 nullptr,
+                 1,
+                 "besides the keys given, collar 99 -> 9, drops line 2: # notes",
+                 {},
+                 true,
+                 "collar = 99\r\n# notes\r\n"},
+        CopyCase{"as_shown_saves_it_as_the_editor_shows_it",
+                 {"--as-shown", "--from", "SOURCE", "--only", "shirt.color1", "A", "B"},
+                 nullptr,
+                 0,
+                 "saved ",
+                 {"collar = 9", "shirt.color1 = FF00AA"},
+                 true,
+                 "collar = 99\r\n# notes\r\n"},
         CopyCase{"dry_run_writes_nothing",
                  {"--dry-run", "--from", "SOURCE", "A", "B"},
                  nullptr,
@@ -110,14 +129,16 @@ INSTANTIATE_TEST_SUITE_P(
                  nullptr,
                  1,
                  "no such folder",
-                 {"collar = 12"},
+                 {"shirt.model = 25", "collar = 12", "tight = 1", "name.shape = 2", "shirt.color1 = FF00AA",
+                  "short.color = 123456", "team.color2 = 0F0F00"},
                  true},
         CopyCase{"a_target_that_is_no_kit_fails",
                  {"--from", "SOURCE", "PLAIN", "A"},
                  nullptr,
                  1,
                  "is no kit folder",
-                 {"collar = 12"},
+                 {"shirt.model = 25", "collar = 12", "tight = 1", "name.shape = 2", "shirt.color1 = FF00AA",
+                  "short.color = 123456", "team.color2 = 0F0F00"},
                  false},
         CopyCase{"unknown_key_in_only",
                  {"--from", "SOURCE", "--only", "collar,colour", "A"},
@@ -191,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(GetCase{"list_value_as_the_editor_loads_it", {"SOURCE", "shirt.model"}, 0, "25\n", ""},
                       GetCase{"colour", {"SOURCE", "shirt.color1"}, 0, "ff00aa\n", ""},
                       GetCase{"list_without_a_value_is_an_empty_line", {"SOURCE", "short.model"}, 0, "\n", ""},
-                      GetCase{"key_the_editor_never_reads", {"SOURCE", "name.shape"}, 0, "\n", ""},
+                      GetCase{"name_shape_as_the_file_says", {"SOURCE", "name.shape"}, 0, "2\n", ""},
                       GetCase{"unknown_key", {"SOURCE", "colour"}, 2, "", "unknown key 'colour'"},
                       GetCase{"missing_folder", {"MISSING", "collar"}, 2, "", "no such folder"},
                       GetCase{"folder_that_is_no_kit", {"PLAIN", "shirt.color1"}, 0, "000000\n", "holds no"},
@@ -211,7 +232,8 @@ class SetColour : public KitTool, public ::testing::WithParamInterface<ColourFor
 
 TEST_P(SetColour, TakesWhatTheEditorTakesAndWritesItAsThePickersDo) {
     const ColourForm& c = GetParam();
-    EXPECT_EQ(Run({"set", kit.string(), std::string("shirt.color1=") + c.typed}), c.exit) << err.str();
+    // The fixture's shirt.model = 256 shows as 25, which a save writes once asked to.
+    EXPECT_EQ(Run({"set", "--as-shown", kit.string(), std::string("shirt.color1=") + c.typed}), c.exit) << err.str();
     const std::string file = ReadBytes(kit / "config.txt");
     if (c.exit != 0) {
         EXPECT_EQ(file, kKitFile);

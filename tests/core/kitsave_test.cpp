@@ -137,8 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "collar", "9", ""},
         SaveCase{"utf16", Utf16(kHome), "collar", "9", "", true},
         SaveCase{"other_program_text", "[Game]\r\nresolution=1920x1080\r\n", "collar", "9", "", true},
-        SaveCase{"empty_file", "", "collar", "9", "creates config.txt"},
-        SaveCase{"blank_file", "\r\n  \r\n", "collar", "9", "creates config.txt"},
+        SaveCase{"empty_file", "", "collar", "9", "fills the blank config.txt"},
+        SaveCase{"blank_file", "\r\n  \r\n", "collar", "9", "fills the blank config.txt"},
         SaveCase{"no_file", "(none)", "collar", "9", "creates config.txt"}),
     [](const auto& param) { return std::string(param.param.name); });
 

@@ -155,13 +155,15 @@ TEST_P(LoadContent, ReadsWhatCanBeReadAndChangesNothingOnDisk) {
     const LoadResult result = Load();
 
     EXPECT_EQ(result.outcome, LoadOutcome::KitWithTexture);
-    EXPECT_TRUE(result.editable);
+    // A file that gave nothing is never replaced: its groups cannot be edited.
+    EXPECT_EQ(result.editable, !c.warns);
+    EXPECT_EQ(result.refusal.has_value(), c.warns);
     for (std::size_t row = 0; row < kKeyCount; ++row) {
         const KeySpec& keyInfo = kKeyTable[row];
         const auto wanted = c.loads.find(std::string(keyInfo.key));
         if (wanted != c.loads.end()) {
             EXPECT_EQ(editor[row], wanted->second) << keyInfo.key;
-        } else if (c.keepsEverything || !keyInfo.read) {
+        } else if (c.keepsEverything) {
             EXPECT_EQ(editor[row], earlierValues[row]) << keyInfo.key;
         } else if (keyInfo.kind == KeyKind::List && editor[row] != earlierValues[row]) {
             EXPECT_TRUE(IsListEntry(keyInfo, editor[row])) << keyInfo.key << " took " << editor[row];
@@ -1136,7 +1138,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(KitFixture, SetWritesAConfigWhereOnlyABackupCopyIsNamedAsTheEditorDoes) {
     WriteBytes(kit / "config.txt.bak", "collar = 9\r\n");
     std::ostringstream out, err;
-    ASSERT_EQ(cli::Run({"set", kit.string(), "collar=5"}, out, err, root.path()), cli::kSuccess) << err.str();
+    // Making a config.txt is more than the key given: asked for with --as-shown.
+    ASSERT_EQ(cli::Run({"set", kit.string(), "collar=5"}, out, err, root.path()), cli::kFailed);
+    EXPECT_NE(err.str().find("creates config.txt"), std::string::npos) << err.str();
+    EXPECT_FALSE(fs::exists(kit / "config.txt"));
+    ASSERT_EQ(cli::Run({"set", "--as-shown", kit.string(), "collar=5"}, out, err, root.path()), cli::kSuccess)
+        << err.str();
     EXPECT_NE(ReadBytes(kit / "config.txt").find("\r\ncollar = 5\r\n"), std::string::npos);
     EXPECT_EQ(ReadBytes(kit / "config.txt.bak"), "collar = 9\r\n");
 }

@@ -64,9 +64,10 @@ void MakeGdb(const fs::path& gdb) {
     }
 }
 
+// As shown: the save drops each original's own comment line, which is what makes it unique.
 int SetUnder(const fs::path& gdb, const fs::path& program, const char* assignment) {
     std::ostringstream out, err;
-    return cli::Run({"set", "--under", gdb.string(), assignment}, out, err, program);
+    return cli::Run({"set", "--under", gdb.string(), "--as-shown", assignment}, out, err, program);
 }
 
 TEST(SaveCrashSafety, KilledBatchOfSavesLeavesEveryKitOldOrNew) {

@@ -73,7 +73,7 @@ TEST(SaveCrashSafety, KilledSaveLeavesTheOldOrANewFileWholeAndNoKitLookalike) {
         const KeySpec& keyInfo = kKeyTable[row];
         const std::string value = keyInfo.kind == KeyKind::List ? std::to_string(keyInfo.max / 2) : "0F0F0F";
         original += std::string(keyInfo.key) + " = " + value + "\r\n";
-        if (keyInfo.read) originalValues[row] = value;
+        originalValues[row] = value;
     }
     const std::string fileA = SaveOnce(root / "scratch-a", tempDir, KitA());
     const std::string fileB = SaveOnce(root / "scratch-b", tempDir, KitB());

@@ -47,11 +47,10 @@ inline KitConfig KitB() {
     return config;
 }
 
-// The values of the keys the reader reads, as one comparable text.
+// The values of every key, as one comparable text.
 inline std::string ReadKeys(const KitConfig& config) {
     std::string text;
     for (std::size_t row = 0; row < kKeyCount; ++row) {
-        if (!kKeyTable[row].read) continue;
         text += std::string(kKeyTable[row].key) + "=" + config[row] + ";";
     }
     return text;
