@@ -326,7 +326,7 @@ QModelIndex FolderModel::index(const QString& path) { return index(textPath(path
 
 QModelIndex FolderModel::index(const fs::path& path) {
     if (rootFolder_.empty()) return QModelIndex();
-    // The parts of PATH below the root; the root's own parts must all match.
+        // The parts of PATH below the root; the root's own parts must all match.
 #ifdef _WIN32
     // A path may come with either separator and with "." or ".." in it, as the
     // folder that was opened by path does: look it up in the cleaned spelling the
