@@ -203,6 +203,15 @@ ValueSources CompareWithFile(std::string_view bytes, const KitConfig& config) {
     return sources;
 }
 
+std::optional<Error> RefuseToReplace(const fs::path& configFile, std::string_view bytes) {
+    if (IsBlankConfig(bytes)) return std::nullopt;
+    std::size_t items = 0;
+    const std::string kitText = BuildKitText(bytes, &items);
+    KitConfig probe;
+    if (items == 0 || ApplyKitText(kitText, probe) > 0) return std::nullopt;
+    return Refusal(Error{PathToUtf8(configFile), NoSettingsCause(kitText)}, true);
+}
+
 std::optional<Error> ChangedSinceLoaded(const fs::path& configFile, const FileStamp& expected) {
     auto now = StampFile(configFile);
     if (!now)

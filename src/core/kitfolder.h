@@ -115,6 +115,10 @@ struct ValueSources {
 // the commands that load thousands of kits have no field to mark.
 ValueSources CompareWithFile(std::string_view bytes, const KitConfig& config);
 
+// Why no save may replace CONFIGFILE, which holds BYTES: text in which no setting
+// can be read (Unicode text, another program's file). Nothing for a kit file, or a blank one.
+std::optional<Error> RefuseToReplace(const std::filesystem::path& configFile, std::string_view bytes);
+
 // Replaces FOLDER/config.txt by BYTES, whole, under the kit folder's lock: the
 // bytes of a save already planned. options.checkedTemplate is not used. Returns
 // the stamp of the file as written.

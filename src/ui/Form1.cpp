@@ -25,12 +25,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <system_error>
 
 #include "core/colourtext.h"
 #include "core/gdbplace.h"
 #include "core/keytable.h"
+#include "core/kitconfig.h"
 #include "core/kitfolder.h"
+#include "core/kitsave.h"
 #include "core/settings.h"
 #include "core/settingstext.h"
 #include "core/version.h"
@@ -233,6 +236,14 @@ void Form1::buildStatusStrip(QWidget* client) {
     unsavedMark_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     unsavedMark_->setToolTip(QStringLiteral("The kit has changes that are not saved."));
     unsavedMark_->hide();
+
+    // After it, how many fields show a value that is not the kit's own.
+    markedCount_ = new QLabel(client);
+    markedCount_->setObjectName(QStringLiteral("MarkedCount"));
+    markedCount_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    markedCount_->setToolTip(
+        QStringLiteral("Fields framed in amber show a value that is not this kit's config.txt's own; each says why."));
+    markedCount_->hide();
 }
 
 void Form1::FillValueLists() { groups_->FillValueLists(); }
@@ -421,17 +432,28 @@ QString Form1::folderText(const std::filesystem::path& folder) const {
 
 void Form1::showFolderPath() {
     const QString text = session_->folder() ? folderText(*session_->folder()) : QString();
-    // The path gives way to the mark, which always shows whole.
-    const int markRoom = unsavedMark_->sizeHint().width() + twipsToPixels(120);
+    // The path gives way to the marks, which always show whole.
+    const int markRoom = unsavedMark_->sizeHint().width() + twipsToPixels(120) +
+                         markedCount_->fontMetrics().horizontalAdvance(QStringLiteral("33 settings marked")) +
+                         twipsToPixels(120);
     const int room = folderPath_->contentsRect().width() - 2 * folderPath_->margin() - markRoom;
     const QString shown = folderPath_->fontMetrics().elidedText(text, Qt::ElideMiddle, room);
     folderPath_->setText(shown);
     folderPath_->setToolTip(text);
-    const QRect strip = folderPath_->geometry();
-    const int markLeft =
-        strip.left() + folderPath_->margin() + folderPath_->fontMetrics().horizontalAdvance(shown) + twipsToPixels(120);
-    unsavedMark_->setGeometry(markLeft, strip.top(), unsavedMark_->sizeHint().width(), strip.height());
+    placeStatusMarks();
     showStatusName();
+}
+
+void Form1::placeStatusMarks() {
+    const QRect strip = folderPath_->geometry();
+    const int gap = twipsToPixels(120);
+    int left =
+        strip.left() + folderPath_->margin() + folderPath_->fontMetrics().horizontalAdvance(folderPath_->text()) + gap;
+    unsavedMark_->setGeometry(left, strip.top(), unsavedMark_->sizeHint().width(), strip.height());
+    if (!unsavedMark_->isHidden()) {
+        left += unsavedMark_->width() + gap;
+    }
+    markedCount_->setGeometry(left, strip.top(), markedCount_->sizeHint().width(), strip.height());
 }
 
 // A screen reader cannot see the path and the mark side by side: the strip's
@@ -439,6 +461,10 @@ void Form1::showFolderPath() {
 void Form1::showStatusName() {
     QString name = session_->folder() ? QStringLiteral("Kit folder %1").arg(folderText(*session_->folder()))
                                       : QStringLiteral("No kit folder loaded");
+    // The count first: an edit that adds the unsaved mark then only adds to the name.
+    if (!markedCount_->isHidden()) {
+        name += QStringLiteral(", ") + markedCount_->text();
+    }
     if (session_->hasUnsavedEdits()) {
         name += QStringLiteral(", unsaved changes");
     }
@@ -452,15 +478,66 @@ void Form1::showKitState() {
     save_->setEnabled(session_->canSave());
     undo_->setEnabled(session_->history().canUndo());
     redo_->setEnabled(session_->history().canRedo());
-    copySettings_->setEnabled(session_->canSave());
-    pasteSettings_->setEnabled(session_->canSave());
+    // A kit whose file cannot be read shows another kit's values: nothing to copy, nothing to paste into.
+    copySettings_->setEnabled(session_->canEdit());
+    pasteSettings_->setEnabled(session_->canEdit());
     auto named = [](const QString& verb, const QString& step) {
         return step.isEmpty() ? verb : verb + QLatin1Char(' ') + step;
     };
     undo_->setText(named(QStringLiteral("&Undo"), session_->history().undoText()));
     redo_->setText(named(QStringLiteral("&Redo"), session_->history().redoText()));
     unsavedMark_->setVisible(session_->hasUnsavedEdits());
+    showValueMarks();
+    placeStatusMarks();
     showStatusName();
+}
+
+void Form1::showValueMarks() {
+    int marked = 0;
+    for (std::size_t row = 0; row < kKeyCount; ++row) {
+        const std::optional<RowMark> mark = session_->mark(row);
+        groups_->markRow(row, mark ? markText(row, *mark) : QString());
+        marked += mark ? 1 : 0;
+    }
+    markedCount_->setText(marked == 1 ? QStringLiteral("1 setting marked")
+                                      : QStringLiteral("%1 settings marked").arg(marked));
+    markedCount_->setVisible(marked > 0);
+}
+
+QString Form1::originText(const RowOrigin& origin) const {
+    if (!origin.folder) {
+        return QStringLiteral("no earlier kit's config.txt gave this value");
+    }
+    if (origin.edited) {
+        return QStringLiteral("carried over from an edit not saved in %1").arg(folderText(*origin.folder));
+    }
+    return QStringLiteral("carried over from %1").arg(folderText(*origin.folder));
+}
+
+QString Form1::markText(std::size_t row, const RowMark& mark) const {
+    const KeySpec& keyInfo = kKeyTable[row];
+    const QString said = mark.said.empty() ? QStringLiteral("config.txt gives no value")
+                                           : QStringLiteral("config.txt says %1").arg(fromFileText(mark.said));
+    switch (mark.standing) {
+        case Standing::NotInFile:
+            return QStringLiteral("not in this kit's config.txt: ") + originText(mark.origin);
+        case Standing::NoFile:
+            return QStringLiteral("this folder has no config.txt: ") + originText(mark.origin);
+        case Standing::BlankFile:
+            return QStringLiteral("this folder's config.txt is empty: ") + originText(mark.origin);
+        case Standing::NoSettings:
+            return QStringLiteral("this folder's config.txt holds no setting: ") + originText(mark.origin);
+        case Standing::Refused:
+            return QStringLiteral("this folder's config.txt cannot be read: ") + originText(mark.origin);
+        case Standing::NoColour:
+            return said + QStringLiteral("; a colour is six hexadecimal digits");
+        case Standing::Otherwise:
+            if (keyInfo.kind == KeyKind::List) {
+                return QStringLiteral("%1; %2 holds 0 to %3").arg(said, stepName(row)).arg(keyInfo.max);
+            }
+            return QStringLiteral("%1; the field shows %2").arg(said, fromFileText(session_->values()[row]));
+    }
+    return QString();
 }
 
 QString Form1::stepName(std::size_t row) {
@@ -536,7 +613,7 @@ void Form1::settleColourFields() {
 }
 
 void Form1::copyKitSettings() {
-    if (!session_->canSave()) {
+    if (!session_->canEdit()) {
         return;
     }
     // Text that is no colour is copied as no value, so that pasting what Copy
@@ -551,7 +628,7 @@ void Form1::copyKitSettings() {
 }
 
 void Form1::pasteKitSettings() {
-    if (!session_->canSave()) {
+    if (!session_->canEdit()) {
         return;
     }
     const QString title = pasteSettings_->text().remove(QLatin1Char('&'));
@@ -619,6 +696,17 @@ bool Form1::saveLoadedKit() {
         session_->stopSaving();
         return false;
     }
+    const auto notSaved = [this](const Error& error) {
+        notify(QMessageBox::Warning, QStringLiteral("Not saved"),
+               QStringLiteral("The kit was not saved; its config.txt is as it was.\n\n%1")
+                   .arg(fromFileText(error.Message())));
+    };
+    // The fields show another kit's values: saving them would replace what the
+    // user cannot see with what is not this kit's.
+    if (session_->refusal()) {
+        notSaved(*session_->refusal());
+        return false;
+    }
     settleColourFields();
     if (const std::vector<int> bad = groups_->badColourFields(); !bad.empty()) {
         QStringList named;
@@ -633,18 +721,19 @@ bool Form1::saveLoadedKit() {
                         bad.size() == 1 ? QStringLiteral("holds") : QStringLiteral("hold")));
         return false;
     }
-    // The file is replaced only if it is still what was loaded (checked under the
-    // kit folder's lock); another program's change is the user's to weigh.
-    KitSession::SaveOutcome saved = session_->Save(tempFolder_, /*overwrite=*/false);
-    if (saved.status == KitSession::SaveStatus::ChangedOnDisk) {
+    // First whether the file is still what was loaded: another program's change
+    // is the user's to weigh before anything else.
+    KitSession::PlannedSave planned;
+    KitSession::SaveOutcome outcome = session_->planSave(tempFolder_, /*overwrite=*/false, planned);
+    if (outcome.status == KitSession::SaveStatus::ChangedOnDisk) {
         switch (questions_.ask(QStringLiteral("Changed on disk"),
                                QStringLiteral("%1\n\nOverwrite: replace it with the values shown here.\n"
                                               "Reload: show what it holds now; the changes made here are dropped.\n"
                                               "Cancel: change nothing.")
-                                   .arg(fromFileText(saved.error->Message())),
+                                   .arg(fromFileText(outcome.error->Message())),
                                {Answer::Cancel, Answer::Overwrite, Answer::Reload})) {
             case Answer::Overwrite:
-                saved = session_->Save(tempFolder_, /*overwrite=*/true);
+                outcome = session_->planSave(tempFolder_, /*overwrite=*/true, planned);
                 break;
             case Answer::Reload:
                 loadFolder(*session_->folder());
@@ -653,16 +742,63 @@ bool Form1::saveLoadedKit() {
                 return false;
         }
     }
-    if (saved.status != KitSession::SaveStatus::Saved) {
-        if (saved.error) {
-            notify(QMessageBox::Warning, QStringLiteral("Not saved"),
-                   QStringLiteral("The kit was not saved; its config.txt is as it was.\n\n%1")
-                       .arg(fromFileText(saved.error->Message())));
+    if (outcome.status != KitSession::SaveStatus::Planned) {
+        if (outcome.error) {
+            notSaved(*outcome.error);
+        }
+        return false;
+    }
+    // Then what the save would change that the user did not.
+    if (!mayWrite(planned.plan)) {
+        return false;
+    }
+    // The bytes planned are the bytes written, under the kit folder's lock, and
+    // only over the file they were planned against.
+    outcome = session_->commitSave(planned);
+    if (outcome.status != KitSession::SaveStatus::Saved) {
+        if (outcome.error) {
+            notSaved(*outcome.error);
         }
         return false;
     }
     notify(QMessageBox::Information, QStringLiteral("Saved"), QStringLiteral("Save Successfully"));
     return true;
+}
+
+bool Form1::mayWrite(const SavePlan& plan) {
+    if (!plan.AsksFirst()) {
+        return true;
+    }
+    QString text;
+    if (plan.unasked.createsFile) {
+        // The values shown are the kit text's, applied again for this folder.
+        const bool fromKitText = session_->kitTextFolder().has_value() &&
+                                 std::ranges::any_of(KeysOccurring(session_->kitText()), [](bool in) { return in; });
+        const QString from = fromKitText
+                                 ? QStringLiteral("carried over from %1").arg(folderText(*session_->kitTextFolder()))
+                                 : QStringLiteral("none of them read from a kit's config.txt");
+        const QString file = plan.unasked.blankBefore
+                                 ? QStringLiteral("This folder's config.txt is empty. Save fills it")
+                                 : QStringLiteral("This folder has no config.txt. Save creates one");
+        text = QStringLiteral("%1 with the values shown, %2.").arg(file, from);
+    } else {
+        // Enough lines to see what goes, never a box taller than the screen.
+        constexpr std::size_t kShownParts = 8;
+        const std::vector<std::string> parts =
+            DescribeRewriteParts(plan.unasked, std::numeric_limits<std::size_t>::max());
+        QStringList lines;
+        for (std::size_t i = 0; i < parts.size() && i < kShownParts; ++i) {
+            lines << QStringLiteral("    ") + fromFileText(parts[i]);
+        }
+        if (parts.size() > kShownParts) {
+            lines << QStringLiteral("    and %1 more").arg(parts.size() - kShownParts);
+        }
+        text = QStringLiteral(
+                   "Saving %1 also changes what was not edited here:\n\n%2\n\n"
+                   "Save: write the kit as shown.\nCancel: change nothing.")
+                   .arg(folderText(*session_->folder()), lines.join(QLatin1Char('\n')));
+    }
+    return questions_.ask(QStringLiteral("Save Changed"), text, {Answer::Save, Answer::Cancel}) == Answer::Save;
 }
 
 void Form1::ChooseGdbRoot() {

@@ -163,6 +163,8 @@ public:
     QLabel* copyrightLabel() const { return copyright_; }
     QLabel* folderPathLabel() const { return folderPath_; }
     QLabel* unsavedMark() const { return unsavedMark_; }
+    // "4 settings marked" while fields show values that are not the kit's own.
+    QLabel* markedCount() const { return markedCount_; }
 
     // The colour ColorPicker2(index) shows and its colour dialog opens on: its
     // field's colour while the field holds six hexadecimal digits, otherwise the
@@ -229,8 +231,17 @@ private:
     // The folder as the status strip and the questions name it: below the GDB root when it is there.
     QString folderText(const std::filesystem::path& folder) const;
     void showFolderPath();
-    // Save, Undo, Redo and the unsaved mark, as the kit's state is now.
+    // Save, Undo, Redo, the unsaved mark and the marked fields, as the kit's state is now.
     void showKitState();
+    // Marks each field whose value is not the kit's own file's, saying where it comes from.
+    void showValueMarks();
+    // Places the unsaved mark and the marked count after the folder path.
+    void placeStatusMarks();
+    // Where the value a row shows came from, as its mark says it.
+    QString originText(const RowOrigin& origin) const;
+    QString markText(std::size_t row, const RowMark& mark) const;
+    // Asks before a save that changes what the user did not edit; false: the user cancelled.
+    bool mayWrite(const SavePlan& plan);
     // The status strip's accessible name: the folder loaded and whether it has unsaved edits.
     void showStatusName();
     // Places the samples for the kit just loaded, from what its lists show.
@@ -289,6 +300,7 @@ private:
     QLabel* copyright_ = nullptr;
     QLabel* folderPath_ = nullptr;
     QLabel* unsavedMark_ = nullptr;
+    QLabel* markedCount_ = nullptr;
 
     // ---- Members of the Help menu (Form1Help.cpp) ----
     UrlOpener urlOpener_ = openUrlOnDesktop;

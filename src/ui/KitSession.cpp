@@ -3,6 +3,10 @@
 #include <QUndoCommand>
 
 #include <algorithm>
+#include <system_error>
+
+#include "core/fileio.h"
+#include "core/kitconfig.h"
 
 namespace vardolin::ui {
 
@@ -83,21 +87,54 @@ void KitSession::showAll(const KitConfig& values) { values_ = showValues_ ? show
 
 LoadResult KitSession::load(const std::filesystem::path& folder, const std::filesystem::path& tempFolder) {
     KitConfig values = readValues_ ? readValues_() : values_;
-    LoadResult result = vardolin::LoadKitFolder(folder, tempFolder, kitText_, values);
+    // A value the user gave the kit left behind, and did not save there, is that
+    // edit's wherever it is shown next.
+    if (folder_) {
+        for (std::size_t row = 0; row < kKeyCount; ++row) {
+            if (values[row] != saved_[row]) origins_[row] = {folder_, true};
+        }
+    }
+    std::optional<std::string> bytes;
+    const Result<std::vector<std::string>> names = ListNormalFiles(folder);
+    LoadResult result = names ? vardolin::LoadKitFolder(folder, *names, tempFolder, kitText_, values, &bytes)
+                              : vardolin::LoadKitFolder(folder, tempFolder, kitText_, values);
+    if (result.kitTextReplaced) {
+        kitTextFolder_ = folder;
+    }
+    // The kit text is applied again on every load: the rows it holds were set by
+    // the folder it came from, whichever folder this is.
+    const auto fromKitText = KeysOccurring(kitText_);
+    for (std::size_t row = 0; row < kKeyCount; ++row) {
+        if (fromKitText[row]) origins_[row] = {kitTextFolder_, false};
+    }
+    for (const std::size_t row : result.clearedRows) origins_[row] = {};
+    if (result.coloursReset) {
+        for (std::size_t row = 0; row < kKeyCount; ++row) {
+            if (kKeyTable[row].kind == KeyKind::Colour) origins_[row] = {};
+        }
+    }
+
     folder_ = folder;
-    savable_ = result.editable;
+    kit_ = result.outcome != LoadOutcome::NotAKit;
+    savable_ = kit_;
+    refusal_ = result.refusal;
     stamp_ = result.configStamp;
+    configBytes_ = stamp_.exists ? std::move(bytes) : std::nullopt;
     openTyping_ = 0;
     history_.clear();
     showAll(values);
     saved_ = values_;
+    ownSettings_ = result.ownSettings && configBytes_.has_value();
+    sources_ = ownSettings_ ? CompareWithFile(*configBytes_, values_) : ValueSources{};
     emit changed();
     return result;
 }
 
 void KitSession::unload() {
     folder_.reset();
+    kit_ = false;
     savable_ = false;
+    refusal_.reset();
     openTyping_ = 0;
     history_.clear();
     emit changed();
@@ -108,7 +145,40 @@ void KitSession::stopSaving() {
     emit changed();
 }
 
-bool KitSession::hasUnsavedEdits() const { return canSave() && !history_.isClean() && values_ != saved_; }
+bool KitSession::hasUnsavedEdits() const { return canEdit() && !history_.isClean() && values_ != saved_; }
+
+std::optional<RowMark> KitSession::mark(std::size_t row) const {
+    if (row >= kKeyCount || !folder_ || !kit_ || values_[row] != saved_[row]) {
+        return std::nullopt;
+    }
+    RowMark marked;
+    marked.origin = origins_[row];
+    if (refusal_) {
+        marked.standing = Standing::Refused;
+    } else if (!configBytes_) {
+        marked.standing = Standing::NoFile;
+    } else if (IsBlankConfig(*configBytes_)) {
+        marked.standing = Standing::BlankFile;
+    } else if (!ownSettings_) {
+        marked.standing = Standing::NoSettings;
+    } else {
+        switch (sources_.source[row]) {
+            case ValueSource::File:
+                return std::nullopt;
+            case ValueSource::NotInFile:
+                marked.standing = Standing::NotInFile;
+                break;
+            case ValueSource::Otherwise:
+                marked.standing = Standing::Otherwise;
+                break;
+            case ValueSource::NoColour:
+                marked.standing = Standing::NoColour;
+                break;
+        }
+        marked.said = sources_.said[row];
+    }
+    return marked;
+}
 
 void KitSession::recordEdit(const QString& name, const KitConfig& after, const SamplePlacement& before,
                             const SamplePlacement& placed) {
@@ -172,27 +242,81 @@ void KitSession::apply(const EditRecord& record) {
     emit changed();
 }
 
-KitSession::SaveOutcome KitSession::Save(const std::filesystem::path& tempFolder, bool overwrite) {
+KitSession::SaveOutcome KitSession::planSave(const std::filesystem::path& tempFolder, bool overwrite,
+                                             PlannedSave& planned) {
     if (!canSave()) {
         return {};
+    }
+    if (refusal_) {
+        return {SaveStatus::Refused, refusal_};
+    }
+    const Result<KitTemplate> kitTemplate = ReadKitTemplate(tempFolder / kConfigFileName);
+    if (!kitTemplate) {
+        return {SaveStatus::Failed, kitTemplate.error()};
     }
     if (readValues_) {
         values_ = readValues_();
     }
-    KitConfig values = values_;
-    SaveOptions options;
-    if (!overwrite) {
-        options.expected = &stamp_;
+    std::error_code error;
+    if (!std::filesystem::is_directory(*folder_, error)) {
+        return {SaveStatus::Failed,
+                Error{PathToUtf8(*folder_), "the kit folder does not exist any more, so nothing was saved",
+                      ErrorCode::NotFound}};
     }
-    auto saved = vardolin::SaveKitConfig(*folder_, tempFolder, values, options);
+    const std::filesystem::path file = *folder_ / kConfigFileName;
+    std::optional<std::string> oldBytes = configBytes_;
+    FileStamp expected = stamp_;
+    if (!overwrite) {
+        if (std::optional<Error> changed = ChangedSinceLoaded(file, stamp_)) {
+            const bool onDisk = changed->code == ErrorCode::ChangedOnDisk;
+            return {onDisk ? SaveStatus::ChangedOnDisk : SaveStatus::Failed, std::move(changed)};
+        }
+    } else if (Result<FileContent> now = ReadFileStamped(file)) {
+        // What replaces the other program's file is weighed against that file.
+        if (std::optional<Error> refused = RefuseToReplace(file, now->bytes)) {
+            return {SaveStatus::Refused, std::move(refused)};
+        }
+        oldBytes = std::move(now->bytes);
+        expected = now->stamp;
+    } else if (now.error().code == ErrorCode::NotFound) {
+        const Result<FileStamp> none = StampFile(file);
+        if (!none) {
+            return {SaveStatus::Failed, none.error()};
+        }
+        oldBytes.reset();
+        expected = *none;
+    } else {
+        return {SaveStatus::Failed, now.error()};
+    }
+    planned.plan = PlanKitSave(kitTemplate->saveText, oldBytes, values_, RowsEdited(saved_, values_));
+    planned.expected = expected;
+    return {SaveStatus::Planned, std::nullopt};
+}
+
+KitSession::SaveOutcome KitSession::commitSave(const PlannedSave& planned) {
+    if (!canSave() || refusal_) {
+        return {};
+    }
+    SaveOptions options;
+    options.expected = &planned.expected;
+    const Result<FileStamp> saved = SaveKitBytes(*folder_, planned.plan.bytes, options);
     if (!saved) {
         const bool changedOnDisk = saved.error().code == ErrorCode::ChangedOnDisk;
         return {changedOnDisk ? SaveStatus::ChangedOnDisk : SaveStatus::Failed, saved.error()};
     }
     stamp_ = *saved;
+    configBytes_ = planned.plan.bytes;
     closeTyping();
-    showAll(values);
+    showAll(planned.plan.written);
     saved_ = values_;
+    // The file now says what is shown, but for the keys left out of it.
+    ownSettings_ = true;
+    sources_ = CompareWithFile(*configBytes_, values_);
+    for (std::size_t row = 0; row < kKeyCount; ++row) {
+        if (std::find(planned.plan.leftOut.begin(), planned.plan.leftOut.end(), row) == planned.plan.leftOut.end()) {
+            origins_[row] = {folder_, false};
+        }
+    }
     history_.setClean();
     emit changed();
     return {SaveStatus::Saved, std::nullopt};

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPalette>
+#include <QPolygon>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -65,6 +66,28 @@ protected:
 constexpr char kMarkedProperty[] = "badColour";
 const QColor kMarkedBase(255, 205, 205);
 const QColor kMarkedText(150, 0, 0);
+
+// A field that shows a value which is not the kit's own gets a frame and a
+// corner flag in amber, drawn over whatever the style drew. A palette change
+// would not do: Fusion and the Windows styles paint a closed drop-down list
+// from their own colours and never show its Base.
+constexpr char kValueMarkProperty[] = "valueMark";
+const QColor kValueMarkColour(235, 120, 0);
+
+void paintValueMark(QWidget* field) {
+    QPainter painter(field);
+    const QRect area = field->rect();
+    const int frame = std::max(2, area.height() / 12);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kValueMarkColour);
+    painter.drawRect(area.left(), area.top(), area.width(), frame);
+    painter.drawRect(area.left(), area.bottom() - frame + 1, area.width(), frame);
+    painter.drawRect(area.left(), area.top(), frame, area.height());
+    painter.drawRect(area.right() - frame + 1, area.top(), frame, area.height());
+    const int flag = area.height() / 2;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.drawPolygon(QPolygon({area.topLeft(), area.topLeft() + QPoint(flag, 0), area.topLeft() + QPoint(0, flag)}));
+}
 
 // Where each setting group stands and where its rows go (twips). Its caption and
 // rows come from the key table, its pages from the paging rules.
@@ -263,6 +286,15 @@ void SettingGroups::buildGroup(QWidget* client, std::size_t group) {
 }
 
 bool SettingGroups::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint) {
+        auto* field = qobject_cast<QWidget*>(watched);
+        if (field != nullptr && field->property(kValueMarkProperty).toBool()) {
+            // The field paints itself as its style does; the mark goes on top.
+            static_cast<QObject*>(field)->event(event);
+            paintValueMark(field);
+            return true;
+        }
+    }
     if (event->type() == QEvent::FocusIn) {
         if (auto* widget = qobject_cast<QWidget*>(watched)) {
             showPageOf(widget);
@@ -519,14 +551,36 @@ void SettingGroups::markColourField(int index, bool marked) {
     field->setProperty(kMarkedProperty, marked);
     if (!marked) {
         field->setPalette(QPalette());  // back to the window's own
-        field->setToolTip(QString());
+    } else {
+        QPalette palette = field->palette();
+        palette.setColor(QPalette::Base, kMarkedBase);
+        palette.setColor(QPalette::Text, kMarkedText);
+        field->setPalette(palette);
+    }
+    showToolTip(*keyRow(kColourArray, index));
+}
+
+void SettingGroups::markRow(std::size_t row, const QString& why) {
+    if (row >= kKeyCount || marks_[row] == why) {
         return;
     }
-    QPalette palette = field->palette();
-    palette.setColor(QPalette::Base, kMarkedBase);
-    palette.setColor(QPalette::Text, kMarkedText);
-    field->setPalette(palette);
-    field->setToolTip(QStringLiteral("Not a colour: a colour is six hexadecimal digits, such as C8102E."));
+    marks_[row] = why;
+    const RowControls& controls = rows_[row];
+    QWidget* field = controls.list != nullptr ? static_cast<QWidget*>(controls.list) : controls.field;
+    field->setProperty(kValueMarkProperty, !why.isEmpty());
+    field->setAccessibleDescription(why);
+    showToolTip(row);
+    field->update();
+}
+
+void SettingGroups::showToolTip(std::size_t row) {
+    const RowControls& controls = rows_[row];
+    QWidget* field = controls.list != nullptr ? static_cast<QWidget*>(controls.list) : controls.field;
+    QString tip = marks_[row];
+    if (tip.isEmpty() && controls.field != nullptr && controls.field->property(kMarkedProperty).toBool()) {
+        tip = QStringLiteral("Not a colour: a colour is six hexadecimal digits, such as C8102E.");
+    }
+    field->setToolTip(tip);
 }
 
 std::vector<int> SettingGroups::badColourFields() const {

@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QList>
 #include <QObject>
+#include <QString>
 
 #include <array>
 #include <cstddef>
@@ -79,6 +80,11 @@ public:
     void onPagingScrollBarChanged(int scrollBarNumber);
     // The FlatEdit2 indexes whose text is no colour, even as typed; these fields are marked.
     std::vector<int> badColourFields() const;
+    // Marks the field of key-table ROW as showing a value that is not the kit's
+    // own, WHY saying where it comes from; "" takes the mark away. The mark is
+    // drawn over the field, and WHY is its tooltip and accessible description.
+    void markRow(std::size_t row, const QString& why);
+    const QString& rowMark(std::size_t row) const { return marks_[row]; }
 
     // ---- Keyboard ----
     // Every control the Tab key visits in the groups, in reading order: each
@@ -123,11 +129,14 @@ private:
     std::optional<int> pageValueOf(const QWidget* widget, int* scrollBarNumber) const;
     // Shows FlatEdit2(index) as holding no colour, or as a field like the others.
     void markColourField(int index, bool marked);
+    // The tooltip of ROW's field: why it is marked, else why its text is no colour.
+    void showToolTip(std::size_t row);
 
     std::array<RowControls, kKeyCount> rows_{};
     std::array<QGroupBox*, 13> groupBoxes_{};  // [1..12]
     std::array<QScrollBar*, 7> scrollBars_{};  // [1..6]
     std::array<QColor, 7> pickerColours_{};
+    std::array<QString, kKeyCount> marks_{};
 };
 
 }  // namespace vardolin::ui

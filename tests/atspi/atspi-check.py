@@ -12,6 +12,9 @@ QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1, and reads its window with pyatspi:
 - every one of the 33 setting fields is labelled by its caption with its group
   ("Back Number Size"), and the caption's label says so back;
 - each colour button is named "Pick" and its row's caption, and describes its colour;
+- a field whose key the kit's config.txt lacks (the line of MISSING is taken
+  out of the copy) describes where its value comes from, and the status strip
+  says how many settings are marked;
 - the folder tree, the kit preview and the status strip are named;
 - the three menus are there;
 - Tab and Down pressed in the window (xdotool) change a value, and the status
@@ -33,6 +36,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 TITLE = "Vardolin by Ostrevik"
 KIT = os.path.join("Northbridge FC", "Home")
+MISSING = ("icon.type", "Kit Setting Icon Type")
 BUS_LAUNCHERS = ["/usr/libexec/at-spi-bus-launcher", "/usr/lib/at-spi2-core/at-spi-bus-launcher"]
 
 
@@ -55,7 +59,7 @@ def key_table():
     """The rows of the key table: (group, caption, field array, index)."""
     with open(os.path.join(SOURCE, "src", "core", "keytable.h"), encoding="utf-8") as f:
         text = f.read()
-    rows = re.findall(r'\{"[^"]+", KeyKind::(\w+), -?\d+, \w+, "[^"]*", "(\w+?)(\d)", (\d+), "([^"]+)", "([^"]+)"', text)
+    rows = re.findall(r'\{"[^"]+", KeyKind::(\w+), -?\d+, "[^"]*", "(\w+?)(\d)", (\d+), "([^"]+)", "([^"]+)"', text)
     return [(group, caption, int(array), int(index), kind) for kind, _field, array, index, group, caption in rows]
 
 
@@ -246,6 +250,14 @@ def start_editor(bin_folder, work):
     shutil.copy2(os.path.join(bin_folder, "vardolin"), os.path.join(work, "bin"))
     shutil.copytree(os.path.join(bin_folder, "Temp"), os.path.join(work, "bin", "Temp"))
     shutil.copytree(os.path.join(SOURCE, "samples", "GDB"), os.path.join(work, "GDB"))
+    config = os.path.join(work, "GDB", KIT, "config.txt")
+    with open(config, "rb") as f:
+        lines = f.read().split(b"\r\n")
+    kept = [line for line in lines if not line.startswith(MISSING[0].encode() + b" = ")]
+    if len(kept) != len(lines) - 1:
+        raise CheckFailed("the sample kit has no line for %s" % MISSING[0])
+    with open(config, "wb") as f:
+        f.write(b"\r\n".join(kept))
     with open(os.path.join(work, "bin", "Temp", "Setting.ini"), "wb") as f:
         f.write(("dir.input = '%s/GDB/'\r\n" % work).encode())
     env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
@@ -326,6 +338,12 @@ def read_window(window, work):
     check(len(preview) == 1, "the kit preview is named (%s)" % (preview[0].description if preview else "-"))
     status = [node for node in nodes if node.name.startswith("Kit folder ") or node.name == "No kit folder loaded"]
     check(len(status) == 1, "the status strip names the folder loaded (%s)" % (status[0].name if status else "-"))
+    marked = by_label.get(MISSING[1], [])
+    check(len(marked) == 1 and marked[0].description.startswith("not in this kit's config.txt: "),
+          "the field \"%s\", whose key the kit lacks, says where its value comes from (%s)"
+          % (MISSING[1], marked[0].description if marked else "-"))
+    check(status[0].name.endswith(", 1 setting marked"),
+          "the status strip says how many settings are marked (%s)" % status[0].name)
     menus = [node.name for node in nodes if node.role in ("menu", "menu item")]
     for menu in ("File", "Edit", "Help"):
         check(menu in menus, "the menu bar holds \"%s\"" % menu)

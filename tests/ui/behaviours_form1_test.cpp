@@ -128,16 +128,15 @@ TEST_F(Behaviours, PicksOnACopyOfAShippedKitSaveThroughTheShippedTemplate) {
     answer = QColor(0x1E, 0x90, 0xFF);
     QTest::mouseClick(w.colorPicker(6), Qt::LeftButton);
     StepDown(w.scrollBar(3));
-    PickByKeyboard(w.comboBox(3, 4), "1");
+    PickByKeyboard(w.comboBox(3, 4), "0");
     w.SaveKitConfig();
     ASSERT_TRUE(h.HasNotice(QMessageBox::Information, "Saved"));
+    EXPECT_TRUE(h.questions.empty()) << "only picked rows change: nothing to ask";
 
-    // The file comes back as it was but for the picked colour and the one unread
-    // key nobody picked (name.enable, never set, is written as 0); the Enable
-    // pick filled the empty Side with 0.
+    // The file comes back as it was but for the two picks.
     std::string expected = before;
     ReplaceLine(expected, "team.color2 = FFFFFF", "team.color2 = 1E90FF");
-    ReplaceLine(expected, "name.enable = 1", "name.enable = 0");
+    ReplaceLine(expected, "short.number.enable = 1", "short.number.enable = 0");
     EXPECT_EQ(ReadBytes(kit + "/config.txt"), expected);
     EXPECT_EQ(ReadBytes(source + "/samples/GDB/Northbridge FC/Home/config.txt"), before);
 }
@@ -165,12 +164,17 @@ TEST_F(Behaviours, TypedColourTextSetsTheSwatchOnceItIsSixDigits) {
 }
 
 TEST_F(Behaviours, ShortNumberEnablePickShowsTheSideSampleAndIsSaved) {
-    const QString kit = LoadSampleKit();
+    // A kit whose file lacks the side, loaded first: Side shows nothing, as at start.
+    std::string config = SampleConfig();
+    ReplaceLine(config, "short.number.enable = 1", "short.number.enable = 0");
+    config.erase(config.find("short.number.side = 1\r\n"), std::string("short.number.side = 1\r\n").size());
+    const QString kit = h.fixture.MakeKit("No side", config, /*kitPng=*/true);
+    w.LoadKitFolder(kit);
     EXPECT_EQ(VisibleCaptions(w, 3, 5), (std::vector<QString>{"X", "Y", "Size", "Side"}));
     StepDown(w.scrollBar(3));
     EXPECT_EQ(VisibleCaptions(w, 3, 5), std::vector<QString>{"Enable"});
     ASSERT_TRUE(w.comboBox(3, 4)->isVisible());
-    ASSERT_EQ(w.comboBox(3, 3)->currentIndex(), -1) << "loading leaves Side as it was at start";
+    ASSERT_EQ(w.comboBox(3, 3)->currentIndex(), -1) << "a key the file lacks leaves Side as it was at start";
 
     PickByKeyboard(w.comboBox(3, 4), "1");
     EXPECT_EQ(w.comboBox(3, 3)->currentText(), "0") << "an empty Side is filled in";
@@ -191,6 +195,7 @@ TEST_F(Behaviours, ShortNumberEnablePickShowsTheSideSampleAndIsSaved) {
     ASSERT_TRUE(h.HasNotice(QMessageBox::Information, "Saved"));
     const std::string saved = ReadBytes(kit + "/config.txt");
     EXPECT_THAT(saved, HasSubstr("\r\nshort.number.enable = 1\r\n"));
+    // The side the file lacked is written: the user gave it a value.
     EXPECT_THAT(saved, HasSubstr("\r\nshort.number.side = 1\r\n"));
     EXPECT_THAT(saved, HasSubstr("\r\nshort.number.x = 1\r\n"));
     EXPECT_THAT(saved, HasSubstr("\r\nshort.number.y = 12\r\n"));

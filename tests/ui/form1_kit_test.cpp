@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -55,9 +56,9 @@ TEST(Form1Kit, KitWithTextureShowsValuesPreviewAndSamples) {
     EXPECT_EQ(w.comboBox(6, 1)->currentText(), "2");
     EXPECT_EQ(w.flatEdit(0)->text(), "FF0000");
     EXPECT_EQ(w.flatEdit(6)->text(), "FFFFFF");
-    // The four keys loading never reads keep the field's state from start-up.
-    EXPECT_EQ(w.comboBox(3, 3)->currentIndex(), -1);
-    EXPECT_EQ(w.comboBox(6, 4)->currentIndex(), -1);
+    // Every key is read, the short number's side and the name's shape too.
+    EXPECT_EQ(w.comboBox(3, 3)->currentText(), "1");
+    EXPECT_EQ(w.comboBox(6, 4)->currentText(), "3");
     EXPECT_TRUE(h.notices.empty());
 }
 
@@ -95,7 +96,7 @@ TEST(Form1Kit, FolderWithoutKitFilesClearsAndDisables) {
     w.LoadKitFolder(h.fixture.MakeKit("Team A", SampleConfig(), true));
     ASSERT_EQ(w.comboBox(5, 3)->currentText(), "0");
     ASSERT_EQ(w.comboBox(4, 4)->currentText(), "1");
-    Pick(w.comboBox(6, 5), "1");  // name.enable: never read, never cleared
+    ASSERT_EQ(w.comboBox(6, 5)->currentText(), "1");  // name.enable: not among the rows that are cleared
 
     QDir().mkpath(h.fixture.Gdb() + "/Empty");
     w.LoadKitFolder(h.fixture.Gdb() + "/Empty");
@@ -112,6 +113,7 @@ TEST(Form1Kit, FolderWithoutKitFilesClearsAndDisables) {
     EXPECT_EQ(w.comboBox(5, 3)->currentText(), "0");
     EXPECT_EQ(w.comboBox(4, 4)->currentText(), "1");
     EXPECT_EQ(w.comboBox(6, 5)->currentText(), "1");
+    EXPECT_TRUE(w.markedCount()->isHidden()) << "nothing here is saved, so nothing is marked";
     // The disabled scroll bars stay disabled when the groups come back.
     w.LoadKitFolder(h.fixture.Kit("Team A"));
     EXPECT_FALSE(w.scrollBar(1)->isEnabled());
@@ -180,10 +182,18 @@ TEST(Form1Kit, ClickingTheSelectedFolderAgainReloadsIt) {
     EXPECT_EQ(h.questions.size(), 1u) << "the branch mark leaves the kit alone and asks nothing";
 }
 
-TEST(Form1Kit, SaveWritesDefaultsConfirmsAndReloadsTheSameValues) {
+// A config.txt without the line of KEY.
+std::string WithoutKey(std::string config, const std::string& key) {
+    const std::size_t at = config.find("\r\n" + key + " = ");
+    EXPECT_NE(at, std::string::npos) << key;
+    if (at != std::string::npos) config.erase(at, config.find("\r\n", at + 2) - at);
+    return config;
+}
+
+TEST(Form1Kit, SaveWritesTheEditsConfirmsAndReloadsTheSameValues) {
     Form1Harness h;
     ui::Form1& w = *h.window;
-    const QString kit = h.fixture.MakeKit("Team A", SampleConfig(), true);
+    const QString kit = h.fixture.MakeKit("Team A", WithoutKey(SampleConfig(), "name.shape"), true);
     w.LoadKitFolder(kit);
     Pick(w.comboBox(1, 0), "254");
     Pick(w.comboBox(4, 1), "15");
@@ -200,10 +210,11 @@ TEST(Form1Kit, SaveWritesDefaultsConfirmsAndReloadsTheSameValues) {
     EXPECT_THAT(written, ::testing::HasSubstr("\r\nback.number.size = 15\r\n"));
     EXPECT_THAT(written, ::testing::HasSubstr("\r\nshirt.color3 = C0FFEE\r\n"));
     EXPECT_THAT(written, ::testing::HasSubstr("\r\ntight = 1\r\n"));
-    // Fields nobody set were written as 0 and show 0 now.
-    EXPECT_THAT(written, ::testing::HasSubstr("\r\nname.shape = 0\r\n"));
-    EXPECT_EQ(w.comboBox(6, 4)->currentText(), "0");
-    EXPECT_EQ(w.comboBox(3, 3)->currentText(), "0");
+    EXPECT_TRUE(h.questions.empty()) << "a save of the user's own edits asks nothing";
+    // A key the file lacks and nobody gave a value stays out of it, and its
+    // field, never set since start-up, still shows no value.
+    EXPECT_THAT(written, ::testing::Not(::testing::HasSubstr("name.shape")));
+    EXPECT_EQ(w.comboBox(6, 4)->currentIndex(), -1);
 
     const KitConfig saved = w.editorValues();
     Pick(w.comboBox(1, 0), "1");
@@ -216,15 +227,31 @@ TEST(Form1Kit, SaveWritesDefaultsConfirmsAndReloadsTheSameValues) {
     EXPECT_EQ(ReadBytes(kit + "/config.txt"), written);
 }
 
-TEST(Form1Kit, SaveIntoAFolderWithOnlyKitPngCreatesItsConfig) {
+TEST(Form1Kit, SaveIntoAFolderWithOnlyKitPngAsksThenCreatesItsConfig) {
     Form1Harness h;
     ui::Form1& w = *h.window;
     const QString kit = h.fixture.MakeKit("Texture only", "", true);
     w.LoadKitFolder(kit);
     ASSERT_TRUE(w.saveAction()->isEnabled());
+
+    // Cancel (the harness's answer once its answers run out) writes nothing.
+    w.SaveKitConfig();
+    ASSERT_EQ(h.questions.size(), 1u);
+    EXPECT_EQ(h.questions[0].text,
+              "This folder has no config.txt. Save creates one with the values shown, none of them read from a "
+              "kit's config.txt.");
+    EXPECT_EQ(ReadBytes(kit + "/config.txt"), "<missing>");
+    EXPECT_FALSE(h.HasNotice(QMessageBox::Information, "Saved"));
+
+    h.answers = {ui::Answer::Save};
     w.SaveKitConfig();
     EXPECT_TRUE(h.HasNotice(QMessageBox::Information, "Saved"));
-    EXPECT_THAT(ReadBytes(kit + "/config.txt"), ::testing::HasSubstr("\r\nshirt.model = 0\r\n"));
+    // Every key is written; a list field with no value is written as 0 and shows 0 now.
+    const std::string written = ReadBytes(kit + "/config.txt");
+    EXPECT_THAT(written, ::testing::HasSubstr("\r\nshirt.model = 0\r\n"));
+    EXPECT_THAT(written, ::testing::HasSubstr("\r\nname.shape = 0\r\n"));
+    EXPECT_EQ(w.comboBox(1, 0)->currentText(), "0");
+    EXPECT_EQ(w.markedCount()->isVisible(), false) << "the file now says what is shown";
 }
 
 TEST(Form1Kit, FailedSaveLeavesTheFileAndNeverClaimsSuccess) {
@@ -243,7 +270,7 @@ TEST(Form1Kit, FailedSaveLeavesTheFileAndNeverClaimsSuccess) {
     EXPECT_TRUE(h.notices[0].text.contains("config.txt")) << h.notices[0].text.toStdString();
     // The editor keeps the user's values for another try.
     EXPECT_EQ(w.comboBox(1, 0)->currentText(), "9");
-    EXPECT_EQ(w.comboBox(6, 4)->currentIndex(), -1);
+    EXPECT_EQ(w.comboBox(6, 4)->currentText(), "3");
 }
 
 TEST(Form1Kit, FailedWriteIntoAVanishedFolderIsReported) {

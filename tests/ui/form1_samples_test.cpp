@@ -50,15 +50,9 @@ TEST(Form1Samples, EachKindOfSampleFolderLoadsAndSaves) {
     const std::string before = ReadBytes(kit + "/config.txt");
     w.SaveKitConfig();
     EXPECT_TRUE(h.HasNotice(QMessageBox::Information, "Saved"));
-    // Written from the shipped template, the sample comes back as it was, except
-    // for the keys loading never reads: their fields were never set, so they hold 0.
-    std::string expected = before;
-    for (const std::string key : {"short.number.enable", "name.enable"}) {
-        const std::string line = "\r\n" + key + " = 1\r\n";
-        ASSERT_NE(expected.find(line), std::string::npos) << key;
-        expected.replace(expected.find(line), line.size(), "\r\n" + key + " = 0\r\n");
-    }
-    EXPECT_EQ(ReadBytes(kit + "/config.txt"), expected);
+    EXPECT_TRUE(h.questions.empty()) << "a save without edits changes nothing, so it asks nothing";
+    // Written from the shipped template, the sample comes back byte for byte.
+    EXPECT_EQ(ReadBytes(kit + "/config.txt"), before);
     EXPECT_EQ(ReadBytes(source + "/samples/GDB/Northbridge FC/Home/config.txt"), before);
 }
 

@@ -127,7 +127,7 @@ TEST_F(SamplesFollowTheKit, EachKitPlacesItsOwnSamplesWhateverCameBefore) {
     // loading's own (back and front shown with kit.png, short ones untouched).
     EXPECT_EQ(w.comboBox(4, 1)->currentText(), "15");
     EXPECT_EQ(w.comboBox(5, 0)->currentText(), "0");
-    EXPECT_EQ(w.comboBox(3, 3)->currentIndex(), -1) << "Side stays empty: no pick handler ran";
+    EXPECT_EQ(w.comboBox(3, 3)->currentText(), "1") << "Side is the file's: no pick handler ran";
     EXPECT_EQ(w.backNumberSample()->opacity(), 100);
     EXPECT_EQ(w.frontNumberSample()->opacity(), 100);
     EXPECT_EQ(w.rightShortNumberSample()->opacity(), 0);

@@ -13,7 +13,9 @@ GDB and points the unpacked Temp\\Setting.ini at it through a Z:\\ path. Then:
 - vardolin.exe opens the window "Vardolin by Ostrevik" with the whole window drawn
   (status strip included) and "000000" in the colour fields;
 - a click on "Northbridge FC/Away" (after expanding its team) loads its values;
-- Ctrl+S saves: config.txt is rewritten with CR LF line ends and the loaded colours;
+- Ctrl+S asks first, since the save drops a line nobody edited ("Save Changed"),
+  and Save there saves: config.txt is rewritten with CR LF line ends and the
+  loaded colours;
 - closing the window (WM_CLOSE, as the close button sends) ends it with exit code 0;
 - both programs carry the project's version.
 
@@ -220,6 +222,10 @@ def main():
             print(f"  wrote {screenshot}")
 
         press(window, "ctrl+s")
+        asked = run(["timeout", "60", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^Save Changed$"],
+                    env, timeout=90).stdout.decode().split()
+        check(bool(asked), 'Ctrl+S asks before it drops the line nobody edited ("Save Changed")')
+        press(asked[-1], "Return")  # Save: the question's default button
         saved = run(["timeout", "60", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^Saved$"],
                     env, timeout=90).stdout.decode().split()
         check(bool(saved), 'Ctrl+S shows "Save Successfully"')
