@@ -38,13 +38,14 @@ bool WriteAll(HANDLE handle, const std::string& text) {
 
 }  // namespace
 
-void ShowCommandText(const std::string& text, TextStream stream) {
+bool ShowCommandText(const std::string& text, TextStream stream) {
     const DWORD which = stream == TextStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE;
     // Redirected output reaches even a GUI program: a file or a pipe takes the bytes.
     HANDLE given = GetStdHandle(which);
     if (given != nullptr && given != INVALID_HANDLE_VALUE) {
         const DWORD type = GetFileType(given);
-        if ((type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE) && WriteAll(given, text)) return;
+        // A file or pipe that takes no more is told, not swapped for a window.
+        if (type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE) return WriteAll(given, text);
     }
     if (AttachConsole(ATTACH_PARENT_PROCESS)) {
         HANDLE console = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -56,22 +57,23 @@ void ShowCommandText(const std::string& text, TextStream stream) {
             const BOOL ok = WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
             CloseHandle(console);
             FreeConsole();
-            if (ok) return;
+            if (ok) return true;
         } else {
             FreeConsole();
         }
     }
     const std::wstring wide = Wide(text);
-    MessageBoxW(nullptr, wide.c_str(), L"Vardolin",
-                MB_OK | (stream == TextStream::Output ? MB_ICONINFORMATION : MB_ICONWARNING));
+    return MessageBoxW(nullptr, wide.c_str(), L"Vardolin",
+                       MB_OK | (stream == TextStream::Output ? MB_ICONINFORMATION : MB_ICONWARNING)) != 0;
 }
 
 #else
 
-void ShowCommandText(const std::string& text, TextStream stream) {
+bool ShowCommandText(const std::string& text, TextStream stream) {
     std::FILE* to = stream == TextStream::Output ? stdout : stderr;
-    std::fputs(text.c_str(), to);
-    std::fflush(to);
+    const bool written = std::fputs(text.c_str(), to) >= 0;
+    // A full disk shows only when the buffer goes out.
+    return std::fflush(to) == 0 && written && std::ferror(to) == 0;
 }
 
 #endif

@@ -13,7 +13,8 @@ namespace vardolin::app {
 
 enum class TextStream { Output, Error };
 
-// Writes TEXT (UTF-8) where the user who started the program sees it.
-void ShowCommandText(const std::string& text, TextStream stream);
+// Writes TEXT (UTF-8) where the user who started the program sees it. False
+// when it could not be written (a full disk, a closed pipe).
+bool ShowCommandText(const std::string& text, TextStream stream);
 
 }  // namespace vardolin::app

@@ -7,7 +7,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-#include <algorithm>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -38,21 +37,6 @@ std::filesystem::path workingFolderPath() {
     std::error_code error;
     std::filesystem::path here = std::filesystem::current_path(error);
     return error ? textPath(QDir::currentPath()) : here;
-}
-// The arguments after the program's name, once the toolkit took its own out. On
-// Windows through the toolkit, which reads the wide command line, so that a
-// folder's name comes across whole; on POSIX as bytes.
-std::vector<std::filesystem::path> EditorArguments(int argc, char** argv) {
-    std::vector<std::filesystem::path> args;
-#ifdef _WIN32
-    (void)argc;
-    (void)argv;
-    const QStringList given = QCoreApplication::arguments();
-    for (qsizetype i = 1; i < given.size(); ++i) args.push_back(textPath(given[i]));
-#else
-    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-#endif
-    return args;
 }
 }  // namespace
 
@@ -143,27 +127,33 @@ void Shell::shutdown() {
 }
 
 int runEditor(int argc, char** argv, const std::function<void(Shell&)>& afterStart) {
-    // Asked for text only: no display is needed, and none is opened. Only plain
-    // ASCII arguments are looked at here: no option holds any other character,
-    // and a Windows code page's bytes need not convert to a path.
-    std::vector<std::filesystem::path> narrow;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg(argv[i]);
-        if (std::all_of(arg.begin(), arg.end(), [](char c) { return c > 0 && c < 0x7F; })) {
-            narrow.emplace_back(std::string(arg));
-        }
+    // The command line is read before the toolkit starts: a mistake or a request
+    // for text is answered where no window system can be reached, and the
+    // toolkit sees none of what follows "--".
+    const EditorCommand command = ParseEditorArguments(programArguments(argc, argv));
+    switch (command.kind) {
+        case EditorCommand::Kind::PrintVersion:
+        case EditorCommand::Kind::PrintHelp:
+            // Text the user asked for and did not get (a full disk, a closed pipe) is a failure.
+            if (ShowCommandText(command.text, TextStream::Output)) return 0;
+            ShowCommandText("vardolin: cannot write to standard output\n", TextStream::Error);
+            return 1;
+        case EditorCommand::Kind::Misused:
+            ShowCommandText(command.text, TextStream::Error);
+            return 2;
+        case EditorCommand::Kind::Start:
+            break;
     }
-    if (const std::optional<EditorCommand> request = TextOnlyRequest(narrow)) {
-        ShowCommandText(request->text, TextStream::Output);
-        return 0;
-    }
-    QApplication application(argc, argv);
-    const EditorCommand command = ParseEditorArguments(EditorArguments(argc, argv));
-    if (command.kind == EditorCommand::Kind::Misused) {
-        ShowCommandText(command.text, TextStream::Error);
-        return 2;
-    }
-    // The name gives the per-user settings folder on Windows (%LOCALAPPDATA%\vardolin;
+    const std::vector<std::filesystem::path> given = programArguments(argc, argv);
+    std::vector<std::string> toolkitTexts{argc > 0 ? std::string(argv[0]) : std::string("vardolin")};
+    for (std::size_t index : command.toolkitArguments) toolkitTexts.push_back(toolkitArgument(given[index]));
+    std::vector<char*> toolkitArgv;
+    for (std::string& text : toolkitTexts) toolkitArgv.push_back(text.data());
+    toolkitArgv.push_back(nullptr);
+    // The toolkit keeps both for the application's lifetime.
+    int toolkitArgc = static_cast<int>(toolkitTexts.size());
+    QApplication application(toolkitArgc, toolkitArgv.data());
+    // The name gives the per-user settings folder on Windows (%LOCALAPPDATA%\\vardolin;
     // elsewhere setUpUserConfig names it) and ties the window to the installed
     // desktop entry, vardolin.desktop.
     QApplication::setApplicationName(QStringLiteral("vardolin"));

@@ -2,13 +2,9 @@
 
 #include <algorithm>
 #include <system_error>
-
-#ifndef _WIN32
-#include <sys/resource.h>
-#endif
+#include <utility>
 
 #include "cli/output.h"
-#include "cli/stop.h"
 #include "core/kitfolder.h"
 #include "core/kitsave.h"
 #include "core/printable.h"
@@ -24,188 +20,98 @@ std::string DescribeRewrite(const std::optional<std::string>& oldBytes, std::str
 
 namespace {
 
-// True when FOLDER, links resolved, lies in ROOTTARGET (itself canonical).
-bool ResolvesWithin(const fs::path& folder, const fs::path& rootTarget) {
-    std::error_code ec;
-    const fs::path target = fs::canonical(folder, ec);
-    if (ec) return false;
-    auto [rootEnd, folderEnd] = std::mismatch(rootTarget.begin(), rootTarget.end(), target.begin(), target.end());
-    (void)folderEnd;
-    return rootEnd == rootTarget.end();
-}
+// Prints what a bulk run tells as it runs: a line on out for each kit saved or
+// held back, flushed at once, and on err each kit that failed or was left alone.
+class Listing final : public BulkListener {
+public:
+    Listing(const BatchWords& words, std::ostream& out, std::ostream& err, ProgressBar& progress,
+            std::function<std::string(const BulkTarget&)> name)
+        : words_(words), out_(out), err_(err), progress_(progress), name_(std::move(name)) {}
 
-// Why a kit folder is never written by these commands, if it is not.
-std::optional<Error> LeftAloneBecause(const WalkedFolder& folder, const fs::path& root, const fs::path& rootTarget) {
-    if (folder.outsideRoot || !ResolvesWithin(folder.path, rootTarget))
-        return Error{PathToUtf8(folder.path), "this folder is reached through a link that leads out of " +
-                                                  PathToUtf8(root) + ", so it was left alone"};
-    std::error_code ec;
-    const fs::path config = folder.path / kConfigFileName;
-    if (fs::is_symlink(fs::symlink_status(config, ec)))
-        return Error{PathToUtf8(config),
-                     "the file is a link; set --under and fix do not write through links, "
-                     "so it was left as it is"};
-    return std::nullopt;
-}
+    void Working(std::size_t index, std::size_t count) override { progress_.Working(words_.progress, index, count); }
 
-}  // namespace
-
-namespace {
-
-// A changed kit whose save waits for its batch.
-struct Waiting {
-    fs::path folder;
-    std::string changes;
-    std::vector<FindingKind> left;
-    bool staleTemporaries = false;  // the walk saw temporary files of ours in the folder
-    std::optional<PendingSave> save;
-};
-
-// How many saves share one flush. The first batches are small so that the first
-// kits are on record soon; later ones large so that the flushes cost little. Each
-// waiting kit holds its lock file open, so the batch stays well inside the
-// process's limit of open files.
-std::size_t BatchLimit(std::size_t batchesDone) {
-#ifdef _WIN32
-    (void)batchesDone;
-    return 1;  // each save is flushed by its own ReplaceFileW: nothing to share
-#else
-    std::size_t limit = std::size_t{16} << std::min<std::size_t>(batchesDone, 4);
-    struct rlimit files {};
-    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
-        limit =
-            std::min<std::size_t>(limit, std::max<std::size_t>(1, (static_cast<std::size_t>(files.rlim_cur) - 64) / 2));
-    return limit;
-#endif
-}
-
-// The bookkeeping of one kit folder's outcome.
-void CountLeft(BatchTally& tally, KitDone& done) {
-    std::sort(done.left.begin(), done.left.end());
-    done.left.erase(std::unique(done.left.begin(), done.left.end()), done.left.end());
-    for (FindingKind kind : done.left) ++tally.left[static_cast<std::size_t>(kind)];
-    if (!done.left.empty()) ++tally.kitsLeft;
-}
-
-}  // namespace
-
-BatchTally RunOverGdb(
-    const fs::path& root, const BatchWords& words, const CommandOptions& options, std::ostream& out, std::ostream& err,
-    const std::function<KitDone(const WalkedFolder& folder, std::optional<PendingSave>& save)>& work) {
-    StopOnSignal stop;
-    ProgressBar progress(err, options.progress);
-    FolderWalk walk = WalkFolders(root, [&](std::size_t found) { progress.Walking(found); });
-    std::error_code ec;
-    const fs::path rootTarget = fs::canonical(root, ec);
-    BatchTally tally;
-    tally.folders = walk.folders.size();
-    tally.unreadableFolders = walk.errors.size();
-    for (const auto& error : walk.errors) {
-        progress.Clear();
-        Complain(err, "cannot read " + error.Message());
-    }
-
-    auto report = [&](const fs::path& folder, KitDone& done) {
+    void Done(const BulkTarget& target, const KitDone& done) override {
         switch (done.state) {
             case KitDone::State::Changed:
-                ++tally.changed;
-                progress.Clear();
+                progress_.Clear();
                 // On record as soon as the file is replaced, even if the run is killed next.
-                out << words.changed << " " << Printable(RelativeText(folder, root)) << ": " << done.changes << "\n"
-                    << std::flush;
-                break;
-            case KitDone::State::Unchanged:
-                ++tally.unchanged;
+                out_ << words_.changed << " " << Printable(name_(target)) << ": " << done.changes << "\n" << std::flush;
                 break;
             case KitDone::State::Held:
-                ++tally.held;
-                progress.Clear();
-                out << words.held << " " << Printable(RelativeText(folder, root)) << ": " << kBesidesTheKeysGiven
-                    << done.changes << "\n"
-                    << std::flush;
+                progress_.Clear();
+                out_ << words_.held << " " << Printable(name_(target)) << ": " << kBesidesTheKeysGiven << done.changes
+                     << "\n"
+                     << std::flush;
+                break;
+            case KitDone::State::Unchanged:
+                if (words_.unchanged.empty()) break;
+                progress_.Clear();
+                out_ << Printable(name_(target)) << " " << words_.unchanged << "\n" << std::flush;
                 break;
             case KitDone::State::Skipped:
                 break;
             case KitDone::State::LeftAlone:
-                ++tally.leftAlone;
-                progress.Clear();
-                Complain(err, done.error.Message());
-                break;
             case KitDone::State::Failed:
-                ++tally.failed;
-                progress.Clear();
-                Complain(err, done.error.Message());
+                progress_.Clear();
+                Complain(err_, done.error.Message());
                 break;
         }
-        CountLeft(tally, done);
-    };
-
-    std::vector<Waiting> waiting;
-    std::size_t batchesDone = 0;
-    std::size_t batchLimit = BatchLimit(batchesDone);
-    // Flush the new files, rename each that is still safe to rename, flush the renames.
-    auto saveBatch = [&] {
-        if (waiting.empty()) return;
-        ++batchesDone;
-        std::vector<const StagedReplace*> staged;
-        for (const Waiting& kit : waiting) staged.push_back(&kit.save->staged);
-        const Status flushed = FlushStagedSaves(staged);
-        std::vector<const StagedReplace*> renamed;
-        for (Waiting& kit : waiting) {
-            KitDone done{KitDone::State::Changed, std::move(kit.changes), {}, std::move(kit.left)};
-            const fs::path config = kit.folder / kConfigFileName;
-            if (!flushed) {
-                done = KitDone::Fail({PathToUtf8(config), "the new file could not be flushed to disk (" +
-                                                              flushed.error().Message() + "), so it was not replaced"});
-            } else if (auto changed = ChangedSinceLoaded(config, kit.save->expected)) {
-                done = KitDone::Fail(*changed);
-            } else if (Status replaced = CommitStaged(kit.save->staged); !replaced) {
-                done = KitDone::Fail(replaced.error());
-            } else {
-                renamed.push_back(&kit.save->staged);
-                if (kit.staleTemporaries) RemoveStaleSaveTemporaries(kit.folder);
-            }
-            report(kit.folder, done);
-        }
-        if (!renamed.empty()) {
-            if (Status synced = FlushStagedSaves(renamed); !synced) {
-                tally.notFlushed = true;
-                progress.Clear();
-                Complain(err, "the files listed as saved are in place, but flushing them to disk failed (" +
-                                  synced.error().Message() + "); a power cut now could lose them");
-            }
-        }
-        // Unrenamed temporary files go, and the locks are released.
-        waiting.clear();
-        batchLimit = BatchLimit(batchesDone);
-    };
-
-    for (std::size_t i = 0; i < walk.folders.size(); ++i) {
-        if (stop.Requested()) {
-            tally.stopped = true;
-            break;
-        }
-        progress.Working(words.progress, i, walk.folders.size());
-        const WalkedFolder& folder = walk.folders[i];
-        // The editor disables saving in a folder that is no kit folder; here only exact names count.
-        if (!IsKitFolder(folder.files, KitNameRule::Exact)) continue;
-        ++tally.kitFolders;
-        const auto leftAlone = LeftAloneBecause(folder, root, rootTarget);
-        std::optional<PendingSave> save;
-        KitDone done = leftAlone ? KitDone{KitDone::State::LeftAlone, {}, *leftAlone, {}} : work(folder, save);
-        if (done.state == KitDone::State::Changed && save) {
-            const bool stale = std::any_of(folder.saveFiles.begin(), folder.saveFiles.end(),
-                                           [](const std::string& name) { return IsSaveTemporaryName(name); });
-            waiting.push_back({folder.path, std::move(done.changes), std::move(done.left), stale, std::move(save)});
-            if (waiting.size() >= batchLimit) saveBatch();
-            continue;
-        }
-        report(folder.path, done);
     }
-    saveBatch();
+
+    void NotFlushed(const Error& error) override {
+        progress_.Clear();
+        Complain(err_, "the files listed as saved are in place, but flushing them to disk failed (" + error.Message() +
+                           "); a power cut now could lose them");
+    }
+
+private:
+    const BatchWords& words_;
+    std::ostream& out_;
+    std::ostream& err_;
+    ProgressBar& progress_;
+    std::function<std::string(const BulkTarget&)> name_;
+};
+
+BatchTally RunListed(std::vector<BulkTarget> targets, const BatchWords& words, ProgressBar& progress, std::ostream& out,
+                     std::ostream& err, const BulkWork& work, std::function<std::string(const BulkTarget&)> name) {
+    Listing listing(words, out, err, progress, std::move(name));
+    const BatchTally tally = RunBulk(std::move(targets), work, listing);
     progress.Clear();
     if (tally.stopped)
         Complain(err, "stopped by a signal; every kit listed was saved whole, the others were not touched");
+    return tally;
+}
+
+}  // namespace
+
+BatchTally RunOverGdb(const fs::path& root, const BatchWords& words, const CommandOptions& options, std::ostream& out,
+                      std::ostream& err, const BulkWork& work) {
+    ProgressBar progress(err, options.progress);
+    FolderWalk walk = WalkFolders(root, [&](std::size_t found) { progress.Walking(found); });
+    for (const auto& error : walk.errors) {
+        progress.Clear();
+        Complain(err, "cannot read " + error.Message());
+    }
+    std::vector<BulkTarget> targets;
+    for (WalkedFolder& folder : walk.folders) {
+        // The editor disables saving in a folder that is no kit folder; here only exact names count.
+        if (IsKitFolder(folder.files, KitNameRule::Exact)) targets.push_back({std::move(folder), root});
+    }
+    BatchTally tally = RunListed(std::move(targets), words, progress, out, err, work,
+                                 [&](const BulkTarget& target) { return RelativeText(target.folder.path, root); });
+    tally.folders = walk.folders.size();
+    tally.unreadableFolders = walk.errors.size();
+    return tally;
+}
+
+BatchTally RunOverKits(std::vector<BulkTarget> targets, const BatchWords& words, const CommandOptions& options,
+                       std::ostream& out, std::ostream& err, const BulkWork& work) {
+    ProgressBar progress(err, options.progress);
+    const std::size_t count = targets.size();
+    BatchTally tally = RunListed(std::move(targets), words, progress, out, err, work, [](const BulkTarget& target) {
+        return PathToUtf8(target.folder.path / kConfigFileName);
+    });
+    tally.folders = count;
     return tally;
 }
 

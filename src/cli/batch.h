@@ -1,6 +1,7 @@
 #pragma once
-// What set --under and fix share: the walk over a GDB with its progress bar,
-// one listing line per kit changed, failures on standard error, and the tally.
+// What the commands that save many kits share (set --under, set --from, fix): the
+// walk over a GDB with its progress bar, one listing line per kit changed,
+// failures on standard error, and the tally.
 
 #include <cstddef>
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include "cli/commands.h"
 #include "cli/output.h"
+#include "core/bulkrun.h"
 #include "core/fileio.h"
 #include "core/kitcheck.h"
 #include "core/kitlock.h"
@@ -28,70 +30,29 @@ std::string DescribeRewrite(const std::optional<std::string>& oldBytes, std::str
 // because the save would change more than the keys given.
 inline constexpr std::string_view kBesidesTheKeysGiven = "besides the keys given, ";
 
-// What became of one kit folder.
-struct KitDone {
-    // LeftAlone: a kit these commands never write (reached through a link out of
-    // the GDB, or a config.txt that is a link), told on err with error's message.
-    // Held: a kit not written because its save would also change what the user
-    // did not ask for; listed with those changes.
-    enum class State { Changed, Unchanged, Skipped, Failed, LeftAlone, Held };
-    State state = State::Skipped;
-    std::string changes;            // Changed: DescribeRewrite's line; Held: what was not asked for
-    Error error;                    // Failed
-    std::vector<FindingKind> left;  // findings the command leaves for the user to fix
-
-    static KitDone Skip(std::vector<FindingKind> left = {}) { return {State::Skipped, {}, {}, std::move(left)}; }
-    static KitDone Fail(Error error) { return {State::Failed, {}, std::move(error), {}}; }
-};
-
-// A kit's new config.txt, written beside the old one and waiting for its batch
-// to be flushed to disk: the kit stays locked until it is renamed into place,
-// and is renamed only if config.txt is still what was loaded.
-struct PendingSave {
-    KitFolderLock lock;
-    StagedReplace staged;
-    FileStamp expected;
-};
-
-struct BatchTally {
-    std::size_t folders = 0;
-    std::size_t kitFolders = 0;
-    std::size_t changed = 0;
-    std::size_t unchanged = 0;
-    std::size_t failed = 0;
-    std::size_t leftAlone = 0;
-    std::size_t held = 0;
-    std::size_t unreadableFolders = 0;
-    bool stopped = false;      // INT or TERM arrived: the kits after the one under way were not done
-    bool notFlushed = false;   // the last flush to disk failed: saves listed may not be on disk
-    KindCounts left{};         // kit folders per kind of finding left to the user
-    std::size_t kitsLeft = 0;  // kit folders with any finding left
-};
+// A bulk run's outcome, with the walk's own counts when it went over a GDB.
+using BatchTally = BulkTally;
 
 struct BatchWords {
-    std::string_view progress;   // "Saving"
-    std::string_view changed;    // before each listed kit: "saved", "would save"
-    std::string_view held = {};  // before each kit held back: "not saved", "would not save"
+    std::string_view progress;        // "Saving"
+    std::string_view changed;         // before each listed kit: "saved", "would save"
+    std::string_view held = {};       // before each kit held back: "not saved", "would not save"
+    std::string_view unchanged = {};  // after each kit that needs no save; empty: not listed
 };
 
-// Walks ROOT as check does and hands each kit folder (and its listing) to DO,
-// printing the listing line of each kit changed, flushed as soon as its file is
-// replaced so that what a killed run did is on record, the line of each kit
-// held back with what else its save would change, and the error of each that
-// failed. A kit folder reached through a link out of ROOT, or whose
-// config.txt is a link, is left alone and told. INT and TERM end the run
-// between two kits, never in the middle of a save: the batch under way is
-// saved first.
-//
-// DO may hand back its kit's save instead of making it (SAVE set, state Changed):
-// the saves are then made in batches that share their flushes to disk. The new
-// files of a batch are flushed at once, then each is renamed over its config.txt
-// (if that is still what was loaded) and listed, then the renames are flushed.
-// Every config.txt is old or new, whole, at every instant; a failure, a full disk
-// included, leaves the kits concerned old and is reported.
+// Walks ROOT as check does and hands each kit folder (only files named exactly
+// as the editor names them make one here) to RunBulk with WORK, printing the
+// listing line of each kit changed (flushed as soon as its file is replaced, so
+// that what a killed run did is on record), the line of each kit held back
+// with what else its save would change, and the error of each that failed or
+// was left alone. INT and TERM end the run between two kits.
 BatchTally RunOverGdb(const std::filesystem::path& root, const BatchWords& words, const CommandOptions& options,
-                      std::ostream& out, std::ostream& err,
-                      const std::function<KitDone(const WalkedFolder& folder, std::optional<PendingSave>& save)>& work);
+                      std::ostream& out, std::ostream& err, const BulkWork& work);
+
+// The same for kit folders named one by one, each in the GDB that holds it; each
+// kit is named by its config.txt. A stopped run is said on err.
+BatchTally RunOverKits(std::vector<BulkTarget> targets, const BatchWords& words, const CommandOptions& options,
+                       std::ostream& out, std::ostream& err, const BulkWork& work);
 
 // " (N kit folders in M folders)." and, for a dry run, that nothing was written; ends the closing line.
 std::string ClosingScope(const BatchTally& tally, bool dryRun);

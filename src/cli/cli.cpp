@@ -102,7 +102,11 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
                 exit = Misused(err, std::string(command) + ": " + arg + " needs a value", usage);
                 return std::nullopt;
             }
-            parsed.values[arg] = args[++i];
+            // Given twice, one of the two would be dropped without a word.
+            if (!parsed.values.emplace(arg, args[++i]).second) {
+                exit = Misused(err, std::string(command) + ": " + arg + " is given twice", usage);
+                return std::nullopt;
+            }
         } else {
             exit = Misused(err, std::string(command) + ": unknown option '" + arg + "'", usage);
             return std::nullopt;

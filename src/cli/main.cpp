@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "cli/stop.h"
+#include "core/bulkrun.h"
 #include "core/printable.h"
 
 #ifdef _WIN32
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     HoldClosedStandardStreams();
     // A reader that goes away (| head) must not kill the tool between two saves:
     // the write then fails, is reported, and the exit status is 1.
-    vardolin::cli::IgnoreBrokenPipes();
+    vardolin::IgnoreBrokenPipes();
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
 #endif
     try {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/bulkrun.h"
 #include "core/kitcheck.h"
 
 namespace vardolin::cli {
@@ -51,7 +52,6 @@ void AppendJsonName(std::string& out, std::string_view name, std::string_view te
 // "1 kit folder", "2 kit folders".
 std::string Count(std::size_t count, std::string_view what);
 
-using KindCounts = std::array<std::size_t, kFindingKinds.size()>;
 // "missing-key 3, bad-colour 1": the kinds counted, in report order; "" when none.
 std::string CountsByKind(const KindCounts& counts);
 

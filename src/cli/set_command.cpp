@@ -10,6 +10,7 @@
 #include "cli/batch.h"
 #include "cli/commands.h"
 #include "core/fileio.h"
+#include "core/gdbplace.h"
 #include "core/keytable.h"
 #include "core/kitcheck.h"
 #include "core/kitfolder.h"
@@ -56,7 +57,9 @@ const std::string kSetUsageText =
     "      --only copies just the keys named. A key the source's file lacks,\n"
     "      or a list it gives no value the editor can read, is not copied. A\n"
     "      target that fails or is not saved is reported and the others are\n"
-    "      still saved.\n";
+    "      still saved. A config.txt that is a link, and a target reached\n"
+    "      through a link out of the GDB that holds it, are named and left\n"
+    "      alone; SOURCEKIT itself is no TARGET.\n";
 const std::string_view kSetUsage = kSetUsageText;
 
 namespace {
@@ -319,11 +322,27 @@ std::optional<std::vector<Assignment>> SourceSettings(const fs::path& source, co
     return assignments;
 }
 
-ExitCode SetFrom(const Arguments& parsed, const std::string& from, const fs::path& dataDir, std::ostream& out,
-                 std::ostream& err) {
+// True when ARG reads as KEY=VALUE rather than as a folder: set --from takes
+// the settings from its source only, and a typed assignment must not become a
+// target folder named "collar=3". A folder so named is given with its path.
+bool ReadsAsAssignment(const std::string& arg) {
+    const std::size_t equals = arg.find('=');
+    return equals != std::string::npos && equals > 0 && arg.find_first_of("/\\") > equals;
+}
+
+ExitCode SetFrom(const Arguments& parsed, const std::string& from, const fs::path& dataDir,
+                 const CommandOptions& options, std::ostream& out, std::ostream& err) {
     if (parsed.Value("--under")) return Misused(err, "set: --from and --under do not go together", kSetUsage);
     if (parsed.Has("--any-root")) return Misused(err, "set: --any-root goes with --under", kSetUsage);
     if (parsed.operands.empty()) return Misused(err, "set --from needs at least one TARGET kit folder", kSetUsage);
+    for (const std::string& target : parsed.operands) {
+        if (ReadsAsAssignment(target))
+            return Misused(err,
+                           "set --from copies the source's settings and takes no KEY=VALUE ('" + target +
+                               "'); --only names the keys to copy, and a folder whose name holds '=' is given as ./" +
+                               target,
+                           kSetUsage);
+    }
     std::optional<std::vector<std::size_t>> only;
     if (const auto list = parsed.Value("--only")) {
         only = OnlyKeys(*list, err);
@@ -332,21 +351,64 @@ ExitCode SetFrom(const Arguments& parsed, const std::string& from, const fs::pat
     ExitCode exit = kBadUsage;
     const auto source = ExistingFolder(from, err, exit);
     if (!source) return exit;
+    // The source named again as a target, under any spelling or through a link:
+    // copying a kit onto itself is a slip of the command line, not a save.
+    for (const std::string& target : parsed.operands) {
+        std::error_code ec;
+        if (fs::equivalent(*source, fs::u8path(target), ec))
+            return Misused(err, "set --from: " + target + " is the source kit itself; nothing was written", kSetUsage);
+    }
     const auto assignments = SourceSettings(*source, from, only, err, exit);
     if (!assignments) return exit;
     const auto kitTemplate = TemplateOf(parsed, dataDir, err);
     if (!kitTemplate) return kFailed;
-    const SetChoice choice{.dryRun = parsed.Has("--dry-run"), .asShown = parsed.Has("--as-shown")};
-    // Every target is done; one that fails or is held leaves the others to be saved.
+    SetChoice choice{.dryRun = parsed.Has("--dry-run"), .asShown = parsed.Has("--as-shown")};
+    choice.links = LinkRule::Refuse;
+
+    // Every target is done; one that cannot be reached, is no kit or fails
+    // leaves the others to be saved.
     ExitCode result = kSuccess;
+    std::error_code ec;
+    const fs::path here = fs::current_path(ec);
+    std::vector<BulkTarget> targets;
     for (const std::string& target : parsed.operands) {
         ExitCode failure = kFailed;
         const auto folder = ExistingFolder(target, err, failure);
-        const ExitCode done =
-            folder ? SetOneFolder(*folder, target, *assignments, *kitTemplate, dataDir, choice, out, err) : failure;
-        if (done != kSuccess) result = kFailed;
+        if (!folder) {
+            result = kFailed;
+            continue;
+        }
+        // A folder the editor would not let you save gets no lock file either.
+        auto names = ListNormalFiles(*folder);
+        if (!names) {
+            Complain(err, names.error().Message());
+            result = kFailed;
+            continue;
+        }
+        if (!IsKitFolder(*names, KitNameRule::Contained)) {
+            Complain(err,
+                     target + " is no kit folder (it holds no " + KitFileNamesInWords() + "); nothing was written");
+            result = kFailed;
+            continue;
+        }
+        // A link out of the GDB that holds the target is not written through, as
+        // over a whole GDB; a kit in no GDB is judged by itself.
+        const auto place = LocateInGdb(*folder, here);
+        targets.push_back({WalkedFolder{*folder, std::move(*names), {}, false}, place ? place->root : *folder});
     }
-    return result;
+    const BatchWords words{"Saving", choice.dryRun ? "would save" : "saved",
+                           choice.dryRun ? "would not save" : "not saved",
+                           "already holds these settings; nothing was written"};
+    const BatchTally tally = RunOverKits(
+        std::move(targets), words, options, out, err,
+        [&](const WalkedFolder& folder, std::optional<PendingSave>& save) {
+            return SetOneKit(folder.path, &folder.files, *assignments, *kitTemplate, dataDir, choice, &save).done;
+        });
+    if (tally.held > 0)
+        Complain(err, Count(tally.held, "kit folder") + (choice.dryRun ? " would not be saved" : " not saved") +
+                          ": saving would also change settings not given, drop lines or create a config.txt, "
+                          "as listed; --as-shown saves them as the editor shows them");
+    return BatchExit(tally) != kSuccess ? kFailed : result;
 }
 
 }  // namespace
@@ -357,7 +419,7 @@ ExitCode RunSet(const std::vector<std::string>& args, std::ostream& out, std::os
     const auto parsed = ParseArguments(args, "set", {"--dry-run", "--any-root", "--as-shown"},
                                        {"--template", "--under", "--from", "--only"}, kSetUsage, out, err, exit);
     if (!parsed) return exit;
-    if (const auto from = parsed->Value("--from")) return SetFrom(*parsed, *from, dataDir, out, err);
+    if (const auto from = parsed->Value("--from")) return SetFrom(*parsed, *from, dataDir, options, out, err);
     if (parsed->Value("--only")) return Misused(err, "set: --only goes with --from", kSetUsage);
     const auto under = parsed->Value("--under");
     const std::vector<std::string>& operands = parsed->operands;

@@ -24,6 +24,7 @@ struct ParseCase {
     Kind kind;
     std::optional<std::string> folder;
     std::string textHolds;
+    std::vector<std::size_t> toolkit = {};  // the positions of what goes to the toolkit
 };
 
 void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
@@ -42,6 +43,7 @@ TEST_P(EditorArguments, Parse) {
         EXPECT_FALSE(command.folder);
     }
     EXPECT_NE(command.text.find(c.textHolds), std::string::npos) << command.text;
+    EXPECT_EQ(command.toolkitArguments, c.toolkit);
 }
 
 const std::string kVersionLine = "vardolin " + std::string(kVersion) + "\n";
@@ -58,18 +60,34 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"a_folder_named_like_an_option", {"--", "--version"}, Kind::Start, "--version", ""},
         ParseCase{"unknown_option", {"--frobnicate"}, Kind::Misused, std::nullopt, "unknown option '--frobnicate'"},
         ParseCase{"two_folders", {"/a/GDB", "/b/GDB"}, Kind::Misused, std::nullopt, "one folder at most"},
-        ParseCase{"empty_folder_text", {""}, Kind::Misused, std::nullopt, "empty"}),
+        ParseCase{"empty_folder_text", {""}, Kind::Misused, std::nullopt, "empty"},
+        // The toolkit's own options are picked out for it, values included; nothing after -- reaches it.
+        ParseCase{"toolkit_options_around_a_folder",
+                  {"-platform", "offscreen", "GDB", "--style=Fusion", "-reverse"},
+                  Kind::Start,
+                  "GDB",
+                  "",
+                  {0, 1, 3, 4}},
+        ParseCase{"a_toolkit_option_after_the_end_is_a_folder", {"--", "-reverse"}, Kind::Start, "-reverse", ""},
+        ParseCase{"a_toolkit_option_without_its_value", {"-platform"}, Kind::Misused, std::nullopt, "needs a value"},
+        ParseCase{"an_unknown_single_dash_option", {"-x"}, Kind::Misused, std::nullopt, "unknown option '-x'"},
+        ParseCase{"a_folder_on_both_sides_of_the_end",
+                  {"GDB", "--", "other"},
+                  Kind::Misused,
+                  std::nullopt,
+                  "one folder at most"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 #ifndef _WIN32
-// The program itself: --version and --help print and end with no display at
-// all, where a window system would refuse to start.
+// The program itself: --version, --help and a mistaken command line print and
+// end with no display at all, where a window system would refuse to start.
 struct RunCase {
     const char* name;
     QStringList args;
     int code;
     std::string outHolds;
     std::string errHolds;
+    const char* outFile = nullptr;  // standard output goes there instead of to this test
 };
 
 void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
@@ -84,6 +102,7 @@ TEST_P(EditorProgram, PrintsAndEndsWithoutAWindow) {
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     editor.setProcessEnvironment(environment);
+    if (c.outFile != nullptr) editor.setStandardOutputFile(QString::fromUtf8(c.outFile));
     editor.start(QStringLiteral(VARDOLIN_EDITOR_EXE), c.args);
     ASSERT_TRUE(editor.waitForFinished(20000)) << "the editor did not end";
     EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit);
@@ -98,7 +117,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, EditorProgram,
     ::testing::Values(RunCase{"version", {"--version"}, 0, kVersionLine, ""},
                       RunCase{"help", {"--help"}, 0, "Usage: vardolin [PATH]", ""},
-                      RunCase{"version_after_a_folder", {"/nowhere/GDB", "--version"}, 0, kVersionLine, ""}),
+                      RunCase{"version_after_a_folder", {"/nowhere/GDB", "--version"}, 0, kVersionLine, ""},
+                      // A mistake is told, with the usage, before any window system is asked for.
+                      RunCase{"two_folders", {"a", "b"}, 2, "", "one folder at most"},
+                      RunCase{"an_unknown_option", {"-x"}, 2, "", "unknown option '-x'\nUsage: vardolin"},
+                      // Text asked for and not written is a failure.
+                      RunCase{"version_to_a_full_disk", {"--version"}, 1, "", "cannot write", "/dev/full"},
+                      RunCase{"help_to_a_full_disk", {"--help"}, 1, "", "cannot write", "/dev/full"}),
     [](const auto& param) { return std::string(param.param.name); });
 #endif
 

@@ -418,6 +418,54 @@ TEST_F(SetUnder, ATermEndsTheRunBetweenKitsWithEverySaveOnRecord) {
     EXPECT_NE(test::ReadBytes(logs / "err").find("stopped by a signal"), std::string::npos);
 }
 
+// set --from over many targets stops as set --under does: INT or TERM ends the
+// run between two kits, the saves under way are finished and listed, no
+// temporary file is left, and every kit listed is saved and every kit saved listed.
+class SetFromStopped : public SetUnder, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SetFromStopped, EndsBetweenKitsWithEverySaveOnRecord) {
+    Generate(1000, 0.0, 43);
+    const fs::path source = scratch / "source";
+    WriteBytes(source / "config.txt", "team.color2 = 0A1B2C\r\n");
+    std::vector<std::string> args{"set", "--from", source.string(), "--only", "team.color2"};
+    for (const auto& kit : KitFolders(root)) args.push_back(kit.string());
+    const auto holdingBefore = KitsHolding(root, "\r\nteam.color2 = 0A1B2C\r\n");
+    TempDir logs;
+    const int outFd = open((logs / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int errFd = open((logs / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const pid_t child = StartTool(args, outFd, errFd);
+    close(outFd);
+    close(errFd);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (test::LinesStartingWith(test::ReadBytes(logs / "out"), "saved ").size() < 3 &&
+           std::chrono::steady_clock::now() < deadline)
+        usleep(1000);
+    for (int i = 0; i < 5; ++i) {
+        kill(child, GetParam());
+        usleep(200);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(TemporariesBelow(root), std::vector<std::string>{});
+
+    std::set<std::string> listedKits;
+    for (const auto& line : test::LinesStartingWith(test::ReadBytes(logs / "out"), "saved ")) {
+        const fs::path file = line.substr(6, line.find("/config.txt: ") - 6);
+        listedKits.insert(file.lexically_relative(root).string());
+    }
+    std::set<std::string> saved;
+    for (const auto& kit : KitsHolding(root, "\r\nteam.color2 = 0A1B2C\r\n"))
+        if (holdingBefore.count(kit) == 0) saved.insert(kit);
+    EXPECT_EQ(listedKits, saved);
+    EXPECT_LT(saved.size(), 1000u) << "the run was not stopped";
+    EXPECT_NE(test::ReadBytes(logs / "err").find("stopped by a signal"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SetFromStopped, ::testing::Values(SIGTERM, SIGINT),
+                         [](const auto& param) { return param.param == SIGTERM ? "term" : "int"; });
+
 // A disk that fills up in the middle of a batch: the kits whose new file could
 // not be written are reported and keep their old file, every other kit is saved
 // and listed, and no temporary file is left. Needs a small file system of its

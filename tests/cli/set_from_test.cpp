@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,9 @@ protected:
                                                       {"A", gdb / "a"},
                                                       {"B", gdb / "b"},
                                                       {"PLAIN", gdb / "plain"},
-                                                      {"MISSING", gdb / "missing"}};
+                                                      {"MISSING", gdb / "missing"},
+                                                      // The source under another spelling.
+                                                      {"SOURCE_AGAIN", gdb / "a" / ".." / "." / "source" / ""}};
         std::vector<std::string> real;
         for (const std::string& arg : args) {
             const auto folder = folders.find(arg);
@@ -77,6 +80,7 @@ TEST_P(SetFrom, CopiesTheSourcesSettingsOrWritesNothing) {
     }
     EXPECT_EQ(ReadBytes(gdb / "a" / "config.txt"), aAfter);
     EXPECT_EQ(ReadBytes(gdb / "b" / "config.txt") != kTargetB, c.bWritten);
+    EXPECT_EQ(ReadBytes(gdb / "source" / "config.txt"), c.source != nullptr ? c.source : kSource);
     EXPECT_TRUE(fs::is_empty(gdb / "plain"));
 }
 
@@ -172,6 +176,31 @@ INSTANTIATE_TEST_SUITE_P(
             "source_without_settings", {"--from", "SOURCE", "A"}, "\r\nhello\r\n", 2, "nothing was written", {}, false},
         CopyCase{"no_target", {"--from", "SOURCE"}, nullptr, 2, "at least one TARGET", {}, false},
         CopyCase{"with_under", {"--from", "SOURCE", "--under", "A", "B"}, nullptr, 2, "do not go together", {}, false},
+        // A slip of the command line is told before anything is written.
+        CopyCase{"from_given_twice",
+                 {"--from", "SOURCE", "--from", "B", "A"},
+                 nullptr,
+                 2,
+                 "--from is given twice",
+                 {},
+                 false},
+        CopyCase{"an_assignment_among_the_targets",
+                 {"--from", "SOURCE", "A", "collar=3"},
+                 nullptr,
+                 2,
+                 "takes no KEY=VALUE ('collar=3')",
+                 {},
+                 false},
+        // Its shirt.model = 256 would be saved as 25: copying a kit onto itself changes it.
+        CopyCase{
+            "the_source_as_a_target", {"--from", "SOURCE", "A", "SOURCE"}, nullptr, 2, "source kit itself", {}, false},
+        CopyCase{"the_source_spelt_otherwise",
+                 {"--from", "SOURCE", "SOURCE_AGAIN", "B"},
+                 nullptr,
+                 2,
+                 "source kit itself",
+                 {},
+                 false},
         CopyCase{"only_without_from",
                  {"--only", "collar", "A", "collar=1"},
                  nullptr,
@@ -186,6 +215,67 @@ TEST_F(KitCopy, ASourceFolderWithoutConfigWritesNothing) {
     EXPECT_NE(err.str().find("config.txt"), std::string::npos) << err.str();
     EXPECT_EQ(ReadBytes(gdb / "a" / "config.txt"), kTargetA);
 }
+
+#ifndef _WIN32
+// Targets reached through links, in a GDB with a kit outside it: a link that
+// leads out of the GDB holding the target, or a config.txt that is a link, is
+// named and left alone as over a whole GDB, while the other target is saved; a
+// link that stays inside the GDB is followed.
+struct LinkCase {
+    const char* name;
+    const char* target;  // below the GDB
+    const char* behind;  // the config.txt the target reaches, below the scratch folder
+    bool written;
+    int exit;
+    const char* said;
+};
+inline void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+
+class SetFromThroughLinks : public ::testing::TestWithParam<LinkCase> {
+protected:
+    void SetUp() override {
+        InstallTemplate(program.path());
+        const std::string kit = CrLfLines({"collar = 7"});
+        for (const char* folder : {"GDB/source", "GDB/Team/Home", "GDB/Team/Away", "GDB/Team/Linked", "elsewhere/kit"})
+            WriteBytes(scratch / folder / "kit.png", "png");
+        WriteBytes(scratch / "GDB/source/config.txt", CrLfLines({"collar = 12"}));
+        for (const char* folder : {"GDB/Team/Home", "GDB/Team/Away", "elsewhere/kit"})
+            WriteBytes(scratch / folder / "config.txt", kit);
+        WriteBytes(scratch / "elsewhere/private.txt", kit);
+        fs::create_directories(scratch / "GDB/Links");
+        fs::create_directory_symlink(scratch / "elsewhere/kit", scratch / "GDB/Links/Out");
+        fs::create_directory_symlink(scratch / "GDB/Team/Home", scratch / "GDB/Links/Home");
+        fs::create_symlink(scratch / "elsewhere/private.txt", scratch / "GDB/Team/Linked/config.txt");
+    }
+
+    TempDir program;
+    TempDir scratch;
+};
+
+TEST_P(SetFromThroughLinks, LeavesAloneWhatLeadsOutOfTheGdb) {
+    const LinkCase& c = GetParam();
+    const std::string before = ReadBytes(scratch / c.behind);
+    std::ostringstream out, err;
+    const int code = cli::Run({"set", "--from", (scratch / "GDB/source").string(),
+                               (scratch / "GDB" / c.target).string(), (scratch / "GDB/Team/Away").string()},
+                              out, err, program.path());
+    EXPECT_EQ(code, c.exit) << out.str() << err.str();
+    EXPECT_NE((out.str() + err.str()).find(c.said), std::string::npos) << out.str() << err.str();
+    EXPECT_EQ(ReadBytes(scratch / c.behind) != before, c.written);
+    EXPECT_NE(ReadBytes(scratch / "GDB/Team/Away/config.txt").find("collar = 12"), std::string::npos);
+    EXPECT_EQ(ReadBytes(scratch / "GDB/source/config.txt"), CrLfLines({"collar = 12"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SetFromThroughLinks,
+                         ::testing::Values(LinkCase{"a_folder_link_out_of_the_gdb", "Links/Out",
+                                                    "elsewhere/kit/config.txt", false, 1,
+                                                    "reached through a link that leads out of"},
+                                           LinkCase{"a_config_that_is_a_link", "Team/Linked", "elsewhere/private.txt",
+                                                    false, 1, "does not write through links"},
+                                           LinkCase{"a_folder_link_inside_the_gdb", "Links/Home",
+                                                    "GDB/Team/Home/config.txt", true, 0, "saved "}),
+                         [](const auto& param) { return std::string(param.param.name); });
+#endif
 
 struct GetCase {
     const char* name;
