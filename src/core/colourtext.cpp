@@ -27,7 +27,9 @@ namespace vardolin {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// Line ends count as blanks: a colour copied from a line of text comes with its
+// line end, and that is no part of the colour.
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';

@@ -12,7 +12,7 @@ namespace vardolin {
 std::string FormatColourText(const std::int32_t& picked);
 
 // What people type for a colour, as the colour text the pickers write: blanks
-// around it and one leading '#' are dropped and lower-case digits count as upper
+// (spaces, tabs and line ends) around it and one leading '#' are dropped and lower-case digits count as upper
 // case. Nothing for text that is still no colour, the empty text included.
 std::optional<std::string> NormaliseColourText(std::string_view typed);
 

@@ -117,7 +117,7 @@ ValueSources CompareWithFile(std::string_view bytes, const KitConfig& config);
 
 // Why no save may replace CONFIGFILE, which holds BYTES: text in which no setting
 // can be read (Unicode text, another program's file). Nothing for a kit file, or a blank one.
-std::optional<Error> RefuseToReplace(const std::filesystem::path& configFile, std::string_view bytes);
+[[nodiscard]] std::optional<Error> RefuseToReplace(const std::filesystem::path& configFile, std::string_view bytes);
 
 // Replaces FOLDER/config.txt by BYTES, whole, under the kit folder's lock: the
 // bytes of a save already planned. options.checkedTemplate is not used. Returns
@@ -129,7 +129,8 @@ Result<FileStamp> SaveKitBytes(const std::filesystem::path& folder, std::string_
 // EXPECTED: it was changed, made or removed since, or cannot be looked at. The
 // error's code is ErrorCode::ChangedOnDisk for the first three. Nothing when it
 // is still what was loaded.
-std::optional<Error> ChangedSinceLoaded(const std::filesystem::path& configFile, const FileStamp& expected);
+[[nodiscard]] std::optional<Error> ChangedSinceLoaded(const std::filesystem::path& configFile,
+                                                      const FileStamp& expected);
 
 // The "Save Changed" sequence: fills tempDir/config.txt with config (list keys
 // without a value become "0" in config, on success only) and replaces

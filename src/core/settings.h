@@ -56,6 +56,6 @@ RootChoice ChooseGdbRoot(Settings& settings, const std::filesystem::path& tempDi
 
 // Whether the tree can show ROOT's folders: nothing when it can be listed, else
 // why not (it does not exist, is no folder, or may not be read).
-std::optional<Error> CheckGdbRoot(const std::filesystem::path& root);
+[[nodiscard]] std::optional<Error> CheckGdbRoot(const std::filesystem::path& root);
 
 }  // namespace vardolin

@@ -62,7 +62,9 @@ ParsedSettings ParseSettingsText(std::string_view text) {
         const std::string_view content = Trimmed(line);
         if (content.empty()) continue;
         auto problem = [&](std::string why) {
-            parsed.problems.push_back({lineNumber, PrintableCut(content, kShownLineBytes), std::move(why)});
+            if (++parsed.problemCount <= kProblemsKept) {
+                parsed.problems.push_back({lineNumber, PrintableCut(content, kShownLineBytes), std::move(why)});
+            }
         };
         const std::size_t equals = content.find('=');
         if (equals == std::string_view::npos) {

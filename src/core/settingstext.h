@@ -36,13 +36,22 @@ struct SettingsLineProblem {
     std::string why;
 };
 
+// The most settings text that is read at all. A kit's settings are under 2 KB:
+// anything near this is some other text, and is refused before it is parsed,
+// so that pasting a page of a log cannot hold the window or its memory.
+inline constexpr std::size_t kSettingsTextLimit = 1024 * 1024;
+
+// The problems a message can name; past them, only their number is kept.
+inline constexpr std::size_t kProblemsKept = 8;
+
 struct ParsedSettings {
-    std::vector<SettingChange> changes;  // the keys with a value, in line order
-    std::size_t settingLines = 0;        // "key = value" lines of known keys, empty values included
-    std::vector<SettingsLineProblem> problems;
+    std::vector<SettingChange> changes;         // the keys with a value, in line order
+    std::size_t settingLines = 0;               // "key = value" lines of known keys, empty values included
+    std::vector<SettingsLineProblem> problems;  // the first kProblemsKept, in line order
+    std::size_t problemCount = 0;               // all of them, the ones not kept included
 
     // The text may be applied: it holds a setting line and nothing wrong.
-    bool Usable() const { return settingLines > 0 && problems.empty(); }
+    bool Usable() const { return settingLines > 0 && problemCount == 0; }
 };
 
 // Reads settings text. Blank lines are passed over; a key with an empty value

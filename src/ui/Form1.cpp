@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -34,6 +35,7 @@
 #include "core/kitconfig.h"
 #include "core/kitfolder.h"
 #include "core/kitsave.h"
+#include "core/printable.h"
 #include "core/settings.h"
 #include "core/settingstext.h"
 #include "core/version.h"
@@ -632,19 +634,33 @@ void Form1::pasteKitSettings() {
         return;
     }
     const QString title = pasteSettings_->text().remove(QLatin1Char('&'));
-    const ParsedSettings parsed = ParseSettingsText(QGuiApplication::clipboard()->text().toStdString());
-    if (!parsed.problems.empty()) {
+    // Text far longer than any kit's settings is refused before it is copied or
+    // read: a UTF-8 text is never shorter in bytes than in UTF-16 units.
+    const QString clipboard = QGuiApplication::clipboard()->text();
+    std::string text;
+    if (static_cast<std::size_t>(clipboard.size()) <= kSettingsTextLimit) {
+        text = clipboard.toStdString();
+    }
+    if (text.size() > kSettingsTextLimit || static_cast<std::size_t>(clipboard.size()) > kSettingsTextLimit) {
+        notify(QMessageBox::Warning, title,
+               QStringLiteral("Nothing was changed: the clipboard holds more than %1 of text, far more than a "
+                              "kit's settings. Copy Kit Settings gives lines such as \"collar = 12\", one for "
+                              "each setting.")
+                   .arg(QLocale::c().formattedDataSize(static_cast<qint64>(kSettingsTextLimit), 0,
+                                                       QLocale::DataSizeTraditionalFormat)));
+        return;
+    }
+    const ParsedSettings parsed = ParseSettingsText(text);
+    if (parsed.problemCount > 0) {
         // Enough lines to find the fault, never a box taller than the screen.
-        constexpr std::size_t kShownProblems = 8;
         QStringList lines;
-        for (std::size_t i = 0; i < parsed.problems.size() && i < kShownProblems; ++i) {
-            const SettingsLineProblem& problem = parsed.problems[i];
+        for (const SettingsLineProblem& problem : parsed.problems) {
             lines << QStringLiteral("Line %1: %2 (%3)")
                          .arg(problem.line)
                          .arg(QString::fromStdString(problem.text), QString::fromStdString(problem.why));
         }
-        if (parsed.problems.size() > kShownProblems) {
-            lines << QStringLiteral("... and %1 more lines.").arg(parsed.problems.size() - kShownProblems);
+        if (parsed.problemCount > parsed.problems.size()) {
+            lines << QStringLiteral("... and %1 more lines.").arg(parsed.problemCount - parsed.problems.size());
         }
         notify(QMessageBox::Warning, title,
                QStringLiteral("Nothing was changed: these lines of the clipboard text cannot be pasted.\n\n%1")
@@ -711,8 +727,12 @@ bool Form1::saveLoadedKit() {
     if (const std::vector<int> bad = groups_->badColourFields(); !bad.empty()) {
         QStringList named;
         for (int index : bad) {
-            named << QStringLiteral("%1 (\"%2\")")
-                         .arg(stepName(*SettingGroups::keyRow(2, index)), groups_->flatEdit(index)->text());
+            // Enough of the text to recognise it: a page pasted into a field
+            // would make the message taller than the screen.
+            constexpr std::size_t kShownFieldBytes = 40;
+            const QString shown =
+                fromFileText(PrintableCut(toFileText(groups_->flatEdit(index)->text()), kShownFieldBytes));
+            named << QStringLiteral("%1 (\"%2\")").arg(stepName(*SettingGroups::keyRow(2, index)), shown);
         }
         notify(QMessageBox::Warning, QStringLiteral("Not saved"),
                QStringLiteral("The kit was not saved: %1 %2 no colour. A colour is six hexadecimal digits, such "
@@ -845,8 +865,7 @@ bool Form1::openGdb(const QString& root, const std::optional<std::filesystem::pa
     }
     if (const std::optional<Error> problem = keepRecentGdbs(); problem && !choice.writeError) {
         notify(QMessageBox::Warning, QStringLiteral("Recent GDBs"),
-               QStringLiteral("The GDB folder is shown, but the list of recent GDBs could not be kept.\n\n%1")
-                   .arg(fromFileText(problem->Message())));
+               QStringLiteral("The GDB folder is shown, but %1").arg(recentNotKept(*problem)));
     }
     return true;
 }
@@ -890,10 +909,12 @@ void Form1::openRecentGdb(const std::filesystem::path& root) {
         if (!std::filesystem::is_directory(status)) {
             RemoveRecentGdb(recent_, root);
             showRecentGdbs();
-            keepRecentGdbs();
-            notify(QMessageBox::Warning, QStringLiteral("Recent GDBs"),
-                   QStringLiteral("%1 is no longer there, so it leaves the list of recent GDBs.")
-                       .arg(QDir::toNativeSeparators(pathText(root))));
+            QString told = QStringLiteral("%1 is no longer there, so it leaves the list of recent GDBs.")
+                               .arg(QDir::toNativeSeparators(pathText(root)));
+            if (const std::optional<Error> problem = keepRecentGdbs()) {
+                told += QStringLiteral("\n\nIt leaves the list shown here, but %1").arg(recentNotKept(*problem));
+            }
+            notify(QMessageBox::Warning, QStringLiteral("Recent GDBs"), told);
             return;
         }
     }
@@ -911,6 +932,11 @@ void Form1::showRecentGdbs() {
         connect(entry, &QAction::triggered, this, [this, root] { openRecentGdb(root); });
     }
     recentMenu_->setEnabled(!recent_.gdbs.empty());
+}
+
+QString Form1::recentNotKept(const Error& problem) {
+    return QStringLiteral("the list of recent GDBs could not be kept for the next start.\n\n%1")
+        .arg(fromFileText(problem.Message()));
 }
 
 std::optional<Error> Form1::keepRecentGdbs() {
@@ -974,7 +1000,10 @@ void Form1::runShutdown() {
     }
     shutdownDone_ = true;
     // The kit loaded now is the one the next start loads again; nothing else is saved.
-    keepRecentGdbs();
+    if (const std::optional<Error> problem = keepRecentGdbs()) {
+        notify(QMessageBox::Warning, QStringLiteral("Recent GDBs"),
+               QStringLiteral("The editor closes, but %1").arg(recentNotKept(*problem)));
+    }
     if (shutdown_) {
         shutdown_();
     } else {

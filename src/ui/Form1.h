@@ -213,7 +213,9 @@ private:
     // ---- Recent GDBs ----
     void showRecentGdbs();
     // Keeps the list and the loaded kit for the next start; why not, when it could not.
-    std::optional<Error> keepRecentGdbs();
+    [[nodiscard]] std::optional<Error> keepRecentGdbs();
+    // The words for a list of recent GDBs that could not be kept: PROBLEM's cause.
+    static QString recentNotKept(const Error& problem);
     void reopenLastKit();
     // The local folder or file a drag carries, if any.
     static std::optional<std::filesystem::path> droppedPath(const QMimeData* data);

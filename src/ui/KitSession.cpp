@@ -120,6 +120,8 @@ LoadResult KitSession::load(const std::filesystem::path& folder, const std::file
     refusal_ = result.refusal;
     stamp_ = result.configStamp;
     configBytes_ = stamp_.exists ? std::move(bytes) : std::nullopt;
+    changedOnDisk_ = false;
+    onDisk_.reset();
     openTyping_ = 0;
     history_.clear();
     showAll(values);
@@ -132,6 +134,8 @@ LoadResult KitSession::load(const std::filesystem::path& folder, const std::file
 
 void KitSession::unload() {
     folder_.reset();
+    changedOnDisk_ = false;
+    onDisk_.reset();
     kit_ = false;
     savable_ = false;
     refusal_.reset();
@@ -145,7 +149,28 @@ void KitSession::stopSaving() {
     emit changed();
 }
 
-bool KitSession::hasUnsavedEdits() const { return canEdit() && !history_.isClean() && values_ != saved_; }
+bool KitSession::hasUnsavedEdits() const {
+    if (!canEdit()) {
+        return false;
+    }
+    if (changedOnDisk_) {
+        return !onDisk_ || values_ != *onDisk_;
+    }
+    return !history_.isClean() && values_ != saved_;
+}
+
+void KitSession::noteChangedOnDisk(const std::filesystem::path& file) {
+    changedOnDisk_ = true;
+    onDisk_.reset();
+    // A file that gives no values of its own differs from any values shown.
+    if (const Result<FileContent> now = ReadFileStamped(file); now && !RefuseToReplace(file, now->bytes)) {
+        KitConfig values = saved_;
+        if (ApplyKitText(BuildKitText(now->bytes), values) > 0) {
+            onDisk_ = std::move(values);
+        }
+    }
+    emit changed();
+}
 
 std::optional<RowMark> KitSession::mark(std::size_t row) const {
     if (row >= kKeyCount || !folder_ || !kit_ || values_[row] != saved_[row]) {
@@ -269,6 +294,9 @@ KitSession::SaveOutcome KitSession::planSave(const std::filesystem::path& tempFo
     if (!overwrite) {
         if (std::optional<Error> changed = ChangedSinceLoaded(file, stamp_)) {
             const bool onDisk = changed->code == ErrorCode::ChangedOnDisk;
+            if (onDisk) {
+                noteChangedOnDisk(file);
+            }
             return {onDisk ? SaveStatus::ChangedOnDisk : SaveStatus::Failed, std::move(changed)};
         }
     } else if (Result<FileContent> now = ReadFileStamped(file)) {
@@ -302,10 +330,15 @@ KitSession::SaveOutcome KitSession::commitSave(const PlannedSave& planned) {
     const Result<FileStamp> saved = SaveKitBytes(*folder_, planned.plan.bytes, options);
     if (!saved) {
         const bool changedOnDisk = saved.error().code == ErrorCode::ChangedOnDisk;
+        if (changedOnDisk) {
+            noteChangedOnDisk(*folder_ / kConfigFileName);
+        }
         return {changedOnDisk ? SaveStatus::ChangedOnDisk : SaveStatus::Failed, saved.error()};
     }
     stamp_ = *saved;
     configBytes_ = planned.plan.bytes;
+    changedOnDisk_ = false;
+    onDisk_.reset();
     closeTyping();
     showAll(planned.plan.written);
     saved_ = values_;

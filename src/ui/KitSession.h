@@ -119,7 +119,10 @@ public:
     // The window no longer shows the loaded folder as the one to save into.
     void stopSaving();
     // Edits that saving would keep and leaving would lose: the history moved away
-    // from the saved point and the values differ from the saved ones.
+    // from the saved point and the values differ from the saved ones. Once a save
+    // found the file changed by another program, the values are compared with
+    // what that file holds instead, until the next load or save: an undo back to
+    // the values loaded is then no return to what is on disk.
     bool hasUnsavedEdits() const;
 
     // ---- Editing ----
@@ -166,6 +169,8 @@ private:
     class Step;
     void apply(const EditRecord& record);
     void showAll(const KitConfig& values);
+    // A save found FILE changed since the load or the last save: remember what it holds now.
+    void noteChangedOnDisk(const std::filesystem::path& file);
 
     ShowValues showValues_;
     PlaceSamples placeSamples_;
@@ -177,7 +182,12 @@ private:
     // The values shown after the load or the last save: a row that still shows
     // its value here is one the user did not edit.
     KitConfig saved_ = KitConfig::Initial();
-    FileStamp stamp_;                         // config.txt as loaded or last saved: a save replaces only that
+    FileStamp stamp_;  // config.txt as loaded or last saved: a save replaces only that
+    // What config.txt holds by the last check that found it changed since
+    // stamp_: the values a reload would show, or none when it would show no
+    // values of its own (gone, unreadable, no settings). Only while changedOnDisk_.
+    std::optional<KitConfig> onDisk_;
+    bool changedOnDisk_ = false;
     std::optional<std::string> configBytes_;  // its bytes; none: there was no file
     bool savable_ = false;
     bool kit_ = false;  // a kit folder is loaded, not one that only clears the fields

@@ -62,6 +62,9 @@ protected:
     }
 };
 
+// The most a colour field holds: room for six digits, a '#' and generous blanks.
+constexpr int kColourFieldLength = 64;
+
 // A colour field whose text is no colour: a light red ground, dark red text.
 constexpr char kMarkedProperty[] = "badColour";
 const QColor kMarkedBase(255, 205, 205);
@@ -240,6 +243,10 @@ void SettingGroups::buildGroup(QWidget* client, std::size_t group) {
             auto* edit = new QLineEdit(inner);
             edit->setText(latin1(kNoColour));
             edit->setObjectName(arrayName(QStringLiteral("FlatEdit2"), i));
+            // A colour is six digits with a few blanks around it: a page pasted
+            // into the field is cut here rather than laid out, undone and
+            // compared on every keystroke.
+            edit->setMaxLength(kColourFieldLength);
             edit->setGeometry(twipRect(g.fieldX[column], y, 1095, kRowHeight));
             auto* picker = new QPushButton(inner);
             picker->setObjectName(arrayName(QStringLiteral("ColorPicker2"), i));

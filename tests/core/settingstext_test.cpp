@@ -2,6 +2,7 @@
 // Paste takes: one rule for the editor and vardolin-kit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,7 +40,13 @@ INSTANTIATE_TEST_SUITE_P(Forms, ColourAsTyped,
                                            TypedColour{"two_number_signs", "##C8102E", std::nullopt},
                                            TypedColour{"blank_inside", "C8 102E", std::nullopt},
                                            TypedColour{"not_hexadecimal", "C8102G", std::nullopt},
-                                           TypedColour{"sign_after_blank_kept_as_one", " #c8102e", "C8102E"}),
+                                           TypedColour{"sign_after_blank_kept_as_one", " #c8102e", "C8102E"},
+                                           // Copied from a line of text, a colour comes with its line end.
+                                           TypedColour{"line_feed_after", "c8102e\n", "C8102E"},
+                                           TypedColour{"carriage_return_line_feed_after", "#c8102e\r\n", "C8102E"},
+                                           TypedColour{"line_ends_around", "\r\n\t c8102e \n\n", "C8102E"},
+                                           TypedColour{"line_end_inside", "c810\n2e", std::nullopt},
+                                           TypedColour{"only_line_ends", "\r\n", std::nullopt}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST(SettingsText, WhatItGivesReadsBackToTheSameValues) {
@@ -101,6 +108,27 @@ INSTANTIATE_TEST_SUITE_P(
         PastedText{"same_key_twice_differently", "collar = 3\ncollar = 4\n", {}, {2}, false},
         PastedText{"same_key_twice_alike", "collar = 3\ncollar = 3\n", {{"collar", "3"}}, {}, true}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// A page of bad lines keeps only the problems a message names, and counts the
+// rest, so that "and N more lines" is right without holding a problem per line.
+TEST(PastedSettings, ManyBadLinesKeepTheFirstFewAndCountAll) {
+    struct Case {
+        const char* name;
+        std::size_t badLines;
+    };
+    for (const Case& c : {Case{"one_fewer_than_kept", kProblemsKept - 1}, Case{"as_many_as_kept", kProblemsKept},
+                          Case{"one_more_than_kept", kProblemsKept + 1}, Case{"a_page_of_them", 100000}}) {
+        SCOPED_TRACE(c.name);
+        std::string text = "collar = 3\n";
+        for (std::size_t i = 0; i < c.badLines; ++i) text += "not a setting\n";
+        const ParsedSettings parsed = ParseSettingsText(text);
+        EXPECT_EQ(parsed.problemCount, c.badLines);
+        ASSERT_EQ(parsed.problems.size(), std::min(c.badLines, kProblemsKept));
+        EXPECT_EQ(parsed.problems.front().line, 2u);
+        EXPECT_EQ(parsed.problems.back().line, parsed.problems.size() + 1) << "the first ones, in line order";
+        EXPECT_FALSE(parsed.Usable());
+    }
+}
 
 TEST(PastedSettings, ALongLineIsShownCutShort) {
     const ParsedSettings parsed = ParseSettingsText(std::string(500, 'x'));

@@ -7,6 +7,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <string>
+#include <vector>
+
 #include <gmock/gmock.h>
 
 #include "core/kitcheck.h"
@@ -208,6 +211,107 @@ TEST_F(PasteJourney, AKitLoadedWithABadColourShowsItMarkedAndSavesOnceCorrected)
     EXPECT_FALSE(ShownAsNoColour(shorts));
     SaveAndConfirm();
     EXPECT_THAT(ReadBytes(config), HasSubstr("\r\nshort.color = 222222\r\n"));
+}
+
+// Clipboard text no kit's settings could be: refused at once, by its size or by
+// the lines in the way, with a message of bounded size; the unsaved edit stays
+// and nothing reaches the disk.
+TEST_F(PasteJourney, TextThatIsNoSettingsIsRefusedAndTheEditStays) {
+    struct Case {
+        const char* name;
+        QString clipboard;
+        std::vector<std::string> told;  // parts of the message
+        std::vector<std::string> notTold;
+    };
+    QString manyBadLines = QStringLiteral("collar = 3\n");
+    for (int i = 0; i < 1000; ++i) manyBadLines += QStringLiteral("log line %1\n").arg(i);
+    // Short lines, each a problem, past the cap: what froze the window before.
+    QString huge;
+    while (huge.size() <= 1024 * 1024) huge += QStringLiteral("x\n");
+    const std::vector<Case> cases{
+        {"a_thousand_bad_lines",
+         manyBadLines,
+         {"Line 2: log line 0", "Line 9: log line 7", "... and 992 more lines."},
+         {"Line 10"}},
+        {"more_than_a_megabyte", huge, {"Nothing was changed", "more than 1 MB"}, {"Line 1"}},
+        // Three bytes a character in UTF-8: past the cap in bytes, not in characters.
+        {"a_megabyte_in_bytes_only", QString(400 * 1024, QChar(0x20AC)), {"more than 1 MB"}, {}},
+    };
+    Start();
+    ClickRow("Harbour City/Home");
+    const std::string onDisk = HarbourConfig();
+    WheelTo(w().comboBox(1, 0), "34");  // an unsaved edit
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CopyElsewhere(c.clipboard);
+        answers.Click("OK");
+        ClickMenuItem(w(), w().pasteSettingsAction());
+        ASSERT_TRUE(answers.AllAnswered());
+        EXPECT_EQ(answers.seen.back().title, "Paste Kit Settings");
+        const std::string told = answers.seen.back().text.toStdString();
+        EXPECT_LT(told.size(), 1500u) << "a message of bounded size";
+        for (const std::string& part : c.told) EXPECT_THAT(told, HasSubstr(part));
+        for (const std::string& part : c.notTold) EXPECT_THAT(told, Not(HasSubstr(part)));
+        EXPECT_EQ(w().comboBox(1, 0)->currentText(), "34");
+        EXPECT_EQ(Values(), (Shown{"34", "45", "FFFFFF"}));
+        EXPECT_TRUE(w().unsavedMark()->isVisible());
+        EXPECT_EQ(w().undoAction()->text().remove(u'&'), "Undo Shirt Model") << "no step was added";
+    }
+    EXPECT_EQ(HarbourConfig(), onDisk);
+    // The edit is still the user's to save.
+    SaveAndConfirm();
+    EXPECT_THAT(HarbourConfig(), HasSubstr("\r\nshirt.model = 34\r\n"));
+}
+
+// A colour pasted into its field as it was copied from a line of text: the line
+// end is a blank like any other, and Save writes the colour.
+TEST_F(PasteJourney, AColourPastedWithItsLineEndIsSaved) {
+    for (const QString& copied : {QStringLiteral("c8102e\n"), QStringLiteral("#0b6e4f\r\n")}) {
+        SCOPED_TRACE(copied.toStdString());
+        Start();
+        ClickRow("Harbour City/Home");
+        QLineEdit* shirt = w().flatEdit(0);
+        CopyElsewhere(copied);
+        ActivateWindow();
+        QTest::mouseClick(shirt, Qt::LeftButton);
+        Press(Qt::Key_A, Qt::ControlModifier);
+        Press(Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(shirt->text(), copied) << "the field took the text as copied";
+        EXPECT_FALSE(ShownAsNoColour(shirt));
+        const QString colour = copied.trimmed().remove(u'#').toUpper();
+        SaveAndConfirm();
+        EXPECT_EQ(shirt->text(), colour);
+        EXPECT_THAT(HarbourConfig(), HasSubstr("\r\nshirt.color1 = " + colour.toStdString() + "\r\n"));
+        window.reset();
+    }
+}
+
+// A page pasted into a colour field: the field takes a colour's room of it, and
+// Save's refusal names the field with a short piece of its text.
+TEST_F(PasteJourney, APagePastedIntoAColourFieldIsCutAndNamedShortly) {
+    Start();
+    ClickRow("Harbour City/Home");
+    const std::string onDisk = HarbourConfig();
+    QLineEdit* socks = w().flatEdit(4);
+    QString page;
+    while (page.size() < 2 * 1024 * 1024) page += QStringLiteral("Lorem ipsum dolor sit amet,\n");
+    CopyElsewhere(page);
+    ActivateWindow();
+    QTest::mouseClick(socks, Qt::LeftButton);
+    Press(Qt::Key_A, Qt::ControlModifier);
+    Press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_GT(socks->text().size(), 6);
+    EXPECT_LE(socks->text().size(), 64) << "a colour's room, not the page";
+    EXPECT_TRUE(ShownAsNoColour(socks));
+
+    answers.Click("OK");
+    Press(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(answers.seen.size(), 1u);
+    EXPECT_EQ(answers.seen[0].title, "Not saved");
+    const std::string told = answers.seen[0].text.toStdString();
+    EXPECT_THAT(told, HasSubstr("Socks Color (\"Lorem ipsum dolor sit amet,?Lorem ipsum"));
+    EXPECT_LT(told.size(), 300u);
+    EXPECT_EQ(HarbourConfig(), onDisk);
 }
 
 }  // namespace

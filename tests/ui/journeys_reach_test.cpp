@@ -6,6 +6,8 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
 #include <QUrl>
@@ -195,6 +197,44 @@ TEST_F(ReachJourney, RecentGdbsNewestFirstAndAGoneOneLeavesTheList) {
     // The tree and the kit stay as they were.
     EXPECT_EQ(TreeRoot(), fixture.Gdb().toStdString());
     EXPECT_EQ(Loaded(), Kit("Northbridge FC/Away").toStdString());
+}
+
+// The list of recent GDBs cannot be written (its file became a folder): every
+// change to the list says so, and so does the exit, which still closes.
+TEST_F(ReachJourney, ARecentListThatCannotBeKeptIsToldEachTime) {
+    MakeSecondGdb();
+    Start();
+    const QString recentFile = fixture.TempFolder() + "/" + QLatin1String(kRecentFileName.data());
+    QFile::remove(recentFile);
+    ASSERT_TRUE(QDir().mkpath(recentFile));
+
+    // Open GDB.
+    chosenFolder = SecondGdb();
+    answers.Click(QStringLiteral("OK"));
+    Press(Qt::Key_O, Qt::ControlModifier);
+    ASSERT_TRUE(answers.AllAnswered()) << "the failure was not told";
+    EXPECT_EQ(TreeRoot(), SecondGdb().toStdString());
+    EXPECT_EQ(answers.seen.back().title, "Recent GDBs");
+    EXPECT_THAT(answers.seen.back().text.toStdString(), HasSubstr("could not be kept for the next start"));
+    EXPECT_EQ(RecentEntries(), Numbered({SecondGdb(), fixture.Gdb()}));
+
+    // A gone entry leaves the list shown, and the message says it was not kept.
+    ASSERT_TRUE(QDir(SecondGdb()).removeRecursively());
+    answers.Click(QStringLiteral("OK"));
+    ClickRecent(SecondGdb());
+    ASSERT_TRUE(answers.AllAnswered());
+    const std::string told = answers.seen.back().text.toStdString();
+    EXPECT_THAT(told, HasSubstr("no longer there"));
+    EXPECT_THAT(told, HasSubstr("could not be kept for the next start"));
+    EXPECT_EQ(RecentEntries(), Numbered({fixture.Gdb()}));
+
+    // The exit tells it too, and closes.
+    answers.Click(QStringLiteral("OK"));
+    ClickCloseBox();
+    ASSERT_TRUE(answers.AllAnswered());
+    EXPECT_THAT(answers.seen.back().text.toStdString(), HasSubstr("The editor closes, but the list of recent GDBs"));
+    EXPECT_EQ(shutdowns, 1);
+    EXPECT_TRUE(QFileInfo(recentFile).isDir()) << "nothing was written in its place";
 }
 
 TEST_F(ReachJourney, TheKitLoadedLastIsLoadedAgainAtStart) {

@@ -93,5 +93,73 @@ TEST_F(Journey, LeavingAKitChangedOnDiskAsksBoth) {
     EXPECT_EQ(w().comboBox(1, 0)->currentText(), "200");
 }
 
+// Save found the file changed by another program and the user chose Cancel:
+// from then on the screen is weighed against what that file holds, so an undo
+// back to the values loaded is no return to a saved kit.
+TEST_F(Journey, AfterACancelledOverwriteTheMarkComparesWithTheFileAsFound) {
+    Start();
+    const QString config = Kit("Northbridge FC/Home") + "/config.txt";
+    ClickRow("Northbridge FC/Home");
+    WheelTo(w().comboBox(1, 2), "8");
+    ChangeOnDisk(config, "collar = 7", "collar = 9");
+    const std::string theirs = ReadBytes(config);
+    answers.Click("Cancel");
+    Press(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(answers.seen.size(), 1u);
+    EXPECT_EQ(answers.seen[0].title, "Changed on disk");
+
+    // Undo shows the values loaded, which the file no longer holds.
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Values(), (Shown{"12", "7", "C8102E"}));
+    EXPECT_FALSE(w().undoAction()->isEnabled());
+    EXPECT_TRUE(w().unsavedMark()->isVisible()) << "the screen and the disk differ";
+    answers.Click("Cancel");
+    ClickRow("Northbridge FC/Away");
+    ASSERT_EQ(answers.seen.size(), 2u);
+    EXPECT_EQ(answers.seen[1].title, "Unsaved changes");
+    EXPECT_EQ(Highlighted(), "Home");
+
+    // The values the file holds are no unsaved edit.
+    WheelTo(w().comboBox(1, 2), "9");
+    EXPECT_FALSE(w().unsavedMark()->isVisible());
+    WheelTo(w().comboBox(1, 2), "10");
+    EXPECT_TRUE(w().unsavedMark()->isVisible());
+
+    // Reload: the file as it is, and the mark goes.
+    answers.Click("Reload");
+    Press(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(answers.seen.size(), 3u);
+    EXPECT_EQ(Values(), (Shown{"12", "9", "C8102E"}));
+    EXPECT_FALSE(w().unsavedMark()->isVisible());
+    EXPECT_EQ(ReadBytes(config), theirs);
+}
+
+// A file the other program emptied of settings gives no values: whatever is
+// shown differs from it until the user saves, overwrites or reloads.
+TEST_F(Journey, AfterACancelledOverwriteOfAFileWithoutSettingsTheKitStaysUnsaved) {
+    Start();
+    const QString config = Kit("Harbour City/Home") + "/config.txt";
+    ClickRow("Harbour City/Home");
+    WheelTo(w().comboBox(1, 0), "34");
+    WriteBytes(config, "\r\n");
+    answers.Click("Cancel");
+    Press(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(answers.seen.size(), 1u);
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Values(), (Shown{"33", "45", "FFFFFF"}));
+    EXPECT_TRUE(w().unsavedMark()->isVisible());
+
+    // Overwrite fills the blank file with the values shown, once asked; the kit
+    // is saved and the mark goes.
+    answers.Click("Overwrite");
+    answers.Click("Save");
+    answers.Click("OK");
+    Press(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(answers.AllAnswered());
+    EXPECT_EQ(answers.seen.back().text, "Save Successfully");
+    EXPECT_THAT(ReadBytes(config), HasSubstr("\r\nshirt.model = 33\r\n"));
+    EXPECT_FALSE(w().unsavedMark()->isVisible());
+}
+
 }  // namespace
 }  // namespace vardolin::test
