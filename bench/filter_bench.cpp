@@ -3,8 +3,11 @@
 // - first results (a new search: the walk, the match, the rows painted) against a
 //   bare walk of the same folders that matches each folder's name;
 // - one keystroke once the folders are walked (the match and the rows painted)
-//   against a bare substring scan, ignoring case, of the same names in memory.
-// The query is fixed and its hits known: "kit 0012" names Kit 001200 to Kit 001299.
+//   against a bare scan of the same folded paths in memory for the folded words,
+//   so that the ratio shows what the field adds to matching, not what folding
+//   accents away costs (that is paid once per folder, on the walk).
+// The query is fixed and its hits known: the words "kit" and "0012" are both in
+// Kit 001200 to Kit 001299, Kit 000120 to Kit 000129, Kit 000012 and Kit 010012.
 //
 // Usage: filter_bench [benchmark options] FLAT20000
 
@@ -14,9 +17,11 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -26,6 +31,7 @@
 #include "ui/FolderFilter.h"
 #include "ui/FolderSearch.h"
 #include "ui/FolderTree.h"
+#include "ui/NameFolding.h"
 #include "ui/PathText.h"
 
 namespace {
@@ -33,7 +39,8 @@ namespace {
 QString gFlat20000;
 const QString kQuery = QStringLiteral("kit 0012");
 const QString kOneKeyBefore = QStringLiteral("kit 001");
-constexpr int kHits = 100;
+constexpr int kHits = 112;
+constexpr int kHitsOneKeyBefore = 1139;
 
 using vardolin::bench::PaintCounter;
 
@@ -98,10 +105,12 @@ void BM_FilterFirstResults20000(benchmark::State& state) {
     state.counters["hits"] = kHits;
 }
 
-// A walk of every folder below the root by its entries' types, matching names as it goes.
+// A walk of every folder below the root by its entries' types, matching names
+// as it goes: each word of the query in the name, ASCII case ignored.
 void BM_BareWalkMatch20000(benchmark::State& state) {
     const std::filesystem::path root = vardolin::ui::textPath(gFlat20000);
     const std::string query = kQuery.toStdString();
+    const std::vector<std::string> words{query.substr(0, query.find(' ')), query.substr(query.find(' ') + 1)};
     for (auto _ : state) {
         int hits = 0;
         std::error_code ec;
@@ -109,7 +118,9 @@ void BM_BareWalkMatch20000(benchmark::State& state) {
             if (!it->is_directory()) continue;
             std::string name = it->path().filename().string();
             for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-            if (name.find(query) != std::string::npos) ++hits;
+            if (std::all_of(words.begin(), words.end(),
+                            [&](const std::string& word) { return name.find(word) != std::string::npos; }))
+                ++hits;
         }
         if (hits != kHits) {
             state.SkipWithError("the bare walk found another number of hits");
@@ -123,7 +134,7 @@ void BM_FilterKeystroke20000(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         // The folders are walked once; each keystroke after that is timed.
-        if (!finder.Show(kOneKeyBefore, 10 * kHits)) {
+        if (!finder.Show(kOneKeyBefore, kHitsOneKeyBefore)) {
             state.SkipWithError("the hits were not shown");
             break;
         }
@@ -136,16 +147,18 @@ void BM_FilterKeystroke20000(benchmark::State& state) {
     state.counters["hits"] = kHits;
 }
 
-// The names as a window would hold them, scanned for the query, ignoring case.
+// The folded paths as the walk hands them to the window, scanned for the folded words of the query.
 void BM_BareScan20000(benchmark::State& state) {
-    std::vector<QString> names;
+    std::vector<QString> paths;
     for (const auto& entry : std::filesystem::directory_iterator(vardolin::ui::textPath(gFlat20000))) {
-        if (entry.is_directory()) names.push_back(vardolin::ui::pathText(entry.path().filename()));
+        if (entry.is_directory())
+            paths.push_back(vardolin::ui::foldedChildPath(QString(), vardolin::ui::pathText(entry.path().filename())));
     }
     for (auto _ : state) {
         int hits = 0;
-        for (const QString& name : names) {
-            if (name.contains(kQuery, Qt::CaseInsensitive)) ++hits;
+        const QStringList words = vardolin::ui::findWords(kQuery);
+        for (const QString& path : paths) {
+            if (vardolin::ui::matchesAll(path, words)) ++hits;
         }
         if (hits != kHits) {
             state.SkipWithError("the bare scan found another number of hits");

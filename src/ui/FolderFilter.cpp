@@ -15,7 +15,8 @@ FolderFilter::FolderFilter(FolderTree* tree, QWidget* parent)
       tree_(tree),
       walker_(new FolderWalker(this)),
       results_(new FolderResults(this)),
-      searching_(new QLabel(QStringLiteral("Searching\u2026"), this)) {
+      searching_(new QLabel(QStringLiteral("Searching\u2026"), this)),
+      count_(new QLabel(this)) {
     setPlaceholderText(QStringLiteral("Find a folder (Ctrl+F)"));
     setClearButtonEnabled(true);
     searching_->setObjectName(QStringLiteral("FolderFilterSearching"));
@@ -23,6 +24,11 @@ FolderFilter::FolderFilter(FolderTree* tree, QWidget* parent)
     searching_->setAttribute(Qt::WA_TransparentForMouseEvents);
     searching_->setForegroundRole(QPalette::PlaceholderText);
     searching_->hide();
+    count_->setObjectName(QStringLiteral("FolderFilterCount"));
+    count_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    count_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    count_->setForegroundRole(QPalette::PlaceholderText);
+    count_->hide();
     results_->setIndex(&walker_->index());
 
     connect(this, &QLineEdit::textChanged, this, &FolderFilter::onTextChanged);
@@ -30,7 +36,7 @@ FolderFilter::FolderFilter(FolderTree* tree, QWidget* parent)
         if (!text().isEmpty()) showMatches();
     });
     connect(walker_, &FolderWalker::finished, this, [this] {
-        showSearching(false);
+        showMark();
         if (!text().isEmpty()) {
             showMatches();
             emit resultsComplete();
@@ -57,13 +63,20 @@ void FolderFilter::forget() {
     walker_->cancel();
     walked_ = false;
     results_->setIndex(&walker_->index());
-    showSearching(false);
+    showMark();
 }
 
-void FolderFilter::showSearching(bool searching) {
+void FolderFilter::showMark() {
+    // While the walk runs the count would only grow: the field says it is searching until the count is final.
+    const bool searching = walker_->isWalking();
+    const bool counted = !searching && walked_ && !text().isEmpty();
+    if (counted) count_->setText(results_->summary());
     searching_->setVisible(searching);
+    count_->setVisible(counted);
+    setAccessibleDescription(counted ? count_->text() : QString());
     // The text stops short of the mark rather than run under it.
-    setTextMargins(0, 0, searching ? searching_->sizeHint().width() + height() : 0, 0);
+    const QLabel* shown = searching ? searching_ : counted ? count_ : nullptr;
+    setTextMargins(0, 0, shown != nullptr ? shown->sizeHint().width() + height() : 0, 0);
 }
 
 void FolderFilter::onTextChanged(const QString& text) {
@@ -76,7 +89,6 @@ void FolderFilter::onTextChanged(const QString& text) {
         walked_ = true;
         walker_->start(tree_->folderModel()->rootFolder());
         results_->setIndex(&walker_->index());
-        showSearching(true);
     }
     showMatches();
     if (!walker_->isWalking()) emit resultsComplete();
@@ -86,6 +98,7 @@ void FolderFilter::showMatches() {
     results_->match(text());
     tree_->showResults(results_);
     if (const auto folder = loaded()) tree_->showLoaded(*folder);
+    showMark();
 }
 
 void FolderFilter::keyPressEvent(QKeyEvent* event) {
@@ -120,6 +133,16 @@ bool FolderFilter::eventFilter(QObject* watched, QEvent* event) {
                     clear();
                     return true;
                 }
+                // A team is no kit to load: Enter opens it to show its kits, as the tree's arrow does.
+                const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                                   (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+                if (enter && tree_->showsResults()) {
+                    const QModelIndex row = tree_->currentIndex();
+                    if (row.isValid() && !results_->isKit(row) && results_->hasChildren(row)) {
+                        tree_->expand(row);
+                        return true;
+                    }
+                }
                 break;
             }
             default:
@@ -134,6 +157,7 @@ void FolderFilter::resizeEvent(QResizeEvent* event) {
     // Left of the clear button, which shows as soon as there is text.
     const int right = height();
     searching_->setGeometry(0, 0, width() - right, height());
+    count_->setGeometry(0, 0, width() - right, height());
 }
 
 }  // namespace vardolin::ui

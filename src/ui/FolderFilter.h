@@ -1,10 +1,12 @@
 #pragma once
 // The field above the folder tree that finds a kit by name. Typing shows, in the
-// tree, only the folders whose name holds the text (ignoring case) with the
-// folders above them, found below the whole GDB whether the tree has listed them
-// or not. Down moves into those results; Enter or a click loads a folder there as
-// anywhere in the tree; Escape, in the field or the tree, clears the text and
-// shows the folders again with the loaded one highlighted.
+// tree, only the folders whose path below the GDB holds every word of the text
+// (ignoring accents and case, in any order, '/' across folders) with the folders
+// above and below them, found below the whole GDB whether the tree has listed
+// them or not; the field says how many kits that is, or that nothing matches.
+// Down moves into those results; Enter or a click loads a kit there as anywhere
+// in the tree, while Enter on a team opens it; Escape, in the field or the tree,
+// clears the text and shows the folders again with the loaded one highlighted.
 //
 // The folders are walked once per search, off the window's thread, while the
 // field says that it is searching; a text typed on meanwhile replaces the one
@@ -37,6 +39,8 @@ public:
     bool isSearching() const;
     // Shown inside the field's right end while the folders are walked.
     QLabel* searchingMark() const { return searching_; }
+    // Shown there once the results are complete: "40 kits in 40 teams", "No folder matches".
+    QLabel* countMark() const { return count_; }
     FolderResults* results() const { return results_; }
 
 signals:
@@ -52,13 +56,14 @@ private:
     void onTextChanged(const QString& text);
     void showMatches();
     void forget();
-    void showSearching(bool searching);
+    void showMark();
     std::optional<std::filesystem::path> loaded() const { return loaded_ ? loaded_() : std::nullopt; }
 
     QPointer<FolderTree> tree_;  // the window may take the tree down first
     FolderWalker* walker_;
     FolderResults* results_;
     QLabel* searching_;
+    QLabel* count_;
     bool walked_ = false;  // the folders of this search are walked, or being walked
     std::function<std::optional<std::filesystem::path>()> loaded_;
 };

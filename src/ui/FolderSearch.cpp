@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <numeric>
 #include <utility>
 
 #include "core/kitcheck.h"
+#include "core/kitfolder.h"
 #include "ui/FolderModel.h"
+#include "ui/NameFolding.h"
 #include "ui/PathText.h"
 
 namespace fs = std::filesystem;
@@ -29,7 +32,8 @@ void FolderIndex::append(FolderIndex&& more) {
     };
     take(paths, more.paths);
     take(names, more.names);
-    take(foldedNames, more.foldedNames);
+    take(foldedPaths, more.foldedPaths);
+    take(isKit, more.isKit);
     take(sortKeys, more.sortKeys);
     take(parents, more.parents);
 }
@@ -71,7 +75,12 @@ void FolderWalker::start(const fs::path& root) {
     thread_ = QThread::create([this, root, stop, walk] {
         FolderIndex batch;
         int found = 0;
-        std::vector<std::pair<fs::path, int>> above;  // the folders from the root down to the last one found
+        struct Above {
+            fs::path path;
+            int folder;
+            QString foldedPath;
+        };
+        std::vector<Above> above;  // the folders from the root down to the last one found
         auto sent = std::chrono::steady_clock::now();
         auto send = [&](bool last) {
             QMetaObject::invokeMethod(
@@ -87,15 +96,19 @@ void FolderWalker::start(const fs::path& root) {
             if (stop->load()) return false;
             // The walk is depth first: the parent is the nearest folder above that holds this one.
             const fs::path parentPath = folder.path.parent_path();
-            while (!above.empty() && above.back().first != parentPath) above.pop_back();
-            const int parent = above.empty() ? -1 : above.back().second;
+            while (!above.empty() && above.back().path != parentPath) above.pop_back();
+            const int parent = above.empty() ? -1 : above.back().folder;
             const QString name = pathText(folder.path.filename());
             const std::string utf8 = name.toStdString();
+            // Folded here, once per folder, so that a keystroke only compares. The
+            // root's own name is no part of any path below it.
+            QString foldedPath = above.empty() ? QString() : foldedChildPath(above.back().foldedPath, name);
             batch.names.push_back(name);
-            batch.foldedNames.push_back(name.toCaseFolded());
+            batch.foldedPaths.push_back(foldedPath);
+            batch.isKit.push_back(IsKitFolder(folder.files, KitNameRule::Contained) ? 1 : 0);
             batch.sortKeys.push_back(FolderModel::naturalKey(utf8));
             batch.parents.push_back(parent);
-            above.emplace_back(folder.path, found++);
+            above.push_back({folder.path, found++, std::move(foldedPath)});
             batch.paths.push_back(std::move(folder.path));
             if (std::chrono::steady_clock::now() - sent >= kBatchInterval) send(false);
             return true;
@@ -125,37 +138,85 @@ void FolderResults::setIndex(const FolderIndex* index) {
     index_ = index;
     text_.clear();
     matches_ = 0;
+    kits_ = 0;
+    teams_ = 0;
     shown_.clear();
     rowOf_.clear();
     children_.clear();
+    pathMatched_.clear();
+    matchedWords_.clear();
+    matchedSize_ = 0;
     endResetModel();
 }
 
 void FolderResults::clear() { setIndex(index_); }
 
+namespace {
+
+// Whether every folder whose path holds all of NARROWER also holds all of WIDER:
+// each word of WIDER lies inside a word of NARROWER ("kit 001" then "kit 0012").
+bool narrows(const QStringList& narrower, const QStringList& wider) {
+    return std::all_of(wider.begin(), wider.end(), [&](const QString& word) {
+        return std::any_of(narrower.begin(), narrower.end(),
+                           [&](const QString& longer) { return longer.contains(word); });
+    });
+}
+
+}  // namespace
+
 void FolderResults::match(const QString& text) {
     beginResetModel();
     text_ = text;
     matches_ = 0;
+    kits_ = 0;
+    teams_ = 0;
     children_.clear();
     const std::size_t count = index_ != nullptr ? index_->size() : 0;
     shown_.assign(count, 0);
     rowOf_.assign(count, -1);
-    const QString folded = text.toCaseFolded();
-    if (!folded.isEmpty()) {
-        // The root itself is what the tree hangs from, never a row.
-        for (std::size_t folder = 1; folder < count; ++folder) {
-            if (!index_->foldedNames[folder].contains(folded)) continue;
-            shown_[folder] = 2;
-            ++matches_;
-            for (int up = index_->parents[folder]; up > 0 && shown_[static_cast<std::size_t>(up)] == 0;
-                 up = index_->parents[static_cast<std::size_t>(up)]) {
-                shown_[static_cast<std::size_t>(up)] = 1;
+    const QStringList words = findWords(text);
+    // A keystroke that adds to the text looks only among the folders the last
+    // text found, when no folder has arrived since: typing on gets cheaper.
+    const bool narrowing =
+        !words.isEmpty() && !matchedWords_.isEmpty() && matchedSize_ == count && narrows(words, matchedWords_);
+    std::vector<int> candidates;
+    if (!narrowing) {
+        candidates.resize(count > 0 ? count - 1 : 0);
+        std::iota(candidates.begin(), candidates.end(), 1);  // the root itself is never a row
+    }
+    const std::vector<int>& among = narrowing ? pathMatched_ : candidates;
+    std::vector<int> pathMatched;
+    if (!words.isEmpty()) {
+        std::vector<char> holdsShownKit(count, 0);
+        auto show = [this](std::size_t folder, char state) {
+            shown_[folder] = state;
+            children_[std::max(index_->parents[folder], 0)].push_back(static_cast<int>(folder));
+        };
+        // Parents come before their folders, so a parent's state is known when its
+        // folder's is decided; a parent that is no candidate did not match.
+        for (const int id : among) {
+            const auto folder = static_cast<std::size_t>(id);
+            const auto parent = static_cast<std::size_t>(std::max(index_->parents[folder], 0));
+            if (shown_[parent] >= 2) {
+                show(folder, 3);  // its path holds its parent's, which matched
+            } else if (matchesAll(index_->foldedPaths[folder], words)) {
+                show(folder, 2);
+                ++matches_;
+                for (int up = index_->parents[folder]; up > 0 && shown_[static_cast<std::size_t>(up)] == 0;
+                     up = index_->parents[static_cast<std::size_t>(up)]) {
+                    show(static_cast<std::size_t>(up), 1);
+                }
+            } else {
+                continue;
             }
-        }
-        for (std::size_t folder = 1; folder < count; ++folder) {
-            if (shown_[folder] != 0)
-                children_[std::max(index_->parents[folder], 0)].push_back(static_cast<int>(folder));
+            pathMatched.push_back(id);
+            if (index_->isKit[folder] != 0) {
+                ++kits_;
+                if (parent > 0 && holdsShownKit[parent] == 0) {
+                    holdsShownKit[parent] = 1;
+                    ++teams_;
+                }
+            }
         }
         for (auto& [parent, rows] : children_) {
             std::sort(rows.begin(), rows.end(), [this](int a, int b) {
@@ -168,6 +229,9 @@ void FolderResults::match(const QString& text) {
                 rowOf_[static_cast<std::size_t>(rows[row])] = static_cast<int>(row);
         }
     }
+    pathMatched_ = std::move(pathMatched);
+    matchedWords_ = words;
+    matchedSize_ = count;
     endResetModel();
 }
 
@@ -193,6 +257,19 @@ QModelIndex FolderResults::indexOf(const fs::path& folder) const {
             return createIndex(rowOf_[id], 0, static_cast<quintptr>(id));
     }
     return QModelIndex();
+}
+
+QString FolderResults::summary() const {
+    if (matches_ == 0) return QStringLiteral("No folder matches");
+    if (kits_ == 0) return matches_ == 1 ? QStringLiteral("1 folder") : QStringLiteral("%1 folders").arg(matches_);
+    // A kit directly below the root has no team: it is counted as a kit only.
+    const QString kits = kits_ == 1 ? QStringLiteral("1 kit") : QStringLiteral("%1 kits").arg(kits_);
+    if (teams_ == 0) return kits;
+    return kits + (teams_ == 1 ? QStringLiteral(" in 1 team") : QStringLiteral(" in %1 teams").arg(teams_));
+}
+
+bool FolderResults::isKit(const QModelIndex& index) const {
+    return index.isValid() && index_->isKit[static_cast<std::size_t>(folderOf(index))] != 0;
 }
 
 QModelIndex FolderResults::firstMatch() const {

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 #include "tests/support/tempdir.h"
 #include "tools/gen-gdb/gdbgen.h"
@@ -49,8 +51,38 @@ TEST(FolderWalker, FindsEveryFolderOnceAndAGivenUpWalkHandsOverNothingMore) {
 
     ui::FolderResults results;
     results.setIndex(&index);
-    results.match(QStringLiteral("TEAM 0001"));  // Team 00010 to Team 00019
-    EXPECT_EQ(results.matchCount(), 10);
+    // Both words, apart: Team 00001 and Team 00010 to Team 00019, whose kits come below them uncounted.
+    results.match(QStringLiteral("TEAM 0001"));
+    EXPECT_EQ(results.matchCount(), 11);
+    EXPECT_EQ(results.kitCount(), 33);
+    EXPECT_EQ(results.teamCount(), 11);
+
+    // Typing on, erasing and typing something else: each text shows what it would
+    // show typed afresh, though a text that adds to the last looks only among what that found.
+    auto rowsOf = [](const ui::FolderResults& model) {
+        std::vector<std::string> rows;
+        std::vector<QModelIndex> pending{QModelIndex()};
+        while (!pending.empty()) {
+            const QModelIndex at = pending.back();
+            pending.pop_back();
+            if (at.isValid()) rows.push_back(model.folderPath(at).string());
+            for (int row = model.rowCount(at) - 1; row >= 0; --row) pending.push_back(model.index(row, 0, at));
+        }
+        return rows;
+    };
+    ui::FolderResults typedOn;
+    typedOn.setIndex(&index);
+    for (const char* typed :
+         {"t", "te", "team 0", "team 00", "team 0001", "team 00012", "team 00012 g", "team 00012 g1", "team 0001 g1",
+          "g1 team 0001", "league team 00012", "p", "p2 00", "p2 00/", "x", "xy", "team 00012 g1 x"}) {
+        SCOPED_TRACE(typed);
+        typedOn.match(QString::fromUtf8(typed));
+        ui::FolderResults afresh;
+        afresh.setIndex(&index);
+        afresh.match(QString::fromUtf8(typed));
+        EXPECT_EQ(rowsOf(typedOn), rowsOf(afresh));
+        EXPECT_EQ(typedOn.summary().toStdString(), afresh.summary().toStdString());
+    }
 
     // Given up after a varying time, however far the walk has come (up to its
     // end, its last batch waiting in the queue): no batch of it arrives

@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "tests/ui/support/Journey.h"
 #include "tools/gen-gdb/gdbgen.h"
@@ -28,11 +31,37 @@ protected:
         ASSERT_TRUE(gdbgen::GenerateGdb(ToPath(fixture.Gdb() + "/Generated"), shape).ok());
     }
 
+    // 120 generated kits in 40 teams named as clubs, accents included: team 1 is
+    // "Atlético Norte 00001", team 2 "Saltmere Rovers 00002", and so on through ten
+    // names and again; League 01 holds teams 1 to 20, League 02 teams 21 to 40.
+    void GenerateClubs() {
+        gdbgen::GdbShape shape;
+        shape.kits = 120;
+        shape.faultRate = 0;
+        shape.clubNames = true;
+        ASSERT_TRUE(gdbgen::GenerateGdb(ToPath(fixture.Gdb() + "/Generated"), shape).ok());
+    }
+
     ui::FolderFilter* filter() { return w().folderFilter(); }
 
+    // Typed as a keyboard that has the letters does: a key press carrying each
+    // character; those beyond ASCII come as the text of a key with no key code.
     void TypeInFilter(const QString& text) {
         ActivateWindow();
-        for (const QChar c : text) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        for (const QChar c : text) {
+            QWidget* focus = QApplication::focusWidget();
+            if (c.unicode() < 0x80) {
+                QTest::keyClick(focus, c.toLatin1());
+            } else {
+                QTest::sendKeyEvent(QTest::Press, focus, Qt::Key_unknown, QString(c), Qt::NoModifier);
+                QTest::sendKeyEvent(QTest::Release, focus, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            }
+        }
+    }
+    // What the field says of the results it shows.
+    std::string CountShown() {
+        const QLabel* count = filter()->countMark();
+        return count->isVisible() ? count->text().toStdString() : "<no count shown>";
     }
     bool WaitForResults() {
         return QTest::qWaitFor([this] { return !filter()->isSearching(); }, 10000);
@@ -199,6 +228,167 @@ TEST_F(FilterJourney, WalkRulesNoMatchAndGivingUp) {
     EXPECT_EQ(ShownRows(),
               (std::vector<std::string>{"Northbridge FC", "Northbridge FC/Away", "Northbridge FC/Away Retro"}));
 }
+
+// Each text as a user types it (Ctrl+F, the keys, nothing else), on the sample
+// GDB beside 40 generated teams with club names, and what the tree and the
+// field's count then show. Rows are listed in full where few; otherwise the count
+// and the first rows say what was found.
+TEST_F(FilterJourney, AccentsCaseWordsAndFolderBoundaries) {
+    GenerateClubs();
+    Start();
+    const std::string l1 = "Generated/League 01/";
+    struct Case {
+        const char* what;
+        QString typed;
+        std::string count;
+        std::vector<std::string> rows;  // all of them; only the first ones when `firstRowsOnly`
+        bool firstRowsOnly = false;
+    };
+    const std::vector<Case> cases{
+        {"accents and case left out",
+         QStringLiteral("atletico 00001"),
+         "3 kits in 1 team",
+         {"Generated", "Generated/League 01", l1 + "Atlético Norte 00001", l1 + "Atlético Norte 00001/g1",
+          l1 + "Atlético Norte 00001/p1", l1 + "Atlético Norte 00001/p2"}},
+        {"an accent typed, capitals, words in any order",
+         QStringLiteral("00011 NORTE ATLÉTICO"),
+         "3 kits in 1 team",
+         {"Generated", "Generated/League 01", l1 + "Atlético Norte 00011", l1 + "Atlético Norte 00011/g1",
+          l1 + "Atlético Norte 00011/p1", l1 + "Atlético Norte 00011/p2"}},
+        {"words along the path: a kit's name and its team's",
+         QStringLiteral("p1 00002 saltmere"),
+         "1 kit in 1 team",
+         {"Generated", "Generated/League 01", l1 + "Saltmere Rovers 00002", l1 + "Saltmere Rovers 00002/p1"}},
+        {"a slash across the folder boundary",
+         QStringLiteral("rovers 00002/p"),
+         "2 kits in 1 team",
+         {"Generated", "Generated/League 01", l1 + "Saltmere Rovers 00002", l1 + "Saltmere Rovers 00002/p1",
+          l1 + "Saltmere Rovers 00002/p2"}},
+        {"a backslash as well",
+         QStringLiteral("ROVERS 00002\\P"),
+         "2 kits in 1 team",
+         {"Generated", "Generated/League 01", l1 + "Saltmere Rovers 00002", l1 + "Saltmere Rovers 00002/p1",
+          l1 + "Saltmere Rovers 00002/p2"}},
+        {"the sample's team and kit",
+         QStringLiteral("rovers home"),
+         "1 kit in 1 team",
+         {"Eastvale Rovers", "Eastvale Rovers/Home"}},
+        {"one kit in every team",
+         QStringLiteral("g1"),
+         "40 kits in 40 teams",
+         {"Generated", "Generated/League 01", l1 + "Atlético Norte 00001", l1 + "Atlético Norte 00001/g1",
+          l1 + "Atlético Norte 00011", l1 + "Atlético Norte 00011/g1"},
+         true},
+        // League 02 brings its 20 teams, and the words also match apart in
+        // League 01's teams 00002 and 00020.
+        {"a league brings everything below it, words match apart",
+         QStringLiteral("LEAGUE 02"),
+         "66 kits in 22 teams",
+         {"Generated", "Generated/League 01", l1 + "Saltmere Rovers 00002", l1 + "Saltmere Rovers 00002/g1"},
+         true},
+        {"folders that hold no kit",
+         QStringLiteral("notes"),
+         "3 folders",
+         {"Generated", "Generated/League 01", l1 + "notes", "Generated/League 02", "Generated/League 02/notes",
+          "Notes"}},
+        {"ø is a letter of its own", QStringLiteral("oresund"), "No folder matches", {}},
+        {"ł is a letter of its own", QStringLiteral("lodz kolejarz"), "No folder matches", {}},
+        {"ø by case, with the rest of the name",
+         QStringLiteral("ØRESUND 00006"),
+         "3 kits in 1 team",
+         {"Generated", "Generated/League 01", l1 + "Øresund FC 00006", l1 + "Øresund FC 00006/g1",
+          l1 + "Øresund FC 00006/p1", l1 + "Øresund FC 00006/p2"}},
+        {"every word has to match", QStringLiteral("saltmere away"), "No folder matches", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Press(Qt::Key_F, Qt::ControlModifier);
+        ASSERT_TRUE(filter()->hasFocus());
+        TypeInFilter(c.typed);
+        ASSERT_EQ(filter()->text(), c.typed);
+        ASSERT_TRUE(WaitForResults());
+        EXPECT_FALSE(filter()->searchingMark()->isVisible());
+        EXPECT_EQ(CountShown(), c.count);
+        std::vector<std::string> rows = ShownRows();
+        if (c.firstRowsOnly && rows.size() > c.rows.size()) rows.resize(c.rows.size());
+        EXPECT_EQ(rows, c.rows);
+        Press(Qt::Key_Escape);
+        ASSERT_EQ(filter()->text().toStdString(), "");
+        EXPECT_EQ(CountShown(), "<no count shown>");
+    }
+}
+
+// Down goes to a team that matched; Enter there opens it (a team is no kit to
+// load) and leaves what is loaded alone; Enter on one of its kits loads that kit.
+TEST_F(FilterJourney, EnterOpensATeamAndLoadsAKit) {
+    GenerateClubs();
+    Start();
+    ClickRow("Northbridge FC/Home");
+    const std::string before = QDir::toNativeSeparators("Northbridge FC/Home").toStdString();
+    Press(Qt::Key_F, Qt::ControlModifier);
+    TypeInFilter("atletico 00001");
+    ASSERT_TRUE(WaitForResults());
+    const std::string team = "Generated/League 01/Atlético Norte 00001";
+    const std::vector<std::string> opened{"Generated",  "Generated/League 01", team,
+                                          team + "/g1", team + "/p1",          team + "/p2"};
+    ASSERT_EQ(ShownRows(), opened);
+
+    Press(Qt::Key_Down);
+    ASSERT_TRUE(tree()->hasFocus());
+    ASSERT_EQ(tree()->currentIndex().data().toString().toStdString(), "Atlético Norte 00001");
+    // Enter on the open team loads nothing and keeps its kits in view.
+    Press(Qt::Key_Return);
+    EXPECT_EQ(ShownRows(), opened);
+    EXPECT_EQ(StatusPath(), before);
+    // Closed with Left, opened again with Enter.
+    Press(Qt::Key_Left);
+    EXPECT_EQ(ShownRows(), (std::vector<std::string>{"Generated", "Generated/League 01", team}));
+    Press(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(ShownRows(), opened);
+    EXPECT_EQ(StatusPath(), before);
+    EXPECT_TRUE(answers.seen.empty());
+
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Down);
+    ASSERT_EQ(tree()->currentIndex().data().toString().toStdString(), "p1");
+    Press(Qt::Key_Return);
+    const QString kit = QStringLiteral("Generated/League 01/Atlético Norte 00001/p1");
+    EXPECT_EQ(StatusPath(), QDir::toNativeSeparators(kit).toStdString());
+    EXPECT_EQ(Values().shirtModel, ShirtModelIn(kit));
+}
+
+#ifndef _WIN32
+// A Linux folder name that is no UTF-8 shows a replacement character: it is
+// found by the letters it really has and never stands in for an accent.
+TEST_F(FilterJourney, ANameThatIsNoUtf8IsFoundByItsOwnLetters) {
+    namespace fs = std::filesystem;
+    const fs::path gdb = ToPath(fixture.Gdb());
+    const fs::path latin1 = gdb / fs::path(std::string("Caf\xe9 Norte"));  // "Café Norte" in Latin-1
+    // Qt's own clean-up names files by text and cannot remove this folder.
+    struct RemoveAtEnd {
+        fs::path folder;
+        ~RemoveAtEnd() {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }
+    } removeAtEnd{latin1};
+    ASSERT_TRUE(fs::create_directories(latin1 / "Home"));
+    ASSERT_TRUE(fs::create_directories(gdb / fs::path(std::u8string(u8"Café Sur")) / "Home"));
+    Start();
+    Press(Qt::Key_F, Qt::ControlModifier);
+    TypeInFilter("cafe");
+    ASSERT_TRUE(WaitForResults());
+    EXPECT_EQ(ShownRows(), (std::vector<std::string>{"Café Sur", "Café Sur/Home"}));
+    EXPECT_EQ(CountShown(), "1 folder");
+
+    Press(Qt::Key_Escape);
+    TypeInFilter("CAF HOME");
+    ASSERT_TRUE(WaitForResults());
+    EXPECT_THAT(ShownRows(), ::testing::UnorderedElementsAre("Café Sur", "Café Sur/Home", "Caf\uFFFD Norte",
+                                                             "Caf\uFFFD Norte/Home"));
+    EXPECT_EQ(CountShown(), "2 folders");
+}
+#endif
 
 }  // namespace
 }  // namespace vardolin::test

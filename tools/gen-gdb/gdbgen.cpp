@@ -258,10 +258,18 @@ Result<GeneratedGdb> GenerateGdb(const fs::path& root, const GdbShape& keyInfo) 
             folder = root / name;
         } else {
             const std::size_t team = n / kKitNames.size();
-            char league[32], teamName[32];
+            char league[32], teamName[64];
             std::snprintf(league, sizeof league, "League %02zu", team / kTeamsPerLeague + 1);
-            std::snprintf(teamName, sizeof teamName, "Team %05zu", team + 1);
-            folder = root / league / teamName / kKitNames[n % kKitNames.size()];
+            if (keyInfo.clubNames) {
+                const char* club = kTeamNames[team % std::size(kTeamNames)];
+                std::snprintf(teamName, sizeof teamName, "%s %05zu", club, team + 1);
+            } else {
+                std::snprintf(teamName, sizeof teamName, "Team %05zu", team + 1);
+            }
+            // The names are UTF-8: a path made from char8_t keeps them so on every platform.
+            const std::string utf8(teamName);
+            folder =
+                root / league / fs::path(std::u8string(utf8.begin(), utf8.end())) / kKitNames[n % kKitNames.size()];
             if (folder.parent_path().parent_path() != lastLeague) {
                 lastLeague = folder.parent_path().parent_path();
                 ++made.folders;

@@ -18,8 +18,17 @@ struct GdbShape {
     std::uint32_t seed = 1;
     double faultRate = 0.05;  // share of kit folders that get one fault
     bool flat = false;        // every kit folder directly below the root (the folder tree's worst case)
-    int pngWidth = 32;        // size of each kit.png
+    // Teams named as clubs spell them, accents and letters of other alphabets included
+    // ("Atlético Norte 00001"), instead of "Team 00001"; kTeamNames lists them in turn.
+    bool clubNames = false;
+    int pngWidth = 32;  // size of each kit.png
     int pngHeight = 16;
+};
+
+// The club names of GdbShape::clubNames, given to teams in turn, each followed by the team's number.
+inline constexpr const char* kTeamNames[] = {
+    "Atlético Norte", "Saltmere Rovers", "Fenerbahçe Sur", "Malmö Östra",  "Škoda Plzeň",
+    "Øresund FC",     "Łódź Kolejarz",   "Weißenfels SV",  "Ñandú Unidos", "Αθλητικός Πύργος",
 };
 
 struct GeneratedGdb {

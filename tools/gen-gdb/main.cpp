@@ -10,10 +10,11 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: gen-gdb OUTDIR KITS [--seed N] [--fault-rate R] [--flat] [--png WxH]\n"
+    "Usage: gen-gdb OUTDIR KITS [--seed N] [--fault-rate R] [--flat] [--club-names] [--png WxH]\n"
     "  OUTDIR must not exist or be empty. KITS kit folders are written in\n"
     "  League/Team/kit folders (--flat: all directly in OUTDIR); a share R\n"
-    "  (default 0.05) of them gets one fault the check reports.\n";
+    "  (default 0.05) of them gets one fault the check reports. --club-names\n"
+    "  names the teams as clubs, with accents (\"Atl\xc3\xa9tico Norte 00001\").\n";
 
 bool ParseCount(const std::string& text, unsigned long long& value) {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 9) return false;
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
         unsigned long long number = 0;
         if (arg == "--flat") {
             keyInfo.flat = true;
+        } else if (arg == "--club-names") {
+            keyInfo.clubNames = true;
         } else if (arg == "--seed" && hasNext && ParseCount(argv[i + 1], number)) {
             keyInfo.seed = static_cast<std::uint32_t>(number);
             ++i;
