@@ -33,14 +33,11 @@ std::optional<std::string> LineValue(const SettingLines& lines, std::size_t row)
 
 bool IsBlankConfig(std::string_view bytes) { return bytes.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
-KitRewrite CompareRewrite(const std::optional<std::string>& oldBytes, std::string_view newBytes) {
+namespace {
+
+// The rewrite of a file whose setting lines are BEFORE (of bytes that outlive it) into NEWBYTES.
+KitRewrite CompareLines(const SettingLines& before, std::string_view newBytes) {
     KitRewrite rewrite;
-    if (!oldBytes || IsBlankConfig(*oldBytes)) {
-        rewrite.createsFile = true;
-        rewrite.blankBefore = oldBytes.has_value();
-        return rewrite;
-    }
-    const SettingLines before = ScanSettingLines(*oldBytes);
     const SettingLines after = ScanSettingLines(newBytes);
     for (std::size_t row = 0; row < kKeyCount; ++row) {
         const bool had = before.line[row] != 0;
@@ -63,6 +60,20 @@ KitRewrite CompareRewrite(const std::optional<std::string>& oldBytes, std::strin
         rewrite.droppedText.emplace_back(WithoutTrailingBlanks(line));
     }
     return rewrite;
+}
+
+KitRewrite NewFile(const std::optional<std::string>& oldBytes) {
+    KitRewrite rewrite;
+    rewrite.createsFile = true;
+    rewrite.blankBefore = oldBytes.has_value();
+    return rewrite;
+}
+
+}  // namespace
+
+KitRewrite CompareRewrite(const std::optional<std::string>& oldBytes, std::string_view newBytes) {
+    if (!oldBytes || IsBlankConfig(*oldBytes)) return NewFile(oldBytes);
+    return CompareLines(ScanSettingLines(*oldBytes), newBytes);
 }
 
 std::vector<std::string> DescribeRewriteParts(const KitRewrite& rewrite, std::size_t maxDropped) {
@@ -97,10 +108,18 @@ std::string DescribeRewrite(const KitRewrite& rewrite) {
 SavePlan PlanKitSave(std::string_view saveText, const std::optional<std::string>& oldBytes, const KitConfig& values,
                      const EditedRows& edited) {
     SavePlan plan;
+    std::optional<SettingLines> before;
     if (oldBytes && !IsBlankConfig(*oldBytes)) {
-        const auto occurs = KeysOccurring(BuildKitText(*oldBytes));
-        for (std::size_t row = 0; row < kKeyCount; ++row) {
-            if (!occurs[row] && !edited[row]) plan.leftOut.push_back(row);
+        before = ScanSettingLines(*oldBytes);
+        // A key with a setting line of its own occurs; only a file that lacks such
+        // lines is searched the way the reader searches it (a key inside a comment counts).
+        const bool everyLine =
+            std::all_of(before->line.begin(), before->line.end(), [](std::size_t line) { return line != 0; });
+        if (!everyLine) {
+            const auto occurs = KeysOccurring(BuildKitText(*oldBytes));
+            for (std::size_t row = 0; row < kKeyCount; ++row) {
+                if (!occurs[row] && !edited[row]) plan.leftOut.push_back(row);
+            }
         }
     }
     plan.written = values;
@@ -110,7 +129,7 @@ SavePlan PlanKitSave(std::string_view saveText, const std::optional<std::string>
     // A key left out keeps showing what it showed: no 0 appears for a line never written.
     for (const std::size_t row : plan.leftOut) plan.written[row] = values[row];
 
-    plan.rewrite = CompareRewrite(oldBytes, plan.bytes);
+    plan.rewrite = before ? CompareLines(*before, plan.bytes) : NewFile(oldBytes);
     plan.unasked.createsFile = plan.rewrite.createsFile;
     plan.unasked.blankBefore = plan.rewrite.blankBefore;
     for (const SettingRewrite& setting : plan.rewrite.settings) {
