@@ -31,9 +31,9 @@ PAIRS = [
     ("Folder tree: open (first screenful), 20,000 vs 10", "BM_TreeOpen20000", "BM_TreeOpen10", None),
     ("Folder tree: every row listed, 20,000 vs 10", "BM_TreeListAll20000", "BM_TreeListAll10", None),
     ("Select a kit folder to its preview shown", "BM_SelectKitToPreview", "BM_ReadAndPaintPicture", 1.3),
-    ("Find a kit, 20,000 folders: first results (100 hits)", "BM_FilterFirstResults20000", "BM_BareWalkMatch20000",
+    ("Find a kit, 20,000 folders: first results (112 hits)", "BM_FilterFirstResults20000", "BM_BareWalkMatch20000",
      1.5),
-    ("Find a kit, 20,000 folders: a keystroke after the walk (100 hits)", "BM_FilterKeystroke20000",
+    ("Find a kit, 20,000 folders: a keystroke after the walk (112 hits)", "BM_FilterKeystroke20000",
      "BM_BareScan20000", 2.0),
 ]
 
@@ -47,8 +47,8 @@ BASELINES = {
     "BM_TreeOpen10": "the same tree on a folder of 10 kit folders",
     "BM_TreeListAll10": "the same tree on a folder of 10 kit folders",
     "BM_ReadAndPaintPicture": "read config.txt, load kit.png, paint it in a bare widget",
-    "BM_BareWalkMatch20000": "a bare walk of the same folders, matching each name",
-    "BM_BareScan20000": "a bare substring scan, ignoring case, of the 20,000 names in memory",
+    "BM_BareWalkMatch20000": "a bare walk of the same folders, matching every word in each path",
+    "BM_BareScan20000": "a bare scan of the 20,000 folded paths in memory for the folded words",
 }
 
 SCALE = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
