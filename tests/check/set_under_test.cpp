@@ -382,40 +382,60 @@ TEST_F(SetUnder, AClosedPipeIsReportedAndEveryKitIsStillSaved) {
 // TERM in the middle of a run: the save under way is finished, no temporary file
 // is left, every kit saved is listed in the output file (block-buffered as it is)
 // and every kit listed is saved; the run closes with its summary and exit status 1.
-TEST_F(SetUnder, ATermEndsTheRunBetweenKitsWithEverySaveOnRecord) {
-    Generate(1000, 0.0, 41);
+// What a run stopped by a signal left: its exit status (as waitpid gives it) and what it printed.
+struct StoppedRun {
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+
+// Runs the tool with ARGS until it has listed a few saves, then sends SIGNAL
+// again and again during the next saves, and waits for it to end. A few saves,
+// not more: on a loaded machine this process may be off the processor long
+// enough for the tool to save all the kits before the signal is sent.
+StoppedRun RunAndStop(const std::vector<std::string>& args, int signal) {
     TempDir logs;
     const int outFd = open((logs / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int errFd = open((logs / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const pid_t child = StartTool({"set", "--under", root.string(), "team.color2=0A1B2C"}, outFd, errFd);
+    const pid_t child = StartTool(args, outFd, errFd);
     close(outFd);
     close(errFd);
-    // Once a few kits are on record, and again and again during the next saves. A
-    // few, not more: on a loaded machine this process may be off the processor long
-    // enough for the tool to save all the kits before the signal is sent.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (test::LinesStartingWith(test::ReadBytes(logs / "out"), "saved ").size() < 3 &&
            std::chrono::steady_clock::now() < deadline)
         usleep(1000);
     for (int i = 0; i < 5; ++i) {
-        kill(child, SIGTERM);
+        kill(child, signal);
         usleep(200);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(TemporariesBelow(root), std::vector<std::string>{});
+    StoppedRun run;
+    EXPECT_EQ(waitpid(child, &run.status, 0), child);
+    run.out = test::ReadBytes(logs / "out");
+    run.err = test::ReadBytes(logs / "err");
+    return run;
+}
 
-    const std::string listed = test::ReadBytes(logs / "out");
+// A stopped run ended by itself, with status 1, said why, and left no temporary
+// file; every kit it listed is saved and every kit saved is listed.
+void ExpectStoppedWithEverySaveOnRecord(const StoppedRun& run, const fs::path& root,
+                                        const std::set<std::string>& listed, const std::set<std::string>& saved) {
+    ASSERT_TRUE(WIFEXITED(run.status)) << "ended by signal " << (WIFSIGNALED(run.status) ? WTERMSIG(run.status) : 0);
+    EXPECT_EQ(WEXITSTATUS(run.status), 1);
+    EXPECT_EQ(TemporariesBelow(root), std::vector<std::string>{});
+    EXPECT_EQ(listed, saved);
+    EXPECT_LT(saved.size(), 1000u) << "the run was not stopped";
+    EXPECT_NE(run.err.find("stopped by a signal"), std::string::npos) << run.err;
+}
+
+TEST_F(SetUnder, ATermEndsTheRunBetweenKitsWithEverySaveOnRecord) {
+    Generate(1000, 0.0, 41);
+    const StoppedRun run = RunAndStop({"set", "--under", root.string(), "team.color2=0A1B2C"}, SIGTERM);
     std::set<std::string> listedKits;
-    for (const auto& line : test::LinesStartingWith(listed, "saved "))
+    for (const auto& line : test::LinesStartingWith(run.out, "saved "))
         listedKits.insert(line.substr(6, line.find(": ") - 6));
     const auto saved = KitsHolding(root, "\r\nteam.color2 = 0A1B2C\r\n");
-    EXPECT_EQ(listedKits, saved);
-    EXPECT_LT(saved.size(), 1000u) << "the run was not stopped";
-    EXPECT_NE(listed.find("Saved " + std::to_string(saved.size()) + " kit folders"), std::string::npos) << listed;
-    EXPECT_NE(test::ReadBytes(logs / "err").find("stopped by a signal"), std::string::npos);
+    ExpectStoppedWithEverySaveOnRecord(run, root, listedKits, saved);
+    EXPECT_NE(run.out.find("Saved " + std::to_string(saved.size()) + " kit folders"), std::string::npos) << run.out;
 }
 
 // set --from over many targets stops as set --under does: INT or TERM ends the
@@ -430,37 +450,16 @@ TEST_P(SetFromStopped, EndsBetweenKitsWithEverySaveOnRecord) {
     std::vector<std::string> args{"set", "--from", source.string(), "--only", "team.color2"};
     for (const auto& kit : KitFolders(root)) args.push_back(kit.string());
     const auto holdingBefore = KitsHolding(root, "\r\nteam.color2 = 0A1B2C\r\n");
-    TempDir logs;
-    const int outFd = open((logs / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int errFd = open((logs / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const pid_t child = StartTool(args, outFd, errFd);
-    close(outFd);
-    close(errFd);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (test::LinesStartingWith(test::ReadBytes(logs / "out"), "saved ").size() < 3 &&
-           std::chrono::steady_clock::now() < deadline)
-        usleep(1000);
-    for (int i = 0; i < 5; ++i) {
-        kill(child, GetParam());
-        usleep(200);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(TemporariesBelow(root), std::vector<std::string>{});
-
+    const StoppedRun run = RunAndStop(args, GetParam());
     std::set<std::string> listedKits;
-    for (const auto& line : test::LinesStartingWith(test::ReadBytes(logs / "out"), "saved ")) {
+    for (const auto& line : test::LinesStartingWith(run.out, "saved ")) {
         const fs::path file = line.substr(6, line.find("/config.txt: ") - 6);
         listedKits.insert(file.lexically_relative(root).string());
     }
     std::set<std::string> saved;
     for (const auto& kit : KitsHolding(root, "\r\nteam.color2 = 0A1B2C\r\n"))
         if (holdingBefore.count(kit) == 0) saved.insert(kit);
-    EXPECT_EQ(listedKits, saved);
-    EXPECT_LT(saved.size(), 1000u) << "the run was not stopped";
-    EXPECT_NE(test::ReadBytes(logs / "err").find("stopped by a signal"), std::string::npos);
+    ExpectStoppedWithEverySaveOnRecord(run, root, listedKits, saved);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SetFromStopped, ::testing::Values(SIGTERM, SIGINT),
