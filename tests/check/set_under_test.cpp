@@ -202,11 +202,18 @@ TEST_F(SetUnder, WritesOnlyTheKeyGivenAndListsTheKitsThatWouldChangeOtherwise) {
     const auto run = RunTool({"set", "--under", root.string(), "name.y=7"}, program.path());
     EXPECT_EQ(run.code, 1) << run.err;
     EXPECT_EQ(dry.code, 1) << dry.err;
+    // The listing names kits with the system's separators; the checks below use '/'.
+    const auto listed = [](std::string name) {
+#ifdef _WIN32
+        std::replace(name.begin(), name.end(), '\\', '/');
+#endif
+        return name;
+    };
     std::set<std::string> held, wouldHold;
     for (const auto& line : test::LinesStartingWith(run.out, "not saved "))
-        held.insert(line.substr(10, line.find(": besides the keys given, ") - 10));
+        held.insert(listed(line.substr(10, line.find(": besides the keys given, ") - 10)));
     for (const auto& line : test::LinesStartingWith(dry.out, "would not save "))
-        wouldHold.insert(line.substr(15, line.find(": besides the keys given, ") - 15));
+        wouldHold.insert(listed(line.substr(15, line.find(": besides the keys given, ") - 15)));
     EXPECT_EQ(wouldHold, held);
     EXPECT_NE(run.out.find(", " + std::to_string(held.size()) + " not saved ("), std::string::npos) << run.out;
     EXPECT_NE(run.err.find(std::to_string(held.size()) + " kit folders not saved: "), std::string::npos) << run.err;

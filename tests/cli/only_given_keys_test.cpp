@@ -3,6 +3,7 @@
 // change otherwise is listed and left alone unless --as-shown is given.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -120,7 +121,12 @@ TEST_P(SetOnSamples, ChangesTheKeysGivenAndNothingElse) {
     std::vector<std::string> args{"set"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     EXPECT_EQ(Run(args), c.exit) << out.str() << err.str();
-    EXPECT_NE((out.str() + err.str()).find(c.said), std::string::npos) << out.str() << err.str();
+    std::string said = out.str() + err.str();
+#ifdef _WIN32
+    // Kits are listed with the system's separators; the cases spell them with '/'.
+    std::replace(said.begin(), said.end(), '\\', '/');
+#endif
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
     auto after = Files(gdb);
     if (c.created != nullptr) {
         const std::string created = std::string(c.created) + "/config.txt";
