@@ -244,18 +244,6 @@ ExitCode SetUnder(const fs::path& root, const std::vector<Assignment>& assignmen
     return BatchExit(tally);
 }
 
-// True when A and B name one folder. The file system's own answer first; where it
-// gives none (Windows file systems that report no file index, as under Wine), the
-// two paths with links, "." and ".." resolved.
-bool SameFolder(const fs::path& a, const fs::path& b) {
-    std::error_code ec;
-    if (fs::equivalent(a, b, ec)) return true;
-    std::error_code aError, bError;
-    const fs::path aResolved = fs::weakly_canonical(a, aError);
-    const fs::path bResolved = fs::weakly_canonical(b, bError);
-    return !aError && !bError && aResolved == bResolved;
-}
-
 // The keys --only names; nothing, said on err, when one is no key.
 std::optional<std::vector<std::size_t>> OnlyKeys(const std::string& list, std::ostream& err) {
     std::vector<std::size_t> rows;
@@ -366,7 +354,7 @@ ExitCode SetFrom(const Arguments& parsed, const std::string& from, const fs::pat
     // The source named again as a target, under any spelling or through a link:
     // copying a kit onto itself is a slip of the command line, not a save.
     for (const std::string& target : parsed.operands) {
-        if (SameFolder(*source, fs::u8path(target)))
+        if (SamePlace(*source, fs::u8path(target)))
             return Misused(err, "set --from: " + target + " is the source kit itself; nothing was written", kSetUsage);
     }
     const auto assignments = SourceSettings(*source, from, only, err, exit);

@@ -32,6 +32,15 @@ bool IsSaveTemporaryName(std::string_view name) {
            name.starts_with(kSaveTemporaryPrefix) && name.ends_with(kSaveTemporarySuffix);
 }
 
+bool SamePlace(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec)) return true;
+    std::error_code aError, bError;
+    const fs::path aResolved = fs::weakly_canonical(a, aError);
+    const fs::path bResolved = fs::weakly_canonical(b, bError);
+    return !aError && !bError && aResolved == bResolved;
+}
+
 std::string PathToUtf8(const fs::path& path) {
     auto text = path.u8string();
     return std::string(text.begin(), text.end());

@@ -139,6 +139,11 @@ bool IsSaveTemporaryName(std::string_view name);
 // The path as UTF-8 text, for messages and listings.
 std::string PathToUtf8(const std::filesystem::path& path);
 
+// True when A and B name one file or folder: the file system's own answer first;
+// where it gives none (a file system that reports no file index, as under Wine),
+// the two paths with links, "." and ".." resolved.
+bool SamePlace(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // True for what the platform's file manager hides: dot files on Linux, the
 // hidden or system attribute on Windows. Such files are no part of a kit.
 bool IsHiddenOrSystem(const std::filesystem::path& path);

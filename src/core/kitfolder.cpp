@@ -171,9 +171,8 @@ LoadResult LoadKitFolder(const fs::path& folder, const std::vector<std::string>&
     return LoadListed(folder, names, tempDir, kitText, config, configBytes);
 }
 
-ValueSources CompareWithFile(std::string_view bytes, const KitConfig& config) {
+ValueSources CompareWithFile(std::string_view bytes, std::string_view kitText, const KitConfig& config) {
     ValueSources sources;
-    const std::string kitText = BuildKitText(bytes);
     const SettingLines lines = ScanSettingLines(bytes);
     const auto occurs = KeysOccurring(kitText);
     for (std::size_t row = 0; row < kKeyCount; ++row) {
@@ -187,7 +186,7 @@ ValueSources CompareWithFile(std::string_view bytes, const KitConfig& config) {
         } else {
             // Only inside another line: what the reading rule looks at there, up to the line end.
             const std::string_view key = kKeyTable[row].key;
-            says = std::string_view(kitText).substr(std::min(kitText.size(), kitText.find(key) + key.size() + 3));
+            says = kitText.substr(std::min(kitText.size(), kitText.find(key) + key.size() + 3));
             says = says.substr(0, says.find_first_of("\r\n"));
         }
         if (kKeyTable[row].kind == KeyKind::Colour && !IsColourText(config[row])) {
@@ -225,11 +224,15 @@ std::optional<Error> ChangedSinceLoaded(const fs::path& configFile, const FileSt
     return Error{PathToUtf8(configFile), cause, ErrorCode::ChangedOnDisk};
 }
 
-Result<FileStamp> SaveKitBytes(const fs::path& folder, std::string_view bytes, const SaveOptions& options) {
+std::optional<Error> KitFolderGone(const fs::path& folder) {
     std::error_code ec;
-    if (!fs::is_directory(folder, ec))
-        return Error{PathToUtf8(folder), "the kit folder does not exist any more, so nothing was saved",
-                     ErrorCode::NotFound};
+    if (fs::is_directory(folder, ec)) return std::nullopt;
+    return Error{PathToUtf8(folder), "the kit folder does not exist any more, so nothing was saved",
+                 ErrorCode::NotFound};
+}
+
+Result<FileStamp> SaveKitBytes(const fs::path& folder, std::string_view bytes, const SaveOptions& options) {
+    if (auto gone = KitFolderGone(folder)) return *gone;
 
     // From the comparison to the swap nobody else saves this kit.
     std::optional<KitFolderLock> lockedHere;

@@ -111,13 +111,19 @@ struct ValueSources {
     std::array<std::string, kKeyCount> said{};  // Otherwise and NoColour: what config.txt says
 };
 // How each value of CONFIG, just loaded from a config.txt of these BYTES (holding
-// settings), stands to what the file's own lines say. Asked by the editor only:
-// the commands that load thousands of kits have no field to mark.
-ValueSources CompareWithFile(std::string_view bytes, const KitConfig& config);
+// settings) through KITTEXT, their kit text, stands to what the file's own lines
+// say. Asked by the editor only: the commands that load thousands of kits have
+// no field to mark.
+ValueSources CompareWithFile(std::string_view bytes, std::string_view kitText, const KitConfig& config);
 
 // Why no save may replace CONFIGFILE, which holds BYTES: text in which no setting
 // can be read (Unicode text, another program's file). Nothing for a kit file, or a blank one.
 [[nodiscard]] std::optional<Error> RefuseToReplace(const std::filesystem::path& configFile, std::string_view bytes);
+
+// Why nothing can be saved into FOLDER: it is no folder any more. Asked before
+// anything else a save looks at, so that a folder removed is told as such and
+// not as a config.txt changed on disk.
+[[nodiscard]] std::optional<Error> KitFolderGone(const std::filesystem::path& folder);
 
 // Replaces FOLDER/config.txt by BYTES, whole, under the kit folder's lock: the
 // bytes of a save already planned. options.checkedTemplate is not used. Returns

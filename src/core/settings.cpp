@@ -38,13 +38,6 @@ fs::path SettingsFile(const fs::path& tempDir) {
     return proper;
 }
 
-bool SameFile(const fs::path& a, const fs::path& b) {
-    std::error_code ec;
-    const bool same = fs::equivalent(a, b, ec);
-    if (!ec) return same;
-    return fs::absolute(a, ec).lexically_normal() == fs::absolute(b, ec).lexically_normal();
-}
-
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
     std::string out;
     std::size_t pos = 0;
@@ -152,7 +145,7 @@ RootChoice ChooseGdbRoot(Settings& settings, const fs::path& tempDir, std::strin
         }
     }
     const fs::path file = SettingsFile(tempDir);
-    if (!settings.unreadFile.empty() && SameFile(file, settings.unreadFile)) {
+    if (!settings.unreadFile.empty() && SamePlace(file, settings.unreadFile)) {
         // Its text was never read, so the rewrite would put a line in place of whatever it holds.
         const std::string why = settings.problem ? " (" + settings.problem->cause + ")" : std::string();
         choice.writeError = Error{PathToUtf8(settings.unreadFile),

@@ -3,7 +3,6 @@
 #include <QUndoCommand>
 
 #include <algorithm>
-#include <system_error>
 
 #include "core/fileio.h"
 #include "core/kitconfig.h"
@@ -101,18 +100,6 @@ LoadResult KitSession::load(const std::filesystem::path& folder, const std::file
     if (result.kitTextReplaced) {
         kitTextFolder_ = folder;
     }
-    // The kit text is applied again on every load: the rows it holds were set by
-    // the folder it came from, whichever folder this is.
-    const auto fromKitText = KeysOccurring(kitText_);
-    for (std::size_t row = 0; row < kKeyCount; ++row) {
-        if (fromKitText[row]) origins_[row] = {kitTextFolder_, false};
-    }
-    for (const std::size_t row : result.clearedRows) origins_[row] = {};
-    if (result.coloursReset) {
-        for (std::size_t row = 0; row < kKeyCount; ++row) {
-            if (kKeyTable[row].kind == KeyKind::Colour) origins_[row] = {};
-        }
-    }
 
     folder_ = folder;
     kit_ = result.outcome != LoadOutcome::NotAKit;
@@ -127,7 +114,28 @@ LoadResult KitSession::load(const std::filesystem::path& folder, const std::file
     showAll(values);
     saved_ = values_;
     ownSettings_ = result.ownSettings && configBytes_.has_value();
-    sources_ = ownSettings_ ? CompareWithFile(*configBytes_, values_) : ValueSources{};
+    // With settings of its own, the kit text is this file's text.
+    sources_ = ownSettings_ ? CompareWithFile(*configBytes_, kitText_, values_) : ValueSources{};
+
+    // The kit text is applied again on every load: the rows it holds were set by
+    // the folder it came from, whichever folder this is.
+    std::array<bool, kKeyCount> fromKitText{};
+    if (ownSettings_) {
+        for (std::size_t row = 0; row < kKeyCount; ++row) {
+            fromKitText[row] = sources_.source[row] != ValueSource::NotInFile;
+        }
+    } else {
+        fromKitText = KeysOccurring(kitText_);
+    }
+    for (std::size_t row = 0; row < kKeyCount; ++row) {
+        if (fromKitText[row]) origins_[row] = {kitTextFolder_, false};
+    }
+    for (const std::size_t row : result.clearedRows) origins_[row] = {};
+    if (result.coloursReset) {
+        for (std::size_t row = 0; row < kKeyCount; ++row) {
+            if (kKeyTable[row].kind == KeyKind::Colour) origins_[row] = {};
+        }
+    }
     emit changed();
     return result;
 }
@@ -282,11 +290,8 @@ KitSession::SaveOutcome KitSession::planSave(const std::filesystem::path& tempFo
     if (readValues_) {
         values_ = readValues_();
     }
-    std::error_code error;
-    if (!std::filesystem::is_directory(*folder_, error)) {
-        return {SaveStatus::Failed,
-                Error{PathToUtf8(*folder_), "the kit folder does not exist any more, so nothing was saved",
-                      ErrorCode::NotFound}};
+    if (std::optional<Error> gone = KitFolderGone(*folder_)) {
+        return {SaveStatus::Failed, std::move(gone)};
     }
     const std::filesystem::path file = *folder_ / kConfigFileName;
     std::optional<std::string> oldBytes = configBytes_;
@@ -344,7 +349,7 @@ KitSession::SaveOutcome KitSession::commitSave(const PlannedSave& planned) {
     saved_ = values_;
     // The file now says what is shown, but for the keys left out of it.
     ownSettings_ = true;
-    sources_ = CompareWithFile(*configBytes_, values_);
+    sources_ = CompareWithFile(*configBytes_, BuildKitText(*configBytes_), values_);
     for (std::size_t row = 0; row < kKeyCount; ++row) {
         if (std::find(planned.plan.leftOut.begin(), planned.plan.leftOut.end(), row) == planned.plan.leftOut.end()) {
             origins_[row] = {folder_, false};

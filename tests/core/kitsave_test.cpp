@@ -12,8 +12,8 @@
 #include "core/kitcheck.h"
 #include "core/kitfolder.h"
 #include "core/kitsave.h"
-#include "tests/support/template_text.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/template_text.h"
 
 using namespace vardolin;
 namespace fs = std::filesystem;
@@ -45,11 +45,11 @@ std::string Utf16(const std::string& text) {
 
 struct SaveCase {
     const char* name;
-    std::string bytes;          // the kit's config.txt; "(none)" for a kit folder without one
-    const char* edit;           // the key the user edits
-    const char* value;          // ... and its new value
-    const char* asked;          // what the save asks about ("" for nothing), as DescribeRewrite says it
-    bool refused = false;       // the file must never be replaced
+    std::string bytes;     // the kit's config.txt; "(none)" for a kit folder without one
+    const char* edit;      // the key the user edits
+    const char* value;     // ... and its new value
+    const char* asked;     // what the save asks about ("" for nothing), as DescribeRewrite says it
+    bool refused = false;  // the file must never be replaced
 };
 
 void PrintTo(const SaveCase& c, std::ostream* out) { *out << c.name; }
@@ -121,8 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    "name.enable", "name.enable = 1"),
                           "name.shape", "name.shape = 1"),
                  "collar", "9", ""},
-        SaveCase{"keys_missing_stay_out", WithLine(WithLine(kHome, "name.shape", ""), "team.color2", ""), "collar",
-                 "9", ""},
+        SaveCase{"keys_missing_stay_out", WithLine(WithLine(kHome, "name.shape", ""), "team.color2", ""), "collar", "9",
+                 ""},
         SaveCase{"missing_key_given_a_value", WithLine(kHome, "name.shape", ""), "name.shape", "2", ""},
         SaveCase{"collar_out_of_range", WithLine(kHome, "collar", "collar = 99"), "shirt.model", "40",
                  "collar 99 -> 9"},
@@ -133,8 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
         SaveCase{"comment_and_unknown_key", kHome + "# kit by me\r\nsleeve.badge = 3\r\n", "collar", "9",
                  "drops line 35: # kit by me, drops line 36: sleeve.badge = 3"},
         SaveCase{"repeated_line", kHome + "collar = 7\r\n", "shirt.model", "40", "drops line 35: collar = 7"},
-        SaveCase{"lower_case_colour_kept_as_loaded", WithLine(kHome, "socks.color", "socks.color = c8102e"),
-                 "collar", "9", ""},
+        SaveCase{"lower_case_colour_kept_as_loaded", WithLine(kHome, "socks.color", "socks.color = c8102e"), "collar",
+                 "9", ""},
         SaveCase{"utf16", Utf16(kHome), "collar", "9", "", true},
         SaveCase{"other_program_text", "[Game]\r\nresolution=1920x1080\r\n", "collar", "9", "", true},
         SaveCase{"empty_file", "", "collar", "9", "fills the blank config.txt"},
@@ -177,18 +177,16 @@ TEST(CompareWithFile, TellsEveryValueThatIsNotTheFilesOwn) {
     KitConfig values = KitConfig::Initial();
     values.Set("name.size", "2");
     ApplyKitText(BuildKitText(bytes), values);
-    const ValueSources sources = CompareWithFile(bytes, values);
+    const ValueSources sources = CompareWithFile(bytes, BuildKitText(bytes), values);
     struct Expected {
         const char* key;
         ValueSource source;
         const char* said;
     };
-    for (const Expected& e : {Expected{"shirt.model", ValueSource::File, ""},
-                              Expected{"collar", ValueSource::Otherwise, "99"},
-                              Expected{"name.size", ValueSource::Otherwise, "7"},
-                              Expected{"name.shape", ValueSource::NotInFile, ""},
-                              Expected{"shirt.color2", ValueSource::NoColour, "C81"},
-                              Expected{"name.enable", ValueSource::File, ""}}) {
+    for (const Expected& e :
+         {Expected{"shirt.model", ValueSource::File, ""}, Expected{"collar", ValueSource::Otherwise, "99"},
+          Expected{"name.size", ValueSource::Otherwise, "7"}, Expected{"name.shape", ValueSource::NotInFile, ""},
+          Expected{"shirt.color2", ValueSource::NoColour, "C81"}, Expected{"name.enable", ValueSource::File, ""}}) {
         const std::size_t row = *FindKeyIndex(e.key);
         EXPECT_EQ(sources.source[row], e.source) << e.key;
         EXPECT_EQ(sources.said[row], e.said) << e.key;
