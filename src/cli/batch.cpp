@@ -7,6 +7,7 @@
 #include "cli/output.h"
 #include "core/kitfolder.h"
 #include "core/kitsave.h"
+#include "core/pathrules.h"
 #include "core/printable.h"
 #include "core/settings.h"
 
@@ -131,10 +132,8 @@ ExitCode BatchExit(const BatchTally& tally) {
 std::optional<std::string> RefuseRoot(const fs::path& root, std::string_view argument, bool anyRoot) {
     if (anyRoot) return std::nullopt;
     std::error_code ec;
-    fs::path whole = fs::absolute(root, ec).lexically_normal();
-    if (ec) whole = root.lexically_normal();
-    // "GDB/" normalises to "GDB/" with an empty last part.
-    if (!whole.has_filename() && whole.has_parent_path() && whole != whole.root_path()) whole = whole.parent_path();
+    const fs::path absolute = fs::absolute(root, ec);
+    const fs::path whole = PlainFolderPath(ec ? root : absolute);
     if (IsGdbFolderName(PathToUtf8(whole.filename()))) return std::nullopt;
     return std::string(argument) +
            ": the folder's name does not end in GDB or gdb, so it is not taken for a GDB and nothing was written; "

@@ -6,6 +6,7 @@
 
 #include "core/bulkrun_platform.h"
 #include "core/kitfolder.h"
+#include "core/pathrules.h"
 
 namespace fs = std::filesystem;
 
@@ -29,10 +30,7 @@ void AskToStop(int signalNumber) {
 bool ResolvesWithin(const fs::path& folder, const fs::path& gdbTarget) {
     std::error_code ec;
     const fs::path target = fs::canonical(folder, ec);
-    if (ec || gdbTarget.empty()) return false;
-    auto [gdbEnd, folderEnd] = std::mismatch(gdbTarget.begin(), gdbTarget.end(), target.begin(), target.end());
-    (void)folderEnd;
-    return gdbEnd == gdbTarget.end();
+    return !ec && LiesBelow(target, gdbTarget, Including::Root);
 }
 
 // Why a kit folder is never written by a bulk run, if it is not. A link is

@@ -5,6 +5,7 @@
 
 #include "core/fileio.h"
 #include "core/gdbname.h"
+#include "core/pathrules.h"
 
 namespace fs = std::filesystem;
 
@@ -24,8 +25,7 @@ Result<GdbPlace> LocateInGdb(const fs::path& folder, const fs::path& workingDir)
         whole = fs::absolute(whole, ec);
         if (ec) return Error{PathToUtf8(folder), "the folder cannot be found: " + ec.message(), ErrorCode::NotFound};
     }
-    whole = whole.lexically_normal();
-    if (!whole.has_filename() && whole.has_relative_path()) whole = whole.parent_path();
+    whole = PlainFolderPath(whole);
 
     const fs::file_status status = fs::status(whole, ec);
     if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/fileio.h"
+#include "core/pathrules.h"
 
 namespace fs = std::filesystem;
 
@@ -34,13 +35,6 @@ fs::path BytesPath(std::string_view bytes) {
 #endif
 }
 
-// The folder as compared: normal, without a trailing separator.
-fs::path Plain(const fs::path& folder) {
-    fs::path plain = folder.lexically_normal();
-    if (!plain.has_filename() && plain.has_relative_path()) plain = plain.parent_path();
-    return plain;
-}
-
 bool Writable(const fs::path& path) {
     // A line break would end the entry early and a NUL never names a folder.
     const auto& text = path.native();
@@ -61,8 +55,9 @@ Recent ParseRecent(std::string_view bytes) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.substr(0, kGdbKey.size()) == kGdbKey && line.size() > kGdbKey.size()) {
             const fs::path root = BytesPath(line.substr(kGdbKey.size()));
-            const bool known = std::any_of(recent.gdbs.begin(), recent.gdbs.end(),
-                                           [&](const fs::path& other) { return Plain(other) == Plain(root); });
+            const bool known = std::any_of(recent.gdbs.begin(), recent.gdbs.end(), [&](const fs::path& other) {
+                return PlainFolderPath(other) == PlainFolderPath(root);
+            });
             if (!known && recent.gdbs.size() < kMaxRecentGdbs) recent.gdbs.push_back(root);
         } else if (line.substr(0, kKitKey.size()) == kKitKey && line.size() > kKitKey.size()) {
             recent.lastKit = BytesPath(line.substr(kKitKey.size()));
@@ -113,25 +108,15 @@ Status WriteRecent(const fs::path& folder, const Recent& recent) {
 
 void AddRecentGdb(Recent& recent, const fs::path& root) {
     RemoveRecentGdb(recent, root);
-    recent.gdbs.insert(recent.gdbs.begin(), Plain(root));
+    recent.gdbs.insert(recent.gdbs.begin(), PlainFolderPath(root));
     if (recent.gdbs.size() > kMaxRecentGdbs) recent.gdbs.resize(kMaxRecentGdbs);
 }
 
 void RemoveRecentGdb(Recent& recent, const fs::path& root) {
-    const fs::path plain = Plain(root);
-    std::erase_if(recent.gdbs, [&](const fs::path& other) { return Plain(other) == plain; });
+    const fs::path plain = PlainFolderPath(root);
+    std::erase_if(recent.gdbs, [&](const fs::path& other) { return PlainFolderPath(other) == plain; });
 }
 
-bool IsBelow(const fs::path& folder, const fs::path& root) {
-    const fs::path plainRoot = Plain(root);
-    const fs::path plainFolder = Plain(folder);
-    if (plainRoot.empty() || plainFolder == plainRoot) return false;
-    auto part = plainFolder.begin();
-    for (const fs::path& rootPart : plainRoot) {
-        if (part == plainFolder.end() || *part != rootPart) return false;
-        ++part;
-    }
-    return part != plainFolder.end();
-}
+bool IsBelow(const fs::path& folder, const fs::path& root) { return LiesBelow(folder, root, Including::NotRoot); }
 
 }  // namespace vardolin

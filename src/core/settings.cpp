@@ -5,6 +5,7 @@
 #include "core/fileio.h"
 #include "core/gdbname.h"
 #include "core/kitconfig.h"
+#include "core/pathrules.h"
 
 namespace fs = std::filesystem;
 
@@ -158,8 +159,7 @@ RootChoice ChooseGdbRoot(Settings& settings, const fs::path& tempDir, std::strin
 
 std::optional<Error> CheckGdbRoot(const fs::path& given) {
     // The settings file gives the root with a separator after it; "file/" would read as missing.
-    fs::path root = given.lexically_normal();
-    if (!root.has_filename() && root.has_relative_path()) root = root.parent_path();
+    const fs::path root = PlainFolderPath(given);
     std::error_code ec;
     const fs::file_status status = fs::status(root, ec);
     const bool answered = !ec || ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;

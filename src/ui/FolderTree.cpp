@@ -10,6 +10,7 @@
 
 #include <utility>
 
+#include "core/pathrules.h"
 #include "ui/PathText.h"
 
 namespace vardolin::ui {
@@ -213,8 +214,7 @@ void FolderTree::setRootFolder(const std::filesystem::path& folder) {
     model_->setRootPath(clean);
 #else
     // Without a trailing separator, so that the rows' paths are the root's and a name.
-    std::filesystem::path clean = folder.lexically_normal();
-    if (!clean.has_filename() && clean.has_relative_path()) clean = clean.parent_path();
+    const std::filesystem::path clean = PlainFolderPath(folder);
     std::error_code error;
     // A root that is no folder shows an empty tree, never the whole file system.
     if (folder.empty() || !std::filesystem::is_directory(clean, error)) {

@@ -35,6 +35,7 @@
 #include "core/kitconfig.h"
 #include "core/kitfolder.h"
 #include "core/kitsave.h"
+#include "core/pathrules.h"
 #include "core/printable.h"
 #include "core/settings.h"
 #include "core/settingstext.h"
@@ -424,12 +425,9 @@ QString Form1::loadedFolder() const {
 }
 
 QString Form1::folderText(const std::filesystem::path& folder) const {
-    const std::filesystem::path root = tree_->folderModel()->rootFolder();
-    const std::filesystem::path below = folder.lexically_normal().lexically_relative(root.lexically_normal());
-    if (root.empty() || below.empty() || *below.begin() == "..") {
-        return QDir::toNativeSeparators(pathText(folder));
-    }
-    return QDir::toNativeSeparators(pathText(below));
+    // A folder below the GDB is told by its path there; any other by its whole path.
+    const std::filesystem::path below = PathBelow(folder, tree_->folderModel()->rootFolder());
+    return QDir::toNativeSeparators(pathText(below.empty() ? folder : below));
 }
 
 void Form1::showFolderPath() {
