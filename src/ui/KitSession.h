@@ -33,17 +33,6 @@
 
 namespace vardolin::ui {
 
-// The four sample digits over the kit preview, in this order.
-enum class Sample { Back, Front, RightShort, LeftShort };
-inline constexpr std::size_t kSampleCount = 4;
-using SamplePlacement = std::array<SampleView, kSampleCount>;
-
-// What one step sets: the values of some rows and the placement of some samples.
-struct EditRecord {
-    std::vector<std::pair<std::size_t, std::string>> values;  // key-table row, text
-    std::vector<std::pair<Sample, SampleView>> samples;
-};
-
 // Where the value a row shows was last set: the folder whose config.txt gave it
 // (none: no config.txt has given it since start-up), or an edit made while that
 // folder was loaded and not saved there.

@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "ui/KitSession.h"
 #include "ui/SampleGeometry.h"
 
 class QWidget;

@@ -2,12 +2,16 @@
 // What a pick in the "Short Number", "Back Number" and "Front Number" lists does
 // to the sample digits over the kit preview, and the list texts it fills in.
 // Plain C++ (no Qt), so each rule can be checked to the twip without a window;
-// Form1 copies its controls into these states, runs a pick, and copies back.
+// NumberSamples copies the controls into these states, runs a pick, and writes
+// back only what changed.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vardolin::ui {
 
@@ -21,6 +25,17 @@ struct SampleView {
     float height = 0;
     int opacity = 0;
     bool visible = true;
+};
+
+// The four sample digits over the kit preview, in this order.
+enum class Sample { Back, Front, RightShort, LeftShort };
+inline constexpr std::size_t kSampleCount = 4;
+using SamplePlacement = std::array<SampleView, kSampleCount>;
+
+// What one edit step sets: the values of some rows and the placement of some samples.
+struct EditRecord {
+    std::vector<std::pair<std::size_t, std::string>> values;  // key-table row, text
+    std::vector<std::pair<Sample, SampleView>> samples;
 };
 
 // The samples as the window creates them.
