@@ -1,14 +1,17 @@
 // The editor window's folder tree and kit selection, each beside its baseline:
 // the tree on a folder of 20,000 kit folders against a bare read and natural
 // sort of the same names (and, for information, against a tree on a folder of
-// 10), and selecting a kit folder until its preview is painted against reading
-// the same two files and painting the picture in a bare widget.
+// 10), selecting a kit folder until its preview is painted against reading
+// the same two files and painting the picture in a bare widget, and a paste of
+// 50 MB of clipboard text against a paste of a kit's own settings.
 //
 // Usage: ui_bench [benchmark options] FLAT20000 FLAT10 KITDIR_A KITDIR_B TEMPDIR
 
 #include <benchmark/benchmark.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
@@ -18,11 +21,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "bench/paint_counter.h"
 #include "core/fileio.h"
@@ -177,6 +183,68 @@ void BM_ReadAndPaintPicture(benchmark::State& state) {
     }
 }
 
+// Pasting: the editor with a kit loaded, its Paste Kit Settings action fired
+// with the clipboard as the user left it. A huge clipboard must be refused at
+// once and without the window's memory growing with the text; the peak resident
+// size is reset before the runs and read after them.
+long ResidentKb(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(static_cast<qsizetype>(std::strlen(field))).trimmed().split(' ')[0].toLong();
+    }
+    return -1;
+}
+
+void ResetPeakResident() {
+    const int file = ::open("/proc/self/clear_refs", O_WRONLY);
+    if (file < 0) return;
+    if (::write(file, "5", 1) != 1) { /* the peak then counts from the start: a bound still */
+    }
+    ::close(file);
+}
+
+void Paste(benchmark::State& state, const QString& clipboardText) {
+    vardolin::ui::Form1 form;
+    form.setTempFolder(gTempDir.toStdString());
+    form.ReadSettings();
+    form.FillValueLists();
+    int refusals = 0;
+    form.setNotifier([&](QWidget*, QMessageBox::Icon, const QString&, const QString&) { ++refusals; });
+    form.show();
+    PaintCounter previewPaints(form.kitPreview());
+    if (!form.folderTree()->selectFolder(gKitA) ||
+        !Wait([&] { return form.kitPreview()->picturePath().startsWith(gKitA); })) {
+        state.SkipWithError("the kit was not loaded");
+        return;
+    }
+    auto* paste = form.findChild<QAction*>(QStringLiteral("PasteKitSettings"));
+    if (clipboardText.isEmpty()) {
+        form.findChild<QAction*>(QStringLiteral("CopyKitSettings"))->trigger();
+    } else {
+        QGuiApplication::clipboard()->setText(clipboardText);
+    }
+    QCoreApplication::processEvents();
+    ResetPeakResident();
+    const long before = ResidentKb("VmRSS:");
+    for (auto _ : state) {
+        paste->trigger();
+    }
+    const long peak = ResidentKb("VmHWM:");
+    state.counters["refused"] = refusals;
+    if (before > 0 && peak > 0) state.counters["peak_growth_mb"] = static_cast<double>(peak - before) / 1024.0;
+    QGuiApplication::clipboard()->clear();
+}
+
+void BM_PasteHugeClipboard(benchmark::State& state) {
+    // 50 MB of short lines, as a log or a page copied by mistake.
+    static const QString huge = QString(QStringLiteral("collar = 99\n")).repeated(50 * 1024 * 1024 / 12);
+    Paste(state, huge);
+}
+
+void BM_PasteKitSettings(benchmark::State& state) { Paste(state, QString()); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -216,6 +284,14 @@ int main(int argc, char** argv) {
         ->MeasureProcessCPUTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_ReadAndPaintPicture", BM_ReadAndPaintPicture)
+        ->UseRealTime()
+        ->MeasureProcessCPUTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_PasteHugeClipboard", BM_PasteHugeClipboard)
+        ->UseRealTime()
+        ->MeasureProcessCPUTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_PasteKitSettings", BM_PasteKitSettings)
         ->UseRealTime()
         ->MeasureProcessCPUTime()
         ->Unit(benchmark::kMillisecond);

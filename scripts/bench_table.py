@@ -15,7 +15,9 @@ import platform
 import subprocess
 import sys
 
-# (what, benchmark, baseline, target ratio or None)
+# (what, benchmark, baseline, target ratio or None[, bounds]). Bounds hold the
+# benchmark itself to an absolute limit where a ratio says nothing on its own:
+# "ms" for its processor time, any other key for a counter it reports.
 PAIRS = [
     ("Per kit: ReadKitText + ApplyKitText", "BM_ReadKitTextApplyKitText", "BM_BareRead", 1.5),
     ("Per kit: FillKitTemplate (in memory)", "BM_FillKitTemplate", "BM_BareRead", 3.0),
@@ -35,7 +37,11 @@ PAIRS = [
      1.5),
     ("Find a kit, 20,000 folders: a keystroke after the walk (112 hits)", "BM_FilterKeystroke20000",
      "BM_BareScan20000", 2.0),
+    ("Paste of 50 MB of clipboard text, refused", "BM_PasteHugeClipboard", "BM_PasteKitSettings", None,
+     {"ms": 50.0, "peak_growth_mb": 10.0}),
 ]
+
+BOUND_NAMES = {"ms": "< %g ms", "peak_growth_mb": "memory +%g MB at most"}
 
 BASELINES = {
     "BM_BareRead": "fopen + fread of the same config.txt",
@@ -49,13 +55,15 @@ BASELINES = {
     "BM_ReadAndPaintPicture": "read config.txt, load kit.png, paint it in a bare widget",
     "BM_BareWalkMatch20000": "a bare walk of the same folders, matching every word in each path",
     "BM_BareScan20000": "a bare scan of the 20,000 folded paths in memory for the folded words",
+    "BM_PasteKitSettings": "a paste of a kit's own settings (Copy Kit Settings, then Paste)",
 }
 
 SCALE = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
 
-def medians(paths):
-    """name -> (wall ms, processor ms), medians over the repetitions."""
+def medians(paths, counters):
+    """name -> (wall ms, processor ms), medians over the repetitions; COUNTERS
+    receives name -> {counter: median}."""
     found = {}
     for path in paths:
         with open(path) as f:
@@ -67,6 +75,10 @@ def medians(paths):
             scale = SCALE[b.get("time_unit", "ns")]
             cpu = b["cpu_ms"] if "cpu_ms" in b else b["cpu_time"] * scale
             found[name] = (b["real_time"] * scale, cpu)
+            known = ("name", "run_name", "run_type", "aggregate_name", "aggregate_unit", "family_index",
+                     "per_family_instance_index", "repetitions", "threads", "iterations", "real_time", "cpu_time",
+                     "time_unit", "cpu_ms", "repetition_index")
+            counters[name] = {k: v for k, v in b.items() if k not in known and isinstance(v, (int, float))}
     return found
 
 
@@ -95,7 +107,8 @@ def main():
     parser.add_argument("results", nargs="+")
     args = parser.parse_args()
 
-    times = medians(args.results)
+    counters = {}
+    times = medians(args.results, counters)
     begin, end = "<!-- table:begin -->", "<!-- table:end -->"
     text = open(args.markdown).read() if os.path.exists(args.markdown) else "# Benchmarks\n\n%s\n%s\n" % (begin, end)
     if begin not in text or end not in text:
@@ -115,8 +128,11 @@ def main():
         "| What | Processor time | Baseline | Baseline processor time | Ratio | Target | | Wall ratio |",
         "|---|---:|---|---:|---:|---:|---|---:|",
     ]
-    for what, name, base, target in PAIRS:
+    for what, name, base, target, *rest in PAIRS:
+        bounds = rest[0] if rest else {}
         goal = "≤ %.1f×" % target if target else "—"
+        if bounds:
+            goal = ", ".join(BOUND_NAMES[key] % limit for key, limit in bounds.items())
         if (name not in times or base not in times) and args.keep_unmeasured and what in old_rows:
             lines.append(old_rows[what])
             continue
@@ -127,6 +143,12 @@ def main():
         ratio = cpu / base_cpu
         measured.append(what)
         verdict = "" if target is None else ("met" if ratio <= target else "**missed**")
+        if bounds:
+            seen = dict(counters.get(name, {}), ms=cpu)
+            held = all(key in seen and seen[key] <= limit for key, limit in bounds.items())
+            verdict = "met" if held else "**missed**"
+            if "peak_growth_mb" in seen:
+                goal += " (seen: +%.1f MB)" % seen["peak_growth_mb"]
         lines.append("| %s | %s | %s | %s | %.2f× | %s | %s | %.2f× |" % (
             what, fmt_ms(cpu), BASELINES.get(base, base), fmt_ms(base_cpu), ratio, goal, verdict,
             wall / base_wall))
