@@ -19,6 +19,16 @@ inline QString pathText(const std::filesystem::path& path) {
 #endif
 }
 
+// TEXT (a name or path of the user's disk) ready to stand inside a sentence: a
+// name holding right-to-left letters or direction marks of its own (a right-to-left
+// override, say) is wrapped in a left-to-right isolate, so that it cannot reorder
+// the words around it, and its own unmatched marks are closed inside the isolate.
+// Any other name is given back as it is: it cannot move the words around it.
+QString isolated(const QString& text);
+
+// The path as a sentence shows it: native separators, isolated.
+QString shownPath(const std::filesystem::path& path);
+
 // The path a text names (a text the user or the settings file gave).
 inline std::filesystem::path textPath(const QString& text) { return std::filesystem::path(text.toStdU16String()); }
 
