@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/kitcheck.h"
+#include "core/folderwalk.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

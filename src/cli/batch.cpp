@@ -94,13 +94,17 @@ BatchTally RunOverGdb(const fs::path& root, const BatchWords& words, const Comma
         Complain(err, "cannot read " + error.Message());
     }
     std::vector<BulkTarget> targets;
+    std::size_t folders = 0;
     for (WalkedFolder& folder : walk.folders) {
+        // The folder an alias leads to is done under its own name: no kit is saved twice.
+        if (folder.IsAlias()) continue;
+        ++folders;
         // The editor disables saving in a folder that is no kit folder; here only exact names count.
         if (IsKitFolder(folder.files, KitNameRule::Exact)) targets.push_back({std::move(folder), root});
     }
     BatchTally tally = RunListed(std::move(targets), words, progress, out, err, work,
                                  [&](const BulkTarget& target) { return RelativeText(target.folder.path, root); });
-    tally.folders = walk.folders.size();
+    tally.folders = folders;
     tally.unreadableFolders = walk.errors.size();
     return tally;
 }

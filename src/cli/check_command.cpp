@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "core/fileio.h"
+#include "core/folderwalk.h"
 #include "core/kitcheck.h"
 #include "core/printable.h"
 
@@ -173,11 +174,13 @@ ExitCode RunCheck(const std::vector<std::string>& args, std::ostream& out, std::
 
     Report report;
     report.root = parsed->operands.front();
-    report.folders = walk.folders.size();
     report.errors = std::move(walk.errors);
     for (std::size_t i = 0; i < walk.folders.size(); ++i) {
         progress.Working("Checking", i, walk.folders.size());
         WalkedFolder& folder = walk.folders[i];
+        // The folder an alias leads to is checked under its own name: no kit is told twice.
+        if (folder.IsAlias()) continue;
+        ++report.folders;
         KitFolderCheck checked = CheckKitFiles(folder.path, folder.files);
         if (checked.error) {
             report.errors.push_back(std::move(*checked.error));

@@ -393,7 +393,7 @@ ExitCode SetFrom(const Arguments& parsed, const std::string& from, const fs::pat
         // A link out of the GDB that holds the target is not written through, as
         // over a whole GDB; a kit in no GDB is judged by itself.
         const auto place = LocateInGdb(*folder, here);
-        targets.push_back({WalkedFolder{*folder, std::move(*names), {}, false}, place ? place->root : *folder});
+        targets.push_back({WalkedFolder{*folder, std::move(*names), {}, false, {}}, place ? place->root : *folder});
     }
     const BatchWords words{"Saving", choice.dryRun ? "would save" : "saved",
                            choice.dryRun ? "would not save" : "not saved",

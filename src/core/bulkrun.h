@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/fileio.h"
+#include "core/folderwalk.h"
 #include "core/kitcheck.h"
 #include "core/kitlock.h"
 #include "core/result.h"

@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cerrno>
-#include <cstdint>
 #include <optional>
-#include <set>
 #include <system_error>
 
 #include "core/fileio.h"
@@ -15,12 +12,6 @@
 #include "core/kitfolder.h"
 #include "core/kitlock.h"
 #include "core/printable.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/stat.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -138,39 +129,6 @@ std::string NoEntryReason(const KeySpec& keyInfo, std::string_view text) {
     const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
     if (digits && text.size() > 1 && text.front() == '0') return "no leading zeros";
     return "allowed: 0 to " + std::to_string(keyInfo.max);
-}
-
-// A folder as the file system knows it, whatever the road to it: device and
-// inode, or volume serial number and file index on Windows.
-struct FolderId {
-    std::uint64_t device = 0;
-    std::uint64_t node = 0;
-    auto operator<=>(const FolderId&) const = default;
-};
-
-std::optional<FolderId> IdentifyFolder(const fs::path& folder) {
-#ifdef _WIN32
-    HANDLE handle =
-        CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool known = GetFileInformationByHandle(handle, &info) != 0;
-    CloseHandle(handle);
-    if (!known) return std::nullopt;
-    return FolderId{info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
-#else
-    struct stat status {};
-    if (::stat(folder.c_str(), &status) != 0) return std::nullopt;
-    return FolderId{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-#endif
-}
-
-// True when PATH is FOLDER or lies below it; both are canonical.
-bool IsWithin(const fs::path& path, const fs::path& folder) {
-    auto [folderEnd, pathEnd] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
-    (void)pathEnd;
-    return folderEnd == folder.end();
 }
 
 }  // namespace
@@ -459,96 +417,6 @@ std::vector<Finding> CheckSaveFiles(const fs::path& folder, const std::vector<st
         }
     }
     return findings;
-}
-
-FolderWalk WalkFolders(const fs::path& root, const std::function<void(std::size_t)>& onFolder) {
-    FolderWalk walk;
-    walk.errors = VisitFolders(root, [&](WalkedFolder&& folder) {
-        walk.folders.push_back(std::move(folder));
-        if (onFolder) onFolder(walk.folders.size());
-        return true;
-    });
-    return walk;
-}
-
-std::vector<Error> VisitFolders(const fs::path& root, const std::function<bool(WalkedFolder&&)>& visit) {
-    std::vector<Error> errors;
-    std::error_code ec;
-    const fs::path rootTarget = fs::canonical(root, ec);
-    const auto rootId = ec ? std::nullopt : IdentifyFolder(rootTarget);
-    if (!rootId) {
-        errors.push_back({PathToUtf8(root), "cannot open the folder: " + (ec ? ec.message() : DescribeError(errno))});
-        return errors;
-    }
-    // A link to the root or to a folder above it would walk the whole GDB again, or the whole disk.
-    std::set<FolderId> above;
-    for (fs::path up = rootTarget.parent_path(); !up.empty(); up = up.parent_path()) {
-        if (auto id = IdentifyFolder(up)) above.insert(*id);
-        if (up == up.parent_path()) break;
-    }
-    std::set<FolderId> walked{*rootId};
-
-    struct Pending {
-        fs::path path;
-        bool outside;
-    };
-    std::vector<Pending> pending{{root, false}};
-    std::vector<Pending> subFolders;
-    bool first = true;
-    while (!pending.empty()) {
-        WalkedFolder folder{std::move(pending.back().path), {}, {}, pending.back().outside};
-        pending.pop_back();
-        subFolders.clear();
-        if (!first) {
-            // Links, junctions and bind mounts can lead to one folder by several roads.
-            const auto id = IdentifyFolder(folder.path);
-            if (id && (above.count(*id) != 0 || !walked.insert(*id).second)) continue;
-        }
-        first = false;
-
-        // No skipping of denied folders: a folder that cannot be read must be reported, not taken as empty.
-        fs::directory_iterator it(folder.path, ec);
-        if (ec) {
-            errors.push_back({PathToUtf8(folder.path), "cannot open the folder: " + ec.message()});
-            ec.clear();
-            continue;
-        }
-        for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
-            std::error_code typeError;
-            const std::string name = PathToUtf8(it->path().filename());
-            if (IsSaveFileName(name)) {
-                // Whatever it has become (a folder, a link), check wants to tell the user.
-                folder.saveFiles.push_back(name);
-                continue;
-            }
-            // The entry's type comes with the listing; only links cost a look at their target.
-            if (it->is_regular_file(typeError)) {
-                if (!IsHiddenOrSystem(it->path())) folder.files.push_back(name);
-                continue;
-            }
-            if (!it->is_directory(typeError) || IsHiddenOrSystem(it->path())) continue;
-            bool outside = folder.outsideRoot;
-            if (it->is_symlink(typeError)) {
-                // A folder of the GDB is walked under its own name, not under a link's.
-                const fs::path target = fs::canonical(it->path(), typeError);
-                if (typeError || IsWithin(target, rootTarget)) continue;
-                outside = true;
-            }
-            subFolders.push_back({it->path(), outside});
-        }
-        if (ec) {
-            errors.push_back({PathToUtf8(folder.path), "cannot list the folder: " + ec.message()});
-            ec.clear();
-        }
-        if (!visit(std::move(folder))) return errors;
-
-        // The sub-folders share this folder's path up to their names, so their whole
-        // paths sort as their names do, without a name made for each comparison.
-        std::sort(subFolders.begin(), subFolders.end(),
-                  [](const Pending& a, const Pending& b) { return a.path.native() > b.path.native(); });
-        for (auto& sub : subFolders) pending.push_back(std::move(sub));
-    }
-    return errors;
 }
 
 }  // namespace vardolin

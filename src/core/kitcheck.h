@@ -5,7 +5,6 @@
 #include <array>
 #include <cstddef>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -112,40 +111,8 @@ KitFolderCheck CheckKitFolder(const std::filesystem::path& folder);
 KitFolderCheck CheckKitFiles(const std::filesystem::path& folder, const std::vector<std::string>& files,
                              std::string* configBytes = nullptr);
 
-struct WalkedFolder {
-    std::filesystem::path path;
-    std::vector<std::string> files;      // its normal files, as ListNormalFiles names them
-    std::vector<std::string> saveFiles;  // the hidden files saves make here: temporaries and the lock file
-    bool outsideRoot = false;            // reached through a link that leads out of ROOT
-};
-
 // What is wrong with the files saves leave in FOLDER (SAVEFILES as the walk found
 // them): temporary files of a save cut short, and a lock file no save can use.
 std::vector<Finding> CheckSaveFiles(const std::filesystem::path& folder, const std::vector<std::string>& saveFiles);
-
-struct FolderWalk {
-    std::vector<WalkedFolder> folders;  // ROOT first, then every folder below it
-    std::vector<Error> errors;          // folders that could not be opened or listed
-};
-
-// Every folder below ROOT, ROOT included, depth first with the names of each
-// folder's sub-folders sorted so that reports come out in a stable order. Each
-// folder is read once: its normal files are taken on the way, by the same rules
-// as ListNormalFiles (no folders, no hidden or system files).
-// Hidden folders are skipped as the folder tree does. No folder is walked twice,
-// however many links, junctions or mounts lead to it, and none of ROOT and the
-// folders above it is walked again through a link; a link into ROOT is left for
-// the walk to reach the folder under its own name. A folder that cannot be
-// opened or listed is an error, never an empty folder. A folder reached through
-// a link that leads out of ROOT is walked too, marked outsideRoot, and so is
-// everything below it. onFolder, when set, is
-// called once per folder found (for a progress display).
-FolderWalk WalkFolders(const std::filesystem::path& root,
-                       const std::function<void(std::size_t foldersSoFar)>& onFolder = {});
-// The same walk, handing each folder to VISIT as soon as it is read instead of
-// keeping it; VISIT returns false to end the walk there (a search given up).
-// Returns the folders that could not be opened or listed.
-std::vector<Error> VisitFolders(const std::filesystem::path& root,
-                                const std::function<bool(WalkedFolder&& folder)>& visit);
 
 }  // namespace vardolin

@@ -10,7 +10,7 @@
 #include <numeric>
 #include <utility>
 
-#include "core/kitcheck.h"
+#include "core/folderwalk.h"
 #include "core/kitfolder.h"
 #include "ui/FolderModel.h"
 #include "ui/NameFolding.h"

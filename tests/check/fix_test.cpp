@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/folderwalk.h"
 #include "core/keytable.h"
 #include "core/kitcheck.h"
 #include "core/kitfolder.h"

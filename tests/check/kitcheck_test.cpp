@@ -10,7 +10,6 @@
 #include "core/keytable.h"
 #include "core/kitfolder.h"
 #include "core/printable.h"
-#include "tests/support/other_user.h"
 #include "tests/support/tempdir.h"
 #include "tools/gen-gdb/gdbgen.h"
 
@@ -250,50 +249,6 @@ TEST(CheckKitFolder, DecidesKitFoldersByExactNames) {
     EXPECT_TRUE(CheckKitFolder(dir / "missing").error);
 }
 
-TEST(WalkFolders, SortedSkipsHiddenAndSurvivesLinkLoops) {
-    TempDir dir;
-    const fs::path root = dir / "GDB";
-    for (const char* sub : {"b/x", "a", "c", ".hidden/kit"}) fs::create_directories(root / sub);
-    std::error_code ec;
-    fs::create_directory_symlink(root, root / "b" / "x" / "loop", ec);
-    if (ec) GTEST_SKIP() << "folder links cannot be made here: " << ec.message();
-    fs::create_directories(dir / "outside" / "kit");
-    fs::create_directory_symlink(dir / "outside", root / "c" / "linked", ec);
-    fs::create_directory_symlink(dir / "outside", root / "c" / "again", ec);
-    fs::create_directory_symlink(root / "c", dir / "outside" / "back", ec);
-
-    std::size_t reported = 0;
-    auto walk = vardolin::WalkFolders(root, [&](std::size_t n) { reported = n; });
-    std::vector<std::string> seen;
-    for (const auto& folder : walk.folders) seen.push_back(folder.path.lexically_relative(root).generic_string());
-    // The outside folder is reached through one link only; links back into the GDB are not followed.
-    const std::vector<std::string> expected{".", "a", "b", "b/x", "c", "c/again", "c/again/kit"};
-    EXPECT_EQ(seen, expected);
-    EXPECT_EQ(reported, walk.folders.size());
-    EXPECT_TRUE(walk.errors.empty());
-
-    auto missing = vardolin::WalkFolders(dir / "nothing");
-    EXPECT_TRUE(missing.folders.empty());
-    EXPECT_EQ(missing.errors.size(), 1u);
-}
-
-// A search given up stops the walk at once: no folder is read after the visit that said stop.
-TEST(WalkFolders, AVisitThatSaysStopEndsTheWalk) {
-    TempDir dir;
-    const fs::path root = dir / "GDB";
-    for (const char* sub : {"a/1", "a/2", "b", "c"}) fs::create_directories(root / sub);
-    for (std::size_t stopAfter : {1u, 2u, 3u}) {
-        std::vector<std::string> seen;
-        const auto errors = vardolin::VisitFolders(root, [&](vardolin::WalkedFolder&& folder) {
-            seen.push_back(folder.path.lexically_relative(root).generic_string());
-            return seen.size() < stopAfter;
-        });
-        EXPECT_TRUE(errors.empty());
-        const std::vector<std::string> all{".", "a", "a/1", "a/2", "b", "c"};
-        EXPECT_EQ(seen, std::vector<std::string>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(stopAfter)));
-    }
-}
-
 TEST(MakePng, WritesAValidPngLayout) {
     const std::string png = vardolin::gdbgen::MakePng(300, 200, 0x123456);
     ASSERT_GT(png.size(), 300u * 200u * 4u);
@@ -302,99 +257,6 @@ TEST(MakePng, WritesAValidPngLayout) {
     // IEND with its fixed checksum closes the file.
     EXPECT_EQ(png.substr(png.size() - 12), std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12));
 }
-
-TEST(WalkFolders, TakesTheFilesListNormalFilesNames) {
-    TempDir dir;
-    const fs::path kit = dir / "GDB" / "kit";
-    for (const char* file : {"config.txt", "kit.png", ".hidden.png", "sub/inner.txt"}) WriteBytes(kit / file, "x");
-    std::error_code ec;
-    fs::create_symlink(kit / "kit.png", kit / "linked.png", ec);
-    fs::create_symlink(kit / "gone.png", kit / "dangling.png", ec);
-    auto walk = vardolin::WalkFolders(dir / "GDB");
-    ASSERT_EQ(walk.folders.size(), 3u);
-    auto listed = vardolin::ListNormalFiles(kit);
-    ASSERT_TRUE(listed);
-    auto sorted = [](std::vector<std::string> names) {
-        std::sort(names.begin(), names.end());
-        return names;
-    };
-    EXPECT_EQ(sorted(walk.folders[1].files), sorted(*listed));
-    EXPECT_TRUE(walk.folders[0].files.empty());
-}
-
-TEST(WalkFolders, NoFolderTwiceAndNeverBackIntoTheGdbOrAboveIt) {
-    struct Case {
-        const char* name;
-        std::vector<std::pair<const char*, const char*>> links;  // link below the scratch folder -> target
-        std::vector<std::string> walked;                         // relative to GDB
-    };
-    const std::vector<Case> cases = {
-        {"link to the parent", {{"GDB/up", ".."}}, {".", "kit"}},
-        {"link to the machine's root", {{"GDB/all", "/"}}, {".", "kit"}},
-        {"link to the GDB itself", {{"GDB/kit/self", "../../GDB"}}, {".", "kit"}},
-        {"link two folders up", {{"GDB/kit/up", "../.."}}, {".", "kit"}},
-        {"two links to one outside folder",
-         {{"GDB/a", "../outside"}, {"GDB/b", "../outside"}},
-         {".", "a", "a/more", "kit"}},
-        {"an outside folder linking to itself",
-         {{"GDB/a", "../outside"}, {"outside/again", "."}},
-         {".", "a", "a/more", "kit"}},
-        {"an outside folder linking back into the GDB",
-         {{"GDB/a", "../outside"}, {"outside/back", "../GDB/kit"}},
-         {".", "a", "a/more", "kit"}},
-        {"a link to an outside folder already reached through its parent",
-         {{"GDB/a", "../outside"}, {"GDB/b", "../outside/more"}},
-         {".", "a", "a/more", "kit"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        WriteBytes(dir / "GDB" / "kit" / "config.txt", "collar = 1\r\n");
-        fs::create_directories(dir / "outside" / "more");
-        std::error_code ec;
-        for (const auto& [link, target] : c.links) fs::create_directory_symlink(target, dir / link, ec);
-        if (ec) GTEST_SKIP() << "folder links cannot be made here: " << ec.message();
-
-        auto walk = vardolin::WalkFolders(dir / "GDB");
-        std::vector<std::string> seen;
-        for (const auto& folder : walk.folders)
-            seen.push_back(folder.path.lexically_relative(dir / "GDB").generic_string());
-        EXPECT_EQ(seen, c.walked);
-        EXPECT_TRUE(walk.errors.empty());
-    }
-}
-
-TEST(WalkFolders, ARootGivenThroughALinkIsWalkedOnce) {
-    TempDir dir;
-    WriteBytes(dir / "real" / "kit" / "config.txt", "collar = 1\r\n");
-    std::error_code ec;
-    fs::create_directory_symlink("real", dir / "GDB", ec);
-    if (ec) GTEST_SKIP() << "folder links cannot be made here: " << ec.message();
-    fs::create_directory_symlink("..", dir / "real" / "kit" / "up", ec);
-    auto walk = vardolin::WalkFolders(dir / "GDB");
-    ASSERT_EQ(walk.folders.size(), 2u);
-    EXPECT_EQ(walk.folders[1].path, dir / "GDB" / "kit");
-}
-
-#ifndef _WIN32
-TEST(WalkFolders, AFolderThatCannotBeOpenedIsAnErrorNotAnEmptyFolder) {
-    TempDir dir;
-    WriteBytes(dir / "GDB" / "open" / "config.txt", "collar = 1\r\n");
-    WriteBytes(dir / "GDB" / "locked" / "config.txt", "collar = 1\r\n");
-    fs::permissions(dir / "GDB" / "locked", fs::perms::none);
-    const auto child = vardolin::test::RunAsOtherUser([&](vardolin::test::ChildOutcome& outcome) {
-        if (vardolin::test::CanList((dir / "GDB" / "locked").string())) return;  // code stays -1: not closed to us
-        auto walk = vardolin::WalkFolders(dir / "GDB");
-        outcome.code = 0;
-        for (const auto& folder : walk.folders) outcome.out += folder.path.filename().string() + "\n";
-        for (const auto& error : walk.errors) outcome.err += error.Message() + "\n";
-    });
-    ASSERT_TRUE(child.ran) << child.why;
-    if (child.code == -1) GTEST_SKIP() << "not root, and a mode-000 folder is still readable to this user";
-    EXPECT_EQ(child.out, "GDB\nopen\n");
-    EXPECT_NE(child.err.find("locked: cannot open the folder: Permission denied"), std::string::npos) << child.err;
-}
-#endif
 
 TEST(Printable, MasksEveryControlCodeAndNothingElse) {
     struct Case {

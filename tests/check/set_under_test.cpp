@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/folderwalk.h"
 #include "core/kitcheck.h"
 #include "core/kitfolder.h"
 #include "tests/check/batch_support.h"
