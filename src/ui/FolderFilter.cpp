@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QSignalBlocker>
 
+#include <algorithm>
+
 #include "ui/FolderSearch.h"
 #include "ui/FolderTree.h"
 
@@ -16,7 +18,8 @@ FolderFilter::FolderFilter(FolderTree* tree, QWidget* parent)
       walker_(new FolderWalker(this)),
       results_(new FolderResults(this)),
       searching_(new QLabel(QStringLiteral("Searching\u2026"), this)),
-      count_(new QLabel(this)) {
+      count_(new QLabel(this)),
+      unreadable_(new QLabel(this)) {
     setPlaceholderText(QStringLiteral("Find a folder (Ctrl+F)"));
     setClearButtonEnabled(true);
     searching_->setObjectName(QStringLiteral("FolderFilterSearching"));
@@ -29,6 +32,11 @@ FolderFilter::FolderFilter(FolderTree* tree, QWidget* parent)
     count_->setAttribute(Qt::WA_TransparentForMouseEvents);
     count_->setForegroundRole(QPalette::PlaceholderText);
     count_->hide();
+    unreadable_->setObjectName(QStringLiteral("FolderFilterUnreadable"));
+    unreadable_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    unreadable_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    unreadable_->setForegroundRole(QPalette::PlaceholderText);
+    unreadable_->hide();
     results_->setIndex(&walker_->index());
 
     connect(this, &QLineEdit::textChanged, this, &FolderFilter::onTextChanged);
@@ -70,13 +78,50 @@ void FolderFilter::showMark() {
     // While the walk runs the count would only grow: the field says it is searching until the count is final.
     const bool searching = walker_->isWalking();
     const bool counted = !searching && walked_ && !text().isEmpty();
+    const int unread = counted ? walker_->unreadableCount() : 0;
     if (counted) count_->setText(results_->summary());
+    unreadableNote_.clear();
+    if (unread > 0) {
+        unreadableNote_ = unread == 1 ? QStringLiteral("1 folder could not be read")
+                                      : QStringLiteral("%1 folders could not be read").arg(unread);
+    }
     searching_->setVisible(searching);
     count_->setVisible(counted);
-    setAccessibleDescription(counted ? count_->text() : QString());
-    // The text stops short of the mark rather than run under it.
-    const QLabel* shown = searching ? searching_ : counted ? count_ : nullptr;
-    setTextMargins(0, 0, shown != nullptr ? shown->sizeHint().width() + height() : 0, 0);
+    QString description = counted ? count_->text() : QString();
+    if (unread > 0) description += QStringLiteral("; ") + unreadableNote_;
+    setAccessibleDescription(description);
+    placeMarks();
+}
+
+void FolderFilter::placeMarks() {
+    // Left of the clear button, which shows as soon as there is text; the count
+    // at the right end, what could not be read left of it.
+    const int right = height();
+    const int gap = fontMetrics().horizontalAdvance(QStringLiteral("  "));
+    searching_->setGeometry(0, 0, width() - right, height());
+    count_->setGeometry(0, 0, width() - right, height());
+    const int countWidth = count_->isVisibleTo(this) ? count_->sizeHint().width() : 0;
+    const int noteRight = std::max(0, width() - right - countWidth - gap);
+    unreadable_->setGeometry(0, 0, noteRight, height());
+    // The count always shows whole and the text typed keeps room for a few
+    // letters (it scrolls to the cursor); the note takes the rest, cut short
+    // where it must be, and the field's tip then says it whole.
+    QString note;
+    if (countWidth > 0 && !unreadableNote_.isEmpty()) {
+        const int typed = std::min(fontMetrics().horizontalAdvance(text()), 3 * fontMetrics().averageCharWidth());
+        note = fontMetrics().elidedText(unreadableNote_, Qt::ElideRight, std::max(0, noteRight - typed));
+    }
+    unreadable_->setText(note);
+    unreadable_->setVisible(!note.isEmpty());
+    setToolTip(!note.isEmpty() && note != unreadableNote_ ? unreadableNote_ : QString());
+    // The text stops short of the marks rather than run under them.
+    int marks = 0;
+    if (searching_->isVisibleTo(this)) {
+        marks = searching_->sizeHint().width();
+    } else if (countWidth > 0) {
+        marks = countWidth + (note.isEmpty() ? 0 : gap + unreadable_->sizeHint().width());
+    }
+    setTextMargins(0, 0, marks > 0 ? marks + right : 0, 0);
 }
 
 void FolderFilter::onTextChanged(const QString& text) {
@@ -154,10 +199,7 @@ bool FolderFilter::eventFilter(QObject* watched, QEvent* event) {
 
 void FolderFilter::resizeEvent(QResizeEvent* event) {
     QLineEdit::resizeEvent(event);
-    // Left of the clear button, which shows as soon as there is text.
-    const int right = height();
-    searching_->setGeometry(0, 0, width() - right, height());
-    count_->setGeometry(0, 0, width() - right, height());
+    placeMarks();
 }
 
 }  // namespace vardolin::ui

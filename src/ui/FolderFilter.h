@@ -11,7 +11,8 @@
 // The folders are walked once per search, off the window's thread, while the
 // field says that it is searching; a text typed on meanwhile replaces the one
 // searched for (nothing found for the old text is shown), and clearing the text,
-// a new root or closing the window gives the walk up.
+// a new root or closing the window gives the walk up. Folders the walk could not
+// read are counted beside what it found: a search that missed them says so.
 
 #include <QLineEdit>
 #include <QPointer>
@@ -41,6 +42,10 @@ public:
     QLabel* searchingMark() const { return searching_; }
     // Shown there once the results are complete: "40 kits in 40 teams", "No folder matches".
     QLabel* countMark() const { return count_; }
+    // Shown left of the count once the results are complete, when folders could
+    // not be read: "3 folders could not be read" (cut short when the field is
+    // too narrow for it, the text typed and the count).
+    QLabel* unreadableMark() const { return unreadable_; }
     FolderResults* results() const { return results_; }
 
 signals:
@@ -57,6 +62,7 @@ private:
     void showMatches();
     void forget();
     void showMark();
+    void placeMarks();
     std::optional<std::filesystem::path> loaded() const { return loaded_ ? loaded_() : std::nullopt; }
 
     QPointer<FolderTree> tree_;  // the window may take the tree down first
@@ -64,7 +70,9 @@ private:
     FolderResults* results_;
     QLabel* searching_;
     QLabel* count_;
-    bool walked_ = false;  // the folders of this search are walked, or being walked
+    QLabel* unreadable_;
+    QString unreadableNote_;  // what unreadable_ says when there is room for all of it
+    bool walked_ = false;     // the folders of this search are walked, or being walked
     std::function<std::optional<std::filesystem::path>()> loaded_;
 };
 

@@ -17,17 +17,20 @@
 #include <utility>
 
 #include "core/fileio.h"
+#include "core/folderwalk.h"
 #include "ui/PathText.h"
 
 #ifndef _WIN32
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #endif
 
 namespace fs = std::filesystem;
 
 namespace vardolin::ui {
+
+using vardolin::EntryKind;
+using vardolin::FolderRoot;
+using vardolin::ListedType;
 
 namespace {
 
@@ -108,42 +111,45 @@ private:
     std::size_t ordered_ = 0;
 };
 
-// Calls VISIT with the name of each visible sub-folder of FOLDER, in the order
-// the file system gives, until VISIT returns false. A folder that cannot be read
-// (gone, no permission) has none. Names are as the disk holds them (on Windows,
-// where names are UTF-16, as UTF-8).
+// Whether the tree shows an entry: every folder the core walk yields, links to
+// folders of the GDB (its aliases) and out of it included; hidden folders, and
+// links to a folder that holds the GDB (the GDB inside itself), not.
+bool shown(EntryKind kind) {
+    return kind == EntryKind::Folder || kind == EntryKind::Alias || kind == EntryKind::LinkOut;
+}
+
+// Calls VISIT with the name of each sub-folder of FOLDER the tree shows, in the
+// order the file system gives, until VISIT returns false. A folder that cannot
+// be read (gone, no permission) has none. Names are as the disk holds them (on
+// Windows, where names are UTF-16, as UTF-8).
 template <class Visit>
-void forEachSubfolder(const fs::path& folder, Visit visit) {
+void forEachSubfolder(const FolderRoot& root, const fs::path& folder, Visit visit) {
 #ifdef _WIN32
-    // Hidden folders are what the file manager hides: the hidden or system
-    // attribute (the same rule as for the files of a kit).
     std::error_code ec;
     fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
     if (!ec) {
         for (const fs::directory_iterator end; it != end; it.increment(ec)) {
             if (ec) break;
             std::error_code typeError;
-            if (!it->is_directory(typeError)) continue;
-            if (vardolin::IsHiddenOrSystem(it->path())) continue;
+            const ListedType listed = it->is_symlink(typeError)     ? ListedType::Link
+                                      : it->is_directory(typeError) ? ListedType::Folder
+                                                                    : ListedType::File;
+            if (!shown(root.Classify(folder, it->path().filename().native(), listed))) continue;
             if (!visit(pathText(it->path().filename()).toStdString())) break;
         }
     }
 #else
     // One pass over the directory: its entries carry their type, so only an
-    // entry of unknown type or a link costs a look at what it is. Dot folders
-    // are this platform's hidden folders.
+    // entry of unknown type or a link costs a look at what it is.
     DIR* dir = opendir(folder.c_str());
     if (dir != nullptr) {
-        const int fd = dirfd(dir);
         while (const dirent* entry = readdir(dir)) {
             const char* name = entry->d_name;
-            if (name[0] == '.') continue;
-            bool isFolder = entry->d_type == DT_DIR;
-            if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
-                struct stat info {};
-                isFolder = fstatat(fd, name, &info, 0) == 0 && S_ISDIR(info.st_mode);
-            }
-            if (!isFolder) continue;
+            const ListedType listed = entry->d_type == DT_DIR       ? ListedType::Folder
+                                      : entry->d_type == DT_LNK     ? ListedType::Link
+                                      : entry->d_type == DT_UNKNOWN ? ListedType::Unknown
+                                                                    : ListedType::File;
+            if (!shown(root.Classify(folder, name, listed))) continue;
             if (!visit(std::string_view(name))) break;  // bytes, UTF-8 or not: the name is the bytes
         }
         closedir(dir);
@@ -152,9 +158,9 @@ void forEachSubfolder(const fs::path& folder, Visit visit) {
 }
 
 // Reads the folder's visible sub-folders.
-std::unique_ptr<Listing> readFolder(const fs::path& folder) {
+std::unique_ptr<Listing> readFolder(const FolderRoot& root, const fs::path& folder) {
     auto listing = std::make_unique<Listing>();
-    forEachSubfolder(folder, [&](std::string_view name) {
+    forEachSubfolder(root, folder, [&](std::string_view name) {
         listing->add(name);
         return true;
     });
@@ -164,9 +170,9 @@ std::unique_ptr<Listing> readFolder(const fs::path& folder) {
 // Whether FOLDER holds a visible sub-folder: what decides its expand arrow. The
 // folder is read only up to its first visible sub-folder; a kit folder, which
 // holds a few files, takes one directory read.
-bool hasSubfolder(const fs::path& folder) {
+bool hasSubfolder(const FolderRoot& root, const fs::path& folder) {
     bool found = false;
-    forEachSubfolder(folder, [&](std::string_view) {
+    forEachSubfolder(root, folder, [&](std::string_view) {
         found = true;
         return false;
     });
@@ -174,8 +180,8 @@ bool hasSubfolder(const fs::path& folder) {
 }
 
 // All of the folder's visible sub-folders, in natural order.
-std::vector<std::string> readFolderNames(const fs::path& folder) {
-    const auto listing = readFolder(folder);
+std::vector<std::string> readFolderNames(const FolderRoot& root, const fs::path& folder) {
+    const auto listing = readFolder(root, folder);
     listing->orderFirst(listing->size());
     std::vector<std::string> names;
     names.reserve(listing->size());
@@ -282,7 +288,10 @@ bool FolderModel::naturalLess(const QString& a, const QString& b) {
     return ua < ub;
 }
 
-FolderModel::FolderModel(QObject* parent) : QAbstractItemModel(parent), root_(std::make_unique<Node>()) {}
+FolderModel::FolderModel(QObject* parent)
+    : QAbstractItemModel(parent),
+      root_(std::make_unique<Node>()),
+      linkRoot_(std::make_unique<FolderRoot>(fs::path())) {}
 
 FolderModel::~FolderModel() = default;
 
@@ -296,6 +305,7 @@ void FolderModel::setRootFolder(const fs::path& folder) {
     root_ = std::make_unique<Node>();
     root_->shown = QDir::fromNativeSeparators(pathText(folder));
     rootFolder_ = folder;
+    linkRoot_ = std::make_unique<FolderRoot>(folder);
     endResetModel();
 }
 
@@ -375,7 +385,7 @@ bool FolderModel::isListed(const QModelIndex& parent) const { return nodeOf(pare
 
 void FolderModel::list(Node* node) {
     node->children.clear();
-    node->pending = readFolder(pathOf(node));
+    node->pending = readFolder(*linkRoot_, pathOf(node));
     node->listed = true;
     node->total = static_cast<int>(node->pending->size());
     if (node->total == 0) {
@@ -415,7 +425,7 @@ void FolderModel::refresh(const QModelIndex& parentIndex) {
     // Rows not handed out yet are handed out now: the changes below are then
     // told for every row.
     show(node, node->total);
-    const std::vector<std::string> names = readFolderNames(pathOf(node));
+    const std::vector<std::string> names = readFolderNames(*linkRoot_, pathOf(node));
     auto& children = node->children;
     auto renumber = [&] {
         for (std::size_t i = 0; i < children.size(); ++i) children[i]->row = static_cast<int>(i);
@@ -513,7 +523,7 @@ bool FolderModel::needsProbe(const Node& node) {
 }
 
 void FolderModel::probe(Node* node) const {
-    node->subfolders = hasSubfolder(pathOf(node)) ? Node::Subfolders::Some : Node::Subfolders::None;
+    node->subfolders = hasSubfolder(*linkRoot_, pathOf(node)) ? Node::Subfolders::Some : Node::Subfolders::None;
     node->probeAgain = false;
 }
 

@@ -7,6 +7,9 @@
 // A folder not read yet offers to be expanded once it is known to hold folders:
 // the folders of the rows drawn are looked into just after the paint, up to their
 // first sub-folder, so kit folders show no expand arrow.
+// Which entries are folders, links included, is decided entry by entry by the
+// core walk's own rule (FolderRoot::Classify), so that the tree shows what the
+// find field finds.
 
 #include <QAbstractItemModel>
 #include <QIcon>
@@ -18,6 +21,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace vardolin {
+class FolderRoot;
+}
 
 namespace vardolin::ui {
 
@@ -87,6 +94,8 @@ private:
 
     std::unique_ptr<Node> root_;
     std::filesystem::path rootFolder_;
+    // Where the root is on the disk, for telling where each link leads.
+    std::unique_ptr<FolderRoot> linkRoot_;
     mutable QIcon folderIcon_;
     mutable std::vector<QPersistentModelIndex> probes_;
     bool inserting_ = false;

@@ -61,6 +61,7 @@ void FolderWalker::cancel() {
     stop_.reset();
     ++walk_;
     done_ = false;
+    unreadable_ = 0;
 }
 
 void FolderWalker::start(const fs::path& root) {
@@ -82,17 +83,17 @@ void FolderWalker::start(const fs::path& root) {
         };
         std::vector<Above> above;  // the folders from the root down to the last one found
         auto sent = std::chrono::steady_clock::now();
-        auto send = [&](bool last) {
+        auto send = [&](bool last, int unreadable) {
             QMetaObject::invokeMethod(
                 this,
-                [this, walk, last, made = std::make_shared<FolderIndex>(std::move(batch))] {
-                    deliver(walk, std::move(*made), last);
+                [this, walk, last, unreadable, made = std::make_shared<FolderIndex>(std::move(batch))] {
+                    deliver(walk, std::move(*made), last, unreadable);
                 },
                 Qt::QueuedConnection);
             batch = FolderIndex();
             sent = std::chrono::steady_clock::now();
         };
-        VisitFolders(root, [&](WalkedFolder&& folder) {
+        const std::vector<Error> unread = VisitFolders(root, [&](WalkedFolder&& folder) {
             if (stop->load()) return false;
             // The walk is depth first: the parent is the nearest folder above that holds this one.
             const fs::path parentPath = folder.path.parent_path();
@@ -110,21 +111,22 @@ void FolderWalker::start(const fs::path& root) {
             batch.parents.push_back(parent);
             above.push_back({folder.path, found++, std::move(foldedPath)});
             batch.paths.push_back(std::move(folder.path));
-            if (std::chrono::steady_clock::now() - sent >= kBatchInterval) send(false);
+            if (std::chrono::steady_clock::now() - sent >= kBatchInterval) send(false, 0);
             return true;
         });
-        if (!stop->load()) send(true);
+        if (!stop->load()) send(true, static_cast<int>(unread.size()));
     });
     done_ = false;
     thread_->start();
 }
 
-void FolderWalker::deliver(unsigned walk, FolderIndex&& batch, bool last) {
+void FolderWalker::deliver(unsigned walk, FolderIndex&& batch, bool last, int unreadable) {
     if (walk != walk_) return;  // a given-up walk's last batches
     const bool more = batch.size() != 0;
     index_.append(std::move(batch));
     if (last) {
         done_ = true;
+        unreadable_ = unreadable;
         thread_->wait();
     }
     if (more) emit grown();

@@ -1,7 +1,7 @@
 #pragma once
 // Finding folders by name anywhere below the GDB root, listed by the tree or not.
 //
-// The folders are found once per search by the check's walk (its link, loop and
+// The folders are found once per search by the core walk (its link, loop and
 // hidden-folder rules), on a thread of its own, and kept as names in memory, each
 // path already folded for matching (see NameFolding.h); each keystroke then only
 // matches those folded paths, on the window's thread. The walking
@@ -26,7 +26,8 @@ class QThread;
 namespace vardolin::ui {
 
 // Every folder a walk found, in the walk's order: each folder after its parent.
-// Folder 0 is the root.
+// Folder 0 is the root. A link to a folder of the GDB is there under its own
+// name, as a folder with nothing below it: the folder it leads to is there too.
 struct FolderIndex {
     std::vector<std::filesystem::path> paths;  // as the disk names them: the path to load
     std::vector<QString> names;                // as shown
@@ -54,19 +55,22 @@ public:
     void cancel();
     bool isWalking() const { return thread_ != nullptr && !done_; }
     const FolderIndex& index() const { return index_; }
+    // How many folders the finished walk could not read (no permission, a path too long to open).
+    int unreadableCount() const { return unreadable_; }
 
 signals:
     void grown();     // index() holds more folders
     void finished();  // the walk has found every folder
 
 private:
-    void deliver(unsigned walk, FolderIndex&& batch, bool last);
+    void deliver(unsigned walk, FolderIndex&& batch, bool last, int unreadable);
 
     FolderIndex index_;
     QThread* thread_ = nullptr;
     std::shared_ptr<std::atomic<bool>> stop_;
     unsigned walk_ = 0;  // which walk a batch belongs to: a given-up walk's batches are dropped
     bool done_ = false;
+    int unreadable_ = 0;
 };
 
 // The folders of an index whose path below the root holds every word of a text,

@@ -13,12 +13,10 @@
 #include "core/kitfolder.h"
 #include "tests/support/other_user.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/too_deep.h"
 
 #ifdef _WIN32
 #include <windows.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -261,31 +259,18 @@ TEST(WalkFolders, AFolderThatCannotBeOpenedIsAnErrorNotAnEmptyFolder) {
     EXPECT_NE(child.err.find("locked: cannot open the folder: Permission denied"), std::string::npos) << child.err;
 }
 
-// Folders nested until their path is longer than the system opens: found, but
-// no one can read them by their path, whoever runs the walk.
+// A folder beyond the longest path the system opens is found, but no one can
+// read it, whoever runs the walk.
 TEST(WalkFolders, AFolderBeyondTheLongestPathIsAnErrorForAnyUser) {
     TempDir dir;
     WriteBytes(dir / "GDB" / "kit" / "config.txt", "collar = 1\r\n");
-    const std::string name(200, 'd');
-    std::vector<int> chain{::open((dir / "GDB").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    ASSERT_GE(chain.back(), 0);
-    while (chain.size() < 4200 / (name.size() + 1) + 2) {
-        ASSERT_EQ(::mkdirat(chain.back(), name.c_str(), 0755), 0);
-        chain.push_back(::openat(chain.back(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        ASSERT_GE(chain.back(), 0);
-    }
+    fs::create_directories(dir / "GDB" / "deep");
+    const vardolin::test::TooDeepFolder deep(dir / "GDB" / "deep");
+    ASSERT_TRUE(deep.made());
     const auto walk = vardolin::WalkFolders(dir / "GDB");
-    for (std::size_t level = chain.size() - 1; level > 0; --level) {
-        ::close(chain[level]);
-        ::unlinkat(chain[level - 1], name.c_str(), AT_REMOVEDIR);
-    }
-    ::close(chain.front());
-
     ASSERT_EQ(walk.errors.size(), 1u);
     EXPECT_NE(walk.errors.front().Message().find("cannot open the folder: File name too long"), std::string::npos);
-    const auto kit = std::find_if(walk.folders.begin(), walk.folders.end(),
-                                  [&](const auto& folder) { return folder.path == dir / "GDB" / "kit"; });
-    EXPECT_NE(kit, walk.folders.end());
+    EXPECT_EQ(walk.folders.back().path, dir / "GDB" / "kit");
 }
 
 TEST(WalkFolders, ANameThatIsNotUtf8IsWalkedByItsBytes) {

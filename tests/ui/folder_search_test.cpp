@@ -9,10 +9,14 @@
 
 #include <set>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "tests/support/tempdir.h"
+#include "tests/support/too_deep.h"
 #include "tools/gen-gdb/gdbgen.h"
+#include "ui/FolderModel.h"
 #include "ui/FolderSearch.h"
 
 namespace vardolin::test {
@@ -104,6 +108,71 @@ TEST(FolderWalker, FindsEveryFolderOnceAndAGivenUpWalkHandsOverNothingMore) {
     EXPECT_EQ(walker.index().size(), 0u);
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 20000));
     EXPECT_EQ(walker.index().size(), folders);
+}
+
+// The find field and the tree take every entry by the same rule: what one
+// shows, the other finds, links of every kind included; and what the walk could
+// not read is counted.
+TEST(FolderWalker, FindsWhatTheTreeListsLinksIncluded) {
+    TempDir dir;
+    for (const char* folder : {"GDB/Teams/Home", "GDB/Teams/Away", "GDB/.hidden/Kit", "outside/Kit"})
+        fs::create_directories(dir / folder);
+    std::error_code ec;
+    for (const auto& [link, target] :
+         std::vector<std::pair<const char*, const char*>>{{"GDB/Links/HomeLink", "../Teams/Home"},
+                                                          {"GDB/Links/Out", "../../outside"},
+                                                          {"GDB/Links/Up", "../.."},
+                                                          {"GDB/Links/Self", ".."},
+                                                          {"GDB/Links/Gone", "nothing"},
+                                                          {"GDB/Links/One", "Two"},
+                                                          {"GDB/Links/Two", "One"}}) {
+        fs::create_directories((dir / link).parent_path());
+        fs::create_directory_symlink(target, dir / link, ec);
+        if (ec) GTEST_SKIP() << "folder links cannot be made here: " << ec.message();
+    }
+#ifndef _WIN32
+    fs::create_directories(dir / "GDB/Deep");
+    const TooDeepFolder deep(dir / "GDB/Deep");
+    ASSERT_TRUE(deep.made());
+#endif
+
+    ui::FolderWalker walker;
+    QSignalSpy finished(&walker, &ui::FolderWalker::finished);
+    walker.start(dir / "GDB");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 20000));
+    std::set<std::string> found;
+    for (const fs::path& path : walker.index().paths) {
+        const std::string below = path.lexically_relative(dir / "GDB").generic_string();
+        if (below.rfind("Deep", 0) != 0) found.insert(below);
+    }
+
+    // The tree, opened down every folder but those a link into the GDB leads to
+    // (a link to the GDB itself would open without end).
+    ui::FolderModel tree;
+    tree.setRootFolder(dir / "GDB");
+    std::set<std::string> listed{"."};
+    std::vector<QModelIndex> pending{QModelIndex()};
+    while (!pending.empty()) {
+        const QModelIndex at = pending.back();
+        pending.pop_back();
+        tree.fetchAll(at);
+        for (int row = 0; row < tree.rowCount(at); ++row) {
+            const QModelIndex child = tree.index(row, 0, at);
+            const fs::path path = tree.folderPath(child);
+            const std::string below = path.lexically_relative(dir / "GDB").generic_string();
+            if (below.rfind("Deep", 0) == 0) continue;
+            listed.insert(below);
+            if (!fs::is_symlink(path) || below == "Links/Out") pending.push_back(child);
+        }
+    }
+    EXPECT_EQ(found, listed);
+    EXPECT_EQ(found, (std::set<std::string>{".", "Links", "Links/HomeLink", "Links/Out", "Links/Out/Kit", "Links/Self",
+                                            "Teams", "Teams/Away", "Teams/Home"}));
+#ifndef _WIN32
+    EXPECT_EQ(walker.unreadableCount(), 1);
+#else
+    EXPECT_EQ(walker.unreadableCount(), 0);
+#endif
 }
 
 }  // namespace

@@ -4,15 +4,18 @@
 #include <gmock/gmock.h>
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QScreen>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/support/too_deep.h"
 #include "tests/ui/support/Journey.h"
 #include "tools/gen-gdb/gdbgen.h"
 #include "ui/FolderFilter.h"
@@ -195,9 +198,10 @@ TEST_F(FilterJourney, AClickInTheResultsGoesThroughTheLeaveQuestion) {
     EXPECT_TRUE(ScreenHighlights(away));
 }
 
-// The search walks as check does: hidden folders and links back into the GDB
-// find nothing, a text with no match shows no row, and clearing the text while
-// the walk runs gives it up (nothing of it arrives afterwards).
+// The search walks as check does: hidden folders find nothing, a link back to
+// the GDB itself leads the walk nowhere, a text with no match shows no row, and
+// clearing the text while the walk runs gives it up (nothing of it arrives
+// afterwards).
 TEST_F(FilterJourney, WalkRulesNoMatchAndGivingUp) {
     ASSERT_TRUE(QDir().mkpath(fixture.Gdb() + "/.hidden/Away Hidden"));
     MarkHidden(fixture.Gdb() + "/.hidden");
@@ -356,6 +360,141 @@ TEST_F(FilterJourney, EnterOpensATeamAndLoadsAKit) {
     EXPECT_EQ(StatusPath(), QDir::toNativeSeparators(kit).toStdString());
     EXPECT_EQ(Values().shirtModel, ShirtModelIn(kit));
 }
+
+// A link to a kit folder of the GDB is a folder of the tree: typing its own
+// name finds it, and it loads that kit as a click in the tree does.
+TEST_F(FilterJourney, ALinkToAKitOfTheGdbIsFoundByItsOwnName) {
+    ASSERT_TRUE(QDir().mkpath(fixture.Gdb() + "/Links"));
+    if (!QFile::link(QStringLiteral("../Northbridge FC/Home"), fixture.Gdb() + "/Links/Home Shortcut"))
+        GTEST_SKIP() << "folder links cannot be made here";
+    Start();
+    ASSERT_TRUE(Reveal("Links/Home Shortcut").isValid()) << "the tree lists the link";
+
+    Press(Qt::Key_F, Qt::ControlModifier);
+    TypeInFilter("shortcut");
+    ASSERT_TRUE(WaitForResults());
+    EXPECT_EQ(ShownRows(), (std::vector<std::string>{"Links", "Links/Home Shortcut"}));
+    EXPECT_EQ(CountShown(), "1 folder");
+    EXPECT_FALSE(filter()->unreadableMark()->isVisible());
+
+    // The folder it leads to is found under its own name, once: a search for a
+    // word of both paths shows each where it lies.
+    Press(Qt::Key_Escape);
+    TypeInFilter("home");
+    ASSERT_TRUE(WaitForResults());
+    const std::vector<std::string> rows = ShownRows();
+    EXPECT_THAT(rows, ::testing::IsSupersetOf({"Links/Home Shortcut", "Northbridge FC/Home"}));
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), "Northbridge FC/Home"), 1);
+
+    Press(Qt::Key_Escape);
+    TypeInFilter("links/home");
+    ASSERT_TRUE(WaitForResults());
+    ASSERT_EQ(ShownRows(), (std::vector<std::string>{"Links", "Links/Home Shortcut"}));
+    const QModelIndex link = tree()->model()->index(0, 0, tree()->model()->index(0, 0));
+    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualRect(link).center());
+    EXPECT_EQ(StatusPath(), QDir::toNativeSeparators("Links/Home Shortcut").toStdString());
+    EXPECT_EQ(Values().shirtModel, ShirtModelIn("Northbridge FC/Home"));
+    EXPECT_TRUE(PreviewShows(Kit("Northbridge FC/Home") + "/kit.png"));
+    EXPECT_TRUE(ScreenHighlights(link));
+    EXPECT_TRUE(answers.seen.empty());
+}
+
+#ifndef _WIN32
+// Folders the search could not read are counted beside what it found: a
+// search that missed them says so, in the singular for one.
+TEST_F(FilterJourney, FoldersThatCouldNotBeReadAreCountedBesideTheResults) {
+    std::vector<std::unique_ptr<TooDeepFolder>> deep;
+    for (const char* team : {"Northbridge FC", "Harbour City", "Eastvale Rovers"}) {
+        deep.push_back(std::make_unique<TooDeepFolder>(ToPath(fixture.Gdb() + "/" + team)));
+        ASSERT_TRUE(deep.back()->made());
+    }
+    Start();
+    Press(Qt::Key_F, Qt::ControlModifier);
+    TypeInFilter("away");
+    ASSERT_TRUE(WaitForResults());
+    EXPECT_EQ(ShownRows(), (std::vector<std::string>{"Northbridge FC", "Northbridge FC/Away"}));
+    EXPECT_EQ(CountShown(), "1 kit in 1 team");
+    const QLabel* unreadable = filter()->unreadableMark();
+    ASSERT_TRUE(unreadable->isVisible());
+    EXPECT_EQ(unreadable->text().toStdString(), "3 folders could not be read");
+
+    // Both texts show whole, side by side inside the field, and the typed text stops short of them.
+    const QLabel* count = filter()->countMark();
+    const QRect countText(count->geometry().right() + 1 - count->sizeHint().width(), count->y(),
+                          count->sizeHint().width(), count->height());
+    const QRect unreadableText(unreadable->geometry().right() + 1 - unreadable->sizeHint().width(), unreadable->y(),
+                               unreadable->sizeHint().width(), unreadable->height());
+    EXPECT_GE(unreadableText.left(), 0);
+    EXPECT_LT(unreadableText.right(), countText.left());
+    EXPECT_LE(filter()->width() - filter()->textMargins().right(), unreadableText.left());
+    // The screen shows the field as it draws itself with both marks (once the
+    // repaint has come through), and there is text where each mark is.
+    const QRect marks(QPoint(unreadableText.left(), 3), QPoint(countText.right(), filter()->height() - 4));
+    QImage shown;
+    const bool painted = QTest::qWaitFor(
+        [&] {
+            const QPoint at = filter()->mapTo(window.get(), QPoint(0, 0));
+            shown = window->screen()
+                        ->grabWindow(window->winId(), at.x(), at.y(), filter()->width(), filter()->height())
+                        .toImage()
+                        .convertToFormat(QImage::Format_RGB32);
+            return shown.copy(marks) == filter()->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(marks);
+        },
+        2000);
+    EXPECT_TRUE(painted);
+    // The field's own background, between the typed text and the marks.
+    const QColor background = shown.pixelColor(unreadableText.left() - 4, filter()->height() / 2);
+    auto inked = [&](const QRect& area) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                if (shown.pixelColor(x, y) != background) return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(inked(unreadableText.adjusted(0, 3, 0, -3)));
+    EXPECT_TRUE(inked(countText.adjusted(0, 3, 0, -3)));
+    EXPECT_EQ(filter()->accessibleDescription().toStdString(), "1 kit in 1 team; 3 folders could not be read");
+
+    // Once only one of them is there, the next search says so in the singular.
+    deep.resize(1);
+    Press(Qt::Key_Escape);
+    TypeInFilter("away");
+    ASSERT_TRUE(WaitForResults());
+    EXPECT_EQ(unreadable->text().toStdString(), "1 folder could not be read");
+    EXPECT_EQ(CountShown(), "1 kit in 1 team");
+
+    // Without a search there is nothing to say.
+    Press(Qt::Key_Escape);
+    EXPECT_FALSE(unreadable->isVisible());
+    EXPECT_FALSE(count->isVisible());
+}
+
+// A long count leaves the note too little room: the count stays whole, the
+// note is cut short, and the field's tip and description say it whole.
+TEST_F(FilterJourney, ANoteWithoutRoomIsCutShortAndTheCountStaysWhole) {
+    GenerateClubs();
+    std::vector<std::unique_ptr<TooDeepFolder>> deep;
+    for (const char* team : {"Northbridge FC", "Harbour City"}) {
+        deep.push_back(std::make_unique<TooDeepFolder>(ToPath(fixture.Gdb() + "/" + team)));
+        ASSERT_TRUE(deep.back()->made());
+    }
+    Start();
+    Press(Qt::Key_F, Qt::ControlModifier);
+    TypeInFilter("generated");
+    ASSERT_TRUE(WaitForResults());
+    EXPECT_EQ(CountShown(), "120 kits in 40 teams");
+    const QLabel* count = filter()->countMark();
+    const QLabel* unreadable = filter()->unreadableMark();
+    ASSERT_TRUE(unreadable->isVisible());
+    EXPECT_TRUE(unreadable->text().endsWith(QChar(0x2026))) << unreadable->text().toStdString();
+    EXPECT_TRUE(QStringLiteral("2 folders could not be read").startsWith(unreadable->text().chopped(1)));
+    EXPECT_GE(unreadable->geometry().right() + 1 - unreadable->sizeHint().width(), 0);
+    EXPECT_LT(unreadable->geometry().right(), count->geometry().right() + 1 - count->sizeHint().width());
+    EXPECT_EQ(filter()->toolTip().toStdString(), "2 folders could not be read");
+    EXPECT_EQ(filter()->accessibleDescription().toStdString(), "120 kits in 40 teams; 2 folders could not be read");
+}
+#endif
 
 #ifndef _WIN32
 // A Linux folder name that is no UTF-8 shows a replacement character: it is
