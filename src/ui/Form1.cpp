@@ -30,6 +30,7 @@
 #include <system_error>
 
 #include "core/colourtext.h"
+#include "core/fileio.h"
 #include "core/gdbplace.h"
 #include "core/keytable.h"
 #include "core/kitconfig.h"
@@ -64,6 +65,28 @@ std::filesystem::path rootFolderPath(const std::string& root) {
 #else
     return std::filesystem::path(root);
 #endif
+}
+
+// The GDB root as the settings file can hold it: a POSIX path's own bytes; on
+// Windows the code page's characters, and nothing for a name the code page
+// cannot spell, which would read back as another folder.
+std::optional<std::string> rootFileText(const std::filesystem::path& folder) {
+#ifdef _WIN32
+    std::string text = toFileText(pathText(folder));
+    if (rootFolderPath(text) != folder) return std::nullopt;
+    return text;
+#else
+    return folder.native();
+#endif
+}
+
+// A recent GDB as a menu entry or a message names it: a path longer than a
+// line shows its start and its end.
+QString recentText(const std::filesystem::path& root) {
+    constexpr qsizetype kShownEnds = 80;
+    const QString text = QDir::toNativeSeparators(pathText(root));
+    if (text.size() <= 2 * kShownEnds + 1) return text;
+    return text.left(kShownEnds) + QChar(0x2026) + text.right(kShownEnds);
 }
 
 // The picker reports a colour as 0x00BBGGRR: red in the lowest byte.
@@ -322,7 +345,10 @@ void Form1::showTreeRoot(const std::optional<std::string>& root) {
         tree_->hide();
         return;
     }
-    const std::filesystem::path folder = rootFolderPath(*root);
+    showTreeFolder(rootFolderPath(*root));
+}
+
+void Form1::showTreeFolder(const std::filesystem::path& folder) {
     tree_->setRootFolder(folder);
     tree_->show();
     if (const std::optional<Error> problem = CheckGdbRoot(folder)) {
@@ -338,13 +364,30 @@ void Form1::ReadSettings() {
     showTreeRoot(settings_.root);
     RecentRead kept = ReadRecent(settingsWriteFolder_);
     recent_ = std::move(kept.recent);
+    recentRefused_ = kept.refusedFile;
+    // Entries no folder could be opened by are not offered at all: a relative
+    // one would open wherever the editor was started.
+    const auto misnamed = DropMisnamedRecentGdbs(recent_);
     // The GDB the tree starts with is the one opened last, whatever the list says.
-    if (settings_.root) AddRecentGdb(recent_, rootFolderPath(*settings_.root));
+    if (settings_.root) {
+        const std::filesystem::path root = rootFolderPath(*settings_.root);
+        if (!CheckRecentGdbName(root)) AddRecentGdb(recent_, root);
+    }
     showRecentGdbs();
     if (kept.problem) {
+        const QString asItIs = recentRefused_.empty()
+                                   ? QString()
+                                   : QStringLiteral(
+                                         " The file is kept as it is: GDB folders opened now are listed, "
+                                         "but not kept for the next start.");
         notify(QMessageBox::Warning, QStringLiteral("Recent GDBs"),
-               QStringLiteral("The list of recent GDBs could not be read, so it starts empty.\n\n%1")
-                   .arg(fromFileText(kept.problem->Message())));
+               QStringLiteral("The list of recent GDBs could not be read, so it starts empty.%1\n\n%2")
+                   .arg(asItIs, fromFileText(kept.problem->Message())));
+    }
+    if (!misnamed.empty()) {
+        QStringList told;
+        for (const auto& [root, refusal] : misnamed) told << recentLeaves(root, refusal);
+        notify(QMessageBox::Warning, QStringLiteral("Recent GDBs"), told.join(QStringLiteral("\n\n")));
     }
     if (settings_.problem) {
         const QString what = settings_.unreadFile.empty()
@@ -829,33 +872,47 @@ void Form1::ChooseGdbRoot() {
 }
 
 bool Form1::openGdb(const QString& root, const std::optional<std::filesystem::path>& kit) {
-    QString folder = QDir::toNativeSeparators(root);
-    while (folder.size() > 1 && folder.endsWith(QDir::separator())) {
-        folder.chop(1);
+    return openGdb(textPath(root), kit);
+}
+
+bool Form1::openGdb(const std::filesystem::path& root, const std::optional<std::filesystem::path>& kit) {
+    std::filesystem::path folder = root;
+    folder.make_preferred();
+    while (!folder.has_filename() && folder.has_relative_path()) {
+        folder = folder.parent_path();
     }
-    if (!IsGdbFolderName(toFileText(folder))) {
+    if (!IsGdbName(folder.filename())) {
         notify(QMessageBox::Information, QStringLiteral("Open GDB"),
                QStringLiteral("\"%1\" is not a GDB folder: the folder's name must end in GDB or gdb.\n\n"
                               "Nothing was changed.")
-                   .arg(folder));
+                   .arg(QDir::toNativeSeparators(pathText(folder))));
         return false;
     }
     // The new tree highlights nothing: the kit is left.
     if (!mayLeaveKit()) {
         return false;
     }
-    const RootChoice choice = vardolin::ChooseGdbRoot(settings_, settingsWriteFolder_, toFileText(folder));
-    if (!choice.accepted) {
-        return false;
+    // The path itself roots the tree; the settings file gets its bytes, or
+    // nothing when it cannot hold them as they are.
+    RootChoice choice;
+    if (const std::optional<std::string> text = rootFileText(folder)) {
+        choice = vardolin::ChooseGdbRoot(settings_, settingsWriteFolder_, *text);
+        if (!choice.accepted) {
+            return false;
+        }
+    } else {
+        choice.writeError = Error{PathToUtf8(folder),
+                                  "the settings file cannot spell the folder's name in this system's code page, so "
+                                  "it keeps the GDB folder it named"};
     }
     unloadKit();
-    showTreeRoot(choice.root);
+    showTreeFolder(folder / std::filesystem::path());
     if (choice.writeError) {
         notify(QMessageBox::Warning, QStringLiteral("Open GDB"),
                QStringLiteral("The GDB folder is shown, but it could not be remembered for the next start.\n\n%1")
                    .arg(fromFileText(choice.writeError->Message())));
     }
-    AddRecentGdb(recent_, textPath(folder));
+    AddRecentGdb(recent_, folder);
     recent_.lastKit.reset();
     showRecentGdbs();
     if (kit) {
@@ -878,7 +935,7 @@ bool Form1::openPath(const std::filesystem::path& folder) {
                    .arg(fromFileText(place.error().Message())));
         return false;
     }
-    return openGdb(pathText(place->root), place->kit);
+    return openGdb(place->root, place->kit);
 }
 
 void Form1::openAtStart(const std::optional<std::filesystem::path>& folder) {
@@ -901,22 +958,48 @@ void Form1::reopenLastKit() {
 }
 
 void Form1::openRecentGdb(const std::filesystem::path& root) {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(root, error);
-    if (!error || error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) {
-        if (!std::filesystem::is_directory(status)) {
-            RemoveRecentGdb(recent_, root);
-            showRecentGdbs();
-            QString told = QStringLiteral("%1 is no longer there, so it leaves the list of recent GDBs.")
-                               .arg(QDir::toNativeSeparators(pathText(root)));
-            if (const std::optional<Error> problem = keepRecentGdbs()) {
-                told += QStringLiteral("\n\nIt leaves the list shown here, but %1").arg(recentNotKept(*problem));
-            }
-            notify(QMessageBox::Warning, QStringLiteral("Recent GDBs"), told);
-            return;
+    if (const std::optional<RecentRefusal> refusal = CheckRecentGdb(root)) {
+        RemoveRecentGdb(recent_, root);
+        showRecentGdbs();
+        QString told = recentLeaves(root, *refusal);
+        if (const std::optional<Error> problem = keepRecentGdbs()) {
+            told += QStringLiteral("\n\nIt leaves the list shown here, but %1").arg(recentNotKept(*problem));
         }
+        notify(QMessageBox::Warning, QStringLiteral("Recent GDBs"), told);
+        return;
     }
-    openGdb(pathText(root));
+    openGdb(root);
+}
+
+QString Form1::recentLeaves(const std::filesystem::path& root, const RecentRefusal& refusal) {
+    QString why;
+    switch (refusal.fault) {
+        case RecentFault::Relative:
+            why = QStringLiteral("is not a full path");
+            break;
+        case RecentFault::TooLong:
+            why = QStringLiteral("is longer than the system can open");
+            break;
+        case RecentFault::NotGdbName:
+            why = QStringLiteral("is not a GDB folder: its name does not end in GDB or gdb");
+            break;
+        case RecentFault::Gone:
+            why = QStringLiteral("is no longer there");
+            break;
+        case RecentFault::NotFolder:
+            why = QStringLiteral("is a file, not a folder");
+            break;
+        case RecentFault::BelowFile:
+            why = QStringLiteral("lies below a file, not a folder");
+            break;
+        case RecentFault::Loop:
+            why = QStringLiteral("leads round a loop of links");
+            break;
+        case RecentFault::Unreachable:
+            why = QStringLiteral("cannot be looked at (%1)").arg(QString::fromStdString(refusal.cause));
+            break;
+    }
+    return QStringLiteral("%1 %2, so it leaves the list of recent GDBs.").arg(recentText(root), why);
 }
 
 void Form1::showRecentGdbs() {
@@ -924,7 +1007,7 @@ void Form1::showRecentGdbs() {
     int number = 0;
     for (const std::filesystem::path& root : recent_.gdbs) {
         ++number;
-        QString shown = QDir::toNativeSeparators(pathText(root));
+        QString shown = recentText(root);
         shown.replace(QLatin1Char('&'), QStringLiteral("&&"));  // a name's own & is no mnemonic
         QAction* entry = recentMenu_->addAction(QStringLiteral("&%1 %2").arg(number).arg(shown));
         connect(entry, &QAction::triggered, this, [this, root] { openRecentGdb(root); });
@@ -940,6 +1023,11 @@ QString Form1::recentNotKept(const Error& problem) {
 std::optional<Error> Form1::keepRecentGdbs() {
     if (settingsWriteFolder_.empty()) {
         return std::nullopt;  // no settings are kept either
+    }
+    // Refused at start, the file holds what this program did not write, and the
+    // start said that it stays as it is.
+    if (!recentRefused_.empty() && recentRefused_ == settingsWriteFolder_ / std::string(kRecentFileName)) {
+        return std::nullopt;
     }
     // What the file holds already is not written again: a start that opened no
     // GDB and loaded no kit leaves the user's settings folder as it found it.
@@ -958,9 +1046,18 @@ std::optional<std::filesystem::path> Form1::droppedPath(const QMimeData* data) {
         return std::nullopt;
     }
     for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile()) {
-            return textPath(url.toLocalFile());
+        if (!url.isLocalFile()) {
+            continue;
         }
+#ifndef _WIN32
+        // The address carries the name's bytes, percent-encoded; toLocalFile()
+        // would read them as UTF-8 and name another folder where they are not.
+        if (url.host().isEmpty()) {
+            const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+            return std::filesystem::path(bytes.toStdString());
+        }
+#endif
+        return textPath(url.toLocalFile());
     }
     return std::nullopt;
 }

@@ -96,7 +96,11 @@ public:
     // Opens the GDB folder ROOT (a path as the user gave it): asks what becomes of
     // unsaved edits first, roots the tree there and remembers it, then highlights
     // and loads KIT when one is given. False when nothing changed: the user
-    // stayed, or ROOT is no GDB folder (the user is told why).
+    // stayed, or ROOT is no GDB folder (the user is told why). A root the
+    // settings file cannot hold as it is is shown but not remembered: the file
+    // keeps the root it names, and the user is told.
+    bool openGdb(const std::filesystem::path& root, const std::optional<std::filesystem::path>& kit = std::nullopt);
+    // The same for a folder the user typed or chose, as text.
     bool openGdb(const QString& root, const std::optional<std::filesystem::path>& kit = std::nullopt);
     // Opens FOLDER as the command line and a dropped folder do: its GDB, the
     // nearest folder at or above it whose name ends in GDB or gdb, as openGdb
@@ -107,7 +111,9 @@ public:
     // on the command line; otherwise, or when it cannot be opened, highlights and
     // loads the kit loaded when the editor last ended, if it is still below the root.
     void openAtStart(const std::optional<std::filesystem::path>& folder);
-    // Opens a GDB of the Recent GDBs menu; one that is gone is told and leaves the list.
+    // Opens a GDB of the Recent GDBs menu. One that cannot be opened (gone, not
+    // a full path, behind a link loop, ...) is told and leaves the list; the
+    // settings file never names it.
     void openRecentGdb(const std::filesystem::path& root);
     const Recent& recentGdbs() const { return recent_; }
     // Ends the program: runs the shutdown the first time only. Asks nothing.
@@ -209,6 +215,7 @@ private:
     void buildLeftColumn(QWidget* client);
     void buildStatusStrip(QWidget* client);
     void showTreeRoot(const std::optional<std::string>& root);
+    void showTreeFolder(const std::filesystem::path& folder);
 
     // ---- Recent GDBs ----
     void showRecentGdbs();
@@ -216,8 +223,10 @@ private:
     [[nodiscard]] std::optional<Error> keepRecentGdbs();
     // The words for a list of recent GDBs that could not be kept: PROBLEM's cause.
     static QString recentNotKept(const Error& problem);
+    // The words for ROOT leaving the list, and why.
+    static QString recentLeaves(const std::filesystem::path& root, const RecentRefusal& refusal);
     void reopenLastKit();
-    // The local folder or file a drag carries, if any.
+    // The local folder or file a drag carries, if any, as the system names it.
     static std::optional<std::filesystem::path> droppedPath(const QMimeData* data);
 
     // ---- The loaded kit ----
@@ -274,6 +283,8 @@ private:
     std::filesystem::path settingsWriteFolder_;
     Settings settings_;
     Recent recent_;
+    // A Recent.ini refused at start: someone else's bytes, never written over.
+    std::filesystem::path recentRefused_;
 
     std::function<void()> shutdown_;
     bool shutdownDone_ = false;

@@ -17,9 +17,11 @@
 #include <unistd.h>
 #endif
 
+#include "app/CommandLine.h"
 #include "app/Shell.h"
 #include "tests/process/fake_process_table.h"
 #include "tests/ui/support/KitFixture.h"
+#include "ui/FolderModel.h"
 #include "ui/FolderTree.h"
 #include "ui/Form1.h"
 
@@ -308,6 +310,39 @@ TEST(UserConfig, ARelativeXdgConfigHomeCountsAsUnset) {
     const app::UserConfig config = app::setUpUserConfig();
     EXPECT_EQ(config.settingsFolder, homePath / ".config" / "vardolin");
     EXPECT_EQ(QtSettingsFile(), (homePath / ".config" / "QtProject.conf").native());
+}
+
+// A folder named on the command line in bytes that are not UTF-8, read as the
+// program reads its arguments: it opens by those bytes, its kit shows in the
+// tree, and Setting.ini remembers the GDB by them, so the next start opens it too.
+TEST(Shell, ACommandLineFolderInBytesThatAreNotUtf8OpensAndIsRememberedByThem) {
+    ShellRig rig({});
+    const std::filesystem::path gdb = ToPath(rig.workingDir.path()) / "games" / "\xFF\xFEGDB";
+    std::filesystem::create_directories(gdb / "caf\xE9");
+    WriteBytes(gdb / "caf\xE9" / "config.txt", SampleConfig());
+    std::string program = "vardolin";
+    std::string folder = "games/\xFF\xFEGDB/caf\xE9";
+    std::vector<char*> argv{program.data(), folder.data(), nullptr};
+    const app::EditorCommand command = app::ParseEditorArguments(app::programArguments(2, argv.data()));
+    ASSERT_EQ(command.kind, app::EditorCommand::Kind::Start);
+
+    for (int start = 0; start < 2; ++start) {
+        auto shell = rig.Make();
+        shell->start(start == 0 ? command.folder : std::nullopt);
+        ui::Form1& w = shell->window();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        EXPECT_TRUE(rig.notices.isEmpty()) << rig.notices.join(u'\n').toStdString();
+        ui::FolderModel* model = w.folderTree()->folderModel();
+        EXPECT_EQ(model->rootFolder().native(), gdb.native());
+        ASSERT_TRUE(QTest::qWaitFor([model] { return model->rowCount() == 1; }));
+        EXPECT_TRUE(w.folderTree()->visualRect(model->index(0, 0)).isValid()) << "the kit's row is not shown";
+        ASSERT_TRUE(w.loadedFolderPath().has_value());
+        EXPECT_EQ(w.loadedFolderPath()->native(), gdb.native() + "/caf\xE9");
+        EXPECT_EQ(ReadBytes(ToPath(rig.fixture.TempFolder()) / "Setting.ini"),
+                  "\r\ndir.input = '" + gdb.native() + "/'\r\n");
+        w.close();
+    }
+    std::filesystem::remove_all(gdb);  // a name Qt's clean-up cannot spell
 }
 
 // A home whose name is not UTF-8: the chosen GDB is remembered in that very
