@@ -1052,7 +1052,8 @@ std::optional<std::filesystem::path> Form1::droppedPath(const QMimeData* data) {
 #ifndef _WIN32
         // The address carries the name's bytes, percent-encoded; toLocalFile()
         // would read them as UTF-8 and name another folder where they are not.
-        if (url.host().isEmpty()) {
+        // "localhost" is this machine too, which toLocalFile() takes for a share.
+        if (url.host().isEmpty() || url.host().compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0) {
             const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
             return std::filesystem::path(bytes.toStdString());
         }

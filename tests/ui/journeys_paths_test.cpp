@@ -41,8 +41,8 @@ fs::path NamePath(const std::string& bytes) {
 }
 
 // The address a file manager hands over for PATH: every byte of the name that
-// is not plain ASCII percent-encoded.
-QUrl FileAddress(const fs::path& path) {
+// is not plain ASCII percent-encoded, after HOST when one is named.
+QUrl FileAddress(const fs::path& path, const QByteArray& host = QByteArray()) {
 #ifdef _WIN32
     const std::u8string name = path.generic_u8string();
     const QByteArray bytes(reinterpret_cast<const char*>(name.data()), static_cast<qsizetype>(name.size()));
@@ -50,7 +50,7 @@ QUrl FileAddress(const fs::path& path) {
     const QByteArray bytes = QByteArray::fromStdString(path.native());
 #endif
     const QByteArray slash = bytes.startsWith('/') ? QByteArray() : QByteArray("/");
-    return QUrl::fromEncoded("file://" + slash + bytes.toPercentEncoding("/:"), QUrl::StrictMode);
+    return QUrl::fromEncoded("file://" + host + slash + bytes.toPercentEncoding("/:"), QUrl::StrictMode);
 }
 
 // The root as Setting.ini holds it: the path's bytes on POSIX, the code page's on Windows.
@@ -114,6 +114,7 @@ struct DropCase {
     std::string gdb;  // the names' bytes
     std::string kit;
     const char* addressHolds;
+    const char* host = "";
 };
 
 void PrintTo(const DropCase& c, std::ostream* os) { *os << c.name; }
@@ -126,7 +127,7 @@ TEST_P(DroppedNames, OpenAndAreRememberedByTheirBytes) {
     const fs::path kit = gdb / NamePath(c.kit);
     MakeKitAt(kit);
     Start();
-    const QUrl address = FileAddress(kit);
+    const QUrl address = FileAddress(kit, c.host);
     ASSERT_THAT(address.toEncoded().toStdString(), HasSubstr(c.addressHolds));
 
     DropOnTree(address);
@@ -150,6 +151,7 @@ std::vector<DropCase> DropCases() {
     std::vector<DropCase> cases{{"utf8", "caf\xC3\xA9 GDB", "\xC3\xA9t\xC3\xA9", "caf%C3%A9%20GDB"}};
 #ifndef _WIN32
     cases.push_back({"bytes_that_are_not_utf8", "\xFF\xFEGDB", "caf\xE9", "%FF%FEGDB/caf%E9"});
+    cases.push_back({"this_machine_named", "caf\xE9 GDB", "Team", "file://localhost/", "localhost"});
 #endif
     return cases;
 }
