@@ -18,9 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QScreen>
 #include <QShortcut>
-#include <QShowEvent>
 #include <QTimer>
 #include <QUrl>
 
@@ -52,6 +50,7 @@
 #include "ui/Pictures.h"
 #include "ui/SettingGroups.h"
 #include "ui/Twips.h"
+#include "ui/WindowFit.h"
 
 namespace vardolin::ui {
 
@@ -123,16 +122,18 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), questions_(this) {
     buildMenus();
     setAcceptDrops(true);
 
-    auto* client = new ClientArea(this);
+    auto* client = new ScrolledClient(this);
     setCentralWidget(client);
-    buildLeftColumn(client);
-    groups_ = new SettingGroups(client);
-    buildStatusStrip(client);
+    buildLeftColumn(client->body());
+    groups_ = new SettingGroups(client->body());
+    buildStatusStrip(client->statusStrip());
 
-    // A fixed single border: the window takes exactly the client area and the menu bar.
+    // A fixed single border: the window takes exactly the client area and the
+    // menu bar, or as much of them as its screen has room for.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    new WindowFit(this, client);
 
     connect(groups_, &SettingGroups::listPicked, this, &Form1::onListPicked);
     connect(groups_, &SettingGroups::colourPickerClicked, this, &Form1::onColourPickedByUser);
@@ -238,33 +239,33 @@ void Form1::buildLeftColumn(QWidget* client) {
     samples_ = new NumberSamples(client, kitPreview_);
 }
 
-void Form1::buildStatusStrip(QWidget* client) {
-    version_ =
-        new QLabel(QString::fromUtf8(kVersionLabel.data(), static_cast<qsizetype>(kVersionLabel.size())), client);
+// The strip's controls are placed from its top, which is the client area's y 9720.
+void Form1::buildStatusStrip(QWidget* strip) {
+    version_ = new QLabel(QString::fromUtf8(kVersionLabel.data(), static_cast<qsizetype>(kVersionLabel.size())), strip);
     version_->setObjectName(QStringLiteral("Version"));
-    version_->setGeometry(twipRect(0, 9720, 975, 375));
+    version_->setGeometry(twipRect(0, 0, 975, 375));
     version_->setAlignment(Qt::AlignCenter);
     copyright_ =
-        new QLabel(QString::fromUtf8(kCopyrightLine.data(), static_cast<qsizetype>(kCopyrightLine.size())), client);
+        new QLabel(QString::fromUtf8(kCopyrightLine.data(), static_cast<qsizetype>(kCopyrightLine.size())), strip);
     copyright_->setObjectName(QStringLiteral("Copyright"));
-    copyright_->setGeometry(twipRect(9000, 9720, 3735, 375));
+    copyright_->setGeometry(twipRect(9000, 0, 3735, 375));
     copyright_->setAlignment(Qt::AlignCenter);
 
     // The loaded folder, in the free part of the status strip between Line2 and Line3.
-    folderPath_ = new QLabel(client);
+    folderPath_ = new QLabel(strip);
     folderPath_->setObjectName(QStringLiteral("FolderPath"));
-    folderPath_->setGeometry(twipRect(1035, 9720, 7905, 375));
+    folderPath_->setGeometry(twipRect(1035, 0, 7905, 375));
     folderPath_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     // Beside the path while the kit has unsaved edits.
-    unsavedMark_ = new QLabel(QStringLiteral("(unsaved)"), client);
+    unsavedMark_ = new QLabel(QStringLiteral("(unsaved)"), strip);
     unsavedMark_->setObjectName(QStringLiteral("UnsavedMark"));
     unsavedMark_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     unsavedMark_->setToolTip(QStringLiteral("The kit has changes that are not saved."));
     unsavedMark_->hide();
 
     // After it, how many fields show a value that is not the kit's own.
-    markedCount_ = new QLabel(client);
+    markedCount_ = new QLabel(strip);
     markedCount_->setObjectName(QStringLiteral("MarkedCount"));
     markedCount_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     markedCount_->setToolTip(
@@ -1104,39 +1105,6 @@ void Form1::runShutdown() {
         shutdown_();
     } else {
         QCoreApplication::quit();
-    }
-}
-
-void Form1::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    if (!placed_ && !event->spontaneous()) {
-        placed_ = true;
-        keepOnScreen();
-    }
-}
-
-// The window is 696 pixels high before its title bar, which leaves little room on
-// a 768-pixel screen: where the system's default place would put the last rows and
-// the status strip below the screen's edge or under the taskbar, the window moves
-// up and left just enough. A window that fits stays where the system put it.
-void Form1::keepOnScreen() {
-    const QScreen* shownOn = screen();
-    if (shownOn == nullptr) {
-        return;
-    }
-    const QRect available = shownOn->availableGeometry();
-    const QRect frame = frameGeometry();
-    QPoint topLeft = frame.topLeft();
-    if (frame.right() > available.right()) {
-        topLeft.setX(available.right() - frame.width() + 1);
-    }
-    if (frame.bottom() > available.bottom()) {
-        topLeft.setY(available.bottom() - frame.height() + 1);
-    }
-    topLeft.setX(std::max(topLeft.x(), available.left()));
-    topLeft.setY(std::max(topLeft.y(), available.top()));
-    if (topLeft != frame.topLeft()) {
-        move(topLeft);
     }
 }
 

@@ -9,7 +9,9 @@
 //   SettingGroups  the 33 controls of the right column and their paging
 //   NumberSamples  the sample digits' placement
 //   Questions      the messages, questions and choosers shown to the user
-//   ClientArea     the drawn lines and the frame
+//   ClientArea     the drawn lines and the frame; the part above the status
+//                  strip scrolls where the screen is too small for the window
+//   WindowFit      the window's size and place on the screen it stands on
 // Source files: Form1.cpp (composition, loading, saving, Open GDB, edits,
 // shutdown), Form1Help.cpp (update check, About).
 
@@ -197,7 +199,6 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     // F5 reads the folder tree again wherever the focus is: a key the focused
     // control does not use comes here.
     void keyPressEvent(QKeyEvent* event) override;
@@ -211,9 +212,8 @@ protected:
 
 private:
     void buildMenus();
-    void keepOnScreen();
     void buildLeftColumn(QWidget* client);
-    void buildStatusStrip(QWidget* client);
+    void buildStatusStrip(QWidget* strip);
     void showTreeRoot(const std::optional<std::string>& root);
     void showTreeFolder(const std::filesystem::path& folder);
 
@@ -288,7 +288,6 @@ private:
 
     std::function<void()> shutdown_;
     bool shutdownDone_ = false;
-    bool placed_ = false;
     Questions questions_;
 
     KitSession* session_ = nullptr;
