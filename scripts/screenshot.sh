@@ -4,10 +4,14 @@
 # neither the build's settings nor the samples change.
 #   KIT  kit folder below samples/GDB to select (default: "Northbridge FC/Home")
 #   OUT  picture to write (default: docs/screenshot.png)
+#   SCREEN  the screen's size in pixels (default: 1024x768); with QT_SCALE_FACTOR
+#        set too (1.25, 1.5), it shows the window as a scaled desktop has it:
+#        SCREEN=1366x768 QT_SCALE_FACTOR=1.25 OUT=/tmp/small.png scripts/screenshot.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kit="${KIT:-Northbridge FC/Home}"
 out="${OUT:-docs/screenshot.png}"
+screen="${SCREEN:-1024x768}"
 [ -x build/bin/vardolin ] || ./scripts/build.sh
 
 work="$(mktemp -d)"
@@ -23,7 +27,7 @@ rm -f "$work/bin/Temp/Recent.ini"
 mkdir -p "$(dirname "$out")"
 
 # The window has no frame without a window manager; the picture is cropped to it.
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+xvfb-run -a -s "-screen 0 ${screen}x24" bash -c '
   set -euo pipefail
   "$1/bin/vardolin" "$1/GDB/$2" &
   editor=$!
