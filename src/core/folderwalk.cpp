@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <numeric>
 #include <system_error>
 #include <utility>
 
@@ -76,6 +78,7 @@ std::vector<Error> VisitFolders(const fs::path& root, const std::function<bool(W
     };
     std::vector<Pending> pending{{root, false, {}}};
     std::vector<Pending> subFolders;
+    std::vector<std::uint32_t> order;
     bool first = true;
     while (!pending.empty()) {
         Pending next = std::move(pending.back());
@@ -104,7 +107,8 @@ std::vector<Error> VisitFolders(const fs::path& root, const std::function<bool(W
         for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
             std::error_code typeError;
             const fs::path& entry = it->path();
-            const std::string name = PathToUtf8(entry.filename());
+            const fs::path fileName = entry.filename();
+            const std::string name = PathToUtf8(fileName);
             if (IsSaveFileName(name)) {
                 // Whatever it has become (a folder, a link), check wants to tell the user.
                 folder.saveFiles.push_back(name);
@@ -113,14 +117,14 @@ std::vector<Error> VisitFolders(const fs::path& root, const std::function<bool(W
             // The entry's type comes with the listing; only links cost a look at their target.
             const bool link = it->is_symlink(typeError);
             if (it->is_regular_file(typeError)) {
-                if (!IsHiddenOrSystem(entry)) folder.files.push_back(name);
+                if (!platform::IsHiddenEntry(folder.path, fileName.native())) folder.files.push_back(name);
                 continue;
             }
             const ListedType listed = link                          ? ListedType::Link
                                       : it->is_directory(typeError) ? ListedType::Folder
                                                                     : ListedType::File;
             fs::path target;
-            switch (where.Classify(folder.path, entry.filename().native(), listed, &target)) {
+            switch (where.Classify(folder.path, fileName.native(), listed, &target)) {
                 case EntryKind::Folder:
                     subFolders.push_back({entry, folder.outsideRoot, {}});
                     break;
@@ -143,9 +147,14 @@ std::vector<Error> VisitFolders(const fs::path& root, const std::function<bool(W
 
         // The sub-folders share this folder's path up to their names, so their whole
         // paths sort as their names do, without a name made for each comparison.
-        std::sort(subFolders.begin(), subFolders.end(),
-                  [](const Pending& a, const Pending& b) { return a.path.native() > b.path.native(); });
-        for (auto& sub : subFolders) pending.push_back(std::move(sub));
+        // Their places are sorted, not the folders: moving a path costs far more
+        // than moving a number, and a folder of 20,000 kits moves them often.
+        order.resize(subFolders.size());
+        std::iota(order.begin(), order.end(), std::uint32_t{0});
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return subFolders[a].path.native() > subFolders[b].path.native();
+        });
+        for (const std::uint32_t at : order) pending.push_back(std::move(subFolders[at]));
     }
     return errors;
 }
