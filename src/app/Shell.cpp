@@ -13,6 +13,7 @@
 
 #include "app/CommandLine.h"
 #include "app/ConsoleText.h"
+#include "ui/FileText.h"
 #include "ui/Form1.h"
 #include "ui/PathText.h"
 
@@ -98,12 +99,10 @@ void Shell::start(const std::optional<std::filesystem::path>& folder) {
     window_->setTempFolder(places_.dataFolder);
     window_->setSettingsFolders(places_.settingsReadFolder, places_.settingsWriteFolder);
     if (places_.problem) {
-        window_->notify(QMessageBox::Warning, QStringLiteral("Vardolin"),
-                        QString::fromStdString(places_.problem->Message()));
+        window_->notify(QMessageBox::Warning, QStringLiteral("Vardolin"), ui::errorText(*places_.problem));
     }
     if (places_.perUser && userConfigProblem_) {
-        window_->notify(QMessageBox::Warning, QStringLiteral("Settings"),
-                        QString::fromStdString(userConfigProblem_->Message()));
+        window_->notify(QMessageBox::Warning, QStringLiteral("Settings"), ui::errorText(*userConfigProblem_));
     }
     window_->ReadSettings();
     window_->FillValueLists();

@@ -200,8 +200,9 @@ void FolderTree::setRootFolder(const std::filesystem::path& folder) {
     expanded_.clear();
     folders_ = nullptr;
     root_ = pathText(folder);
-    setAccessibleDescription(root_.isEmpty() ? QStringLiteral("No GDB folder")
-                                             : QStringLiteral("GDB folder %1").arg(QDir::toNativeSeparators(root_)));
+    setAccessibleDescription(root_.isEmpty()
+                                 ? QStringLiteral("No GDB folder")
+                                 : QStringLiteral("GDB folder %1").arg(isolated(QDir::toNativeSeparators(root_))));
 #ifdef _WIN32
     // Windows names are UTF-16 and come across whole as text, so the root goes
     // through its text, with the separators the rows' paths are built with.

@@ -84,8 +84,8 @@ std::optional<std::string> rootFileText(const std::filesystem::path& folder) {
 QString recentText(const std::filesystem::path& root) {
     constexpr qsizetype kShownEnds = 80;
     const QString text = QDir::toNativeSeparators(pathText(root));
-    if (text.size() <= 2 * kShownEnds + 1) return text;
-    return text.left(kShownEnds) + QChar(0x2026) + text.right(kShownEnds);
+    if (text.size() <= 2 * kShownEnds + 1) return isolated(text);
+    return isolated(text.left(kShownEnds) + QChar(0x2026) + text.right(kShownEnds));
 }
 
 // The picker reports a colour as 0x00BBGGRR: red in the lowest byte.
@@ -356,7 +356,7 @@ void Form1::showTreeFolder(const std::filesystem::path& folder) {
         notify(QMessageBox::Warning, QStringLiteral("GDB folder"),
                QStringLiteral("The GDB folder cannot be shown, so the folder tree is empty. "
                               "Choose the GDB folder with \"Open GDB\".\n\n%1")
-                   .arg(QString::fromStdString(problem->Message())));
+                   .arg(errorText(*problem)));
     }
 }
 
@@ -383,7 +383,7 @@ void Form1::ReadSettings() {
                                          "but not kept for the next start.");
         notify(QMessageBox::Warning, QStringLiteral("Recent GDBs"),
                QStringLiteral("The list of recent GDBs could not be read, so it starts empty.%1\n\n%2")
-                   .arg(asItIs, fromFileText(kept.problem->Message())));
+                   .arg(asItIs, errorText(*kept.problem)));
     }
     if (!misnamed.empty()) {
         QStringList told;
@@ -399,7 +399,7 @@ void Form1::ReadSettings() {
                                        "The settings file could not be read, so no folder tree is shown. It is kept as "
                                        "it is: a GDB folder chosen with \"Open GDB\" is shown, but not remembered.");
         notify(QMessageBox::Warning, QStringLiteral("Settings"),
-               QStringLiteral("%1\n\n%2").arg(what, fromFileText(settings_.problem->Message())));
+               QStringLiteral("%1\n\n%2").arg(what, errorText(*settings_.problem)));
     }
 }
 
@@ -427,7 +427,7 @@ void Form1::loadFolder(const std::filesystem::path& folder) {
     if (!result.problems.empty()) {
         QStringList lines;
         for (const Error& problem : result.problems) {
-            lines << fromFileText(problem.Message());
+            lines << errorText(problem);
         }
         notify(QMessageBox::Warning, QStringLiteral("Kit folder"),
                QStringLiteral("The kit folder was loaded, but not everything in it could be used:\n\n%1")
@@ -468,22 +468,24 @@ QString Form1::loadedFolder() const {
     return session_->folder() ? QDir::toNativeSeparators(pathText(*session_->folder())) : QString();
 }
 
-QString Form1::folderText(const std::filesystem::path& folder) const {
+QString Form1::folderText(const std::filesystem::path& folder) const { return isolated(folderPathText(folder)); }
+
+QString Form1::folderPathText(const std::filesystem::path& folder) const {
     // A folder below the GDB is told by its path there; any other by its whole path.
     const std::filesystem::path below = PathBelow(folder, tree_->folderModel()->rootFolder());
     return QDir::toNativeSeparators(pathText(below.empty() ? folder : below));
 }
 
 void Form1::showFolderPath() {
-    const QString text = session_->folder() ? folderText(*session_->folder()) : QString();
+    const QString text = session_->folder() ? folderPathText(*session_->folder()) : QString();
     // The path gives way to the marks, which always show whole.
     const int markRoom = unsavedMark_->sizeHint().width() + twipsToPixels(120) +
                          markedCount_->fontMetrics().horizontalAdvance(QStringLiteral("33 settings marked")) +
                          twipsToPixels(120);
     const int room = folderPath_->contentsRect().width() - 2 * folderPath_->margin() - markRoom;
     const QString shown = folderPath_->fontMetrics().elidedText(text, Qt::ElideMiddle, room);
-    folderPath_->setText(shown);
-    folderPath_->setToolTip(text);
+    folderPath_->setText(isolated(shown));
+    folderPath_->setToolTip(isolated(text));
     placeStatusMarks();
     showStatusName();
 }
@@ -756,8 +758,7 @@ bool Form1::saveLoadedKit() {
     }
     const auto notSaved = [this](const Error& error) {
         notify(QMessageBox::Warning, QStringLiteral("Not saved"),
-               QStringLiteral("The kit was not saved; its config.txt is as it was.\n\n%1")
-                   .arg(fromFileText(error.Message())));
+               QStringLiteral("The kit was not saved; its config.txt is as it was.\n\n%1").arg(errorText(error)));
     };
     // The fields show another kit's values: saving them would replace what the
     // user cannot see with what is not this kit's.
@@ -792,7 +793,7 @@ bool Form1::saveLoadedKit() {
                                QStringLiteral("%1\n\nOverwrite: replace it with the values shown here.\n"
                                               "Reload: show what it holds now; the changes made here are dropped.\n"
                                               "Cancel: change nothing.")
-                                   .arg(fromFileText(outcome.error->Message())),
+                                   .arg(errorText(*outcome.error)),
                                {Answer::Cancel, Answer::Overwrite, Answer::Reload})) {
             case Answer::Overwrite:
                 outcome = session_->planSave(tempFolder_, /*overwrite=*/true, planned);
@@ -886,7 +887,7 @@ bool Form1::openGdb(const std::filesystem::path& root, const std::optional<std::
         notify(QMessageBox::Information, QStringLiteral("Open GDB"),
                QStringLiteral("\"%1\" is not a GDB folder: the folder's name must end in GDB or gdb.\n\n"
                               "Nothing was changed.")
-                   .arg(QDir::toNativeSeparators(pathText(folder))));
+                   .arg(shownPath(folder)));
         return false;
     }
     // The new tree highlights nothing: the kit is left.
@@ -911,7 +912,7 @@ bool Form1::openGdb(const std::filesystem::path& root, const std::optional<std::
     if (choice.writeError) {
         notify(QMessageBox::Warning, QStringLiteral("Open GDB"),
                QStringLiteral("The GDB folder is shown, but it could not be remembered for the next start.\n\n%1")
-                   .arg(fromFileText(choice.writeError->Message())));
+                   .arg(errorText(*choice.writeError)));
     }
     AddRecentGdb(recent_, folder);
     recent_.lastKit.reset();
@@ -933,7 +934,7 @@ bool Form1::openPath(const std::filesystem::path& folder) {
     if (!place) {
         notify(QMessageBox::Warning, QStringLiteral("Open folder"),
                QStringLiteral("The folder cannot be opened: it must be a GDB folder or a folder inside one.\n\n%1")
-                   .arg(fromFileText(place.error().Message())));
+                   .arg(errorText(place.error())));
         return false;
     }
     return openGdb(place->root, place->kit);
@@ -1018,7 +1019,7 @@ void Form1::showRecentGdbs() {
 
 QString Form1::recentNotKept(const Error& problem) {
     return QStringLiteral("the list of recent GDBs could not be kept for the next start.\n\n%1")
-        .arg(fromFileText(problem.Message()));
+        .arg(errorText(problem));
 }
 
 std::optional<Error> Form1::keepRecentGdbs() {

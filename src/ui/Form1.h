@@ -240,7 +240,9 @@ private:
     // Writes the kit; true when the disk holds what the editor shows afterwards.
     bool saveLoadedKit();
     // The folder as the status strip and the questions name it: below the GDB root when it is there.
+    // Isolated, to stand inside a sentence.
     QString folderText(const std::filesystem::path& folder) const;
+    QString folderPathText(const std::filesystem::path& folder) const;
     void showFolderPath();
     // Save, Undo, Redo, the unsaved mark and the marked fields, as the kit's state is now.
     void showKitState();
