@@ -64,7 +64,8 @@ std::string SettingsRoot(const fs::path& gdb) {
 
 class PathsJourney : public Journey {
 protected:
-    fs::path Here() { return ToPath(fixture.Root()); }
+    // The fixture's folder with the system's own separators, as the editor names it.
+    fs::path Here() { return ToPath(fixture.Root()).make_preferred(); }
     std::string SettingsFile() { return ReadBytes(fixture.TempFolder() + "/Setting.ini"); }
     fs::path RecentPath() { return ToPath(fixture.TempFolder()) / std::string(kRecentFileName); }
 
@@ -133,7 +134,7 @@ TEST_P(DroppedNames, OpenAndAreRememberedByTheirBytes) {
     DropOnTree(address);
     ASSERT_TRUE(w().loadedFolderPath().has_value()) << "nothing was loaded";
     EXPECT_EQ(w().loadedFolderPath()->native(), kit.native());
-    EXPECT_EQ(tree()->folderModel()->rootFolder().native(), gdb.native());
+    EXPECT_EQ(fs::path(tree()->folderModel()->rootFolder()).make_preferred().native(), gdb.native());
     EXPECT_TRUE(RowRect(Row(ui::pathText(kit.filename()))).isValid()) << "the kit's row is not on screen";
     EXPECT_EQ(Values(), (Shown{"33", "45", "FFFFFF"}));
     EXPECT_EQ(SettingsFile(), "\r\ndir.input = '" + SettingsRoot(gdb) + "'\r\n");
@@ -141,7 +142,7 @@ TEST_P(DroppedNames, OpenAndAreRememberedByTheirBytes) {
     ClickCloseBox();
     window.reset();
     Start();
-    EXPECT_EQ(tree()->folderModel()->rootFolder().native(), gdb.native());
+    EXPECT_EQ(fs::path(tree()->folderModel()->rootFolder()).make_preferred().native(), gdb.native());
     ASSERT_TRUE(w().loadedFolderPath().has_value()) << "the kit loaded last was not loaded again";
     EXPECT_EQ(w().loadedFolderPath()->native(), kit.native());
     fs::remove_all(gdb);  // a name the fixture's clean-up may not spell
