@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 
 #include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QScreen>
 
@@ -13,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "tests/support/too_deep.h"
@@ -365,8 +365,10 @@ TEST_F(FilterJourney, EnterOpensATeamAndLoadsAKit) {
 // name finds it, and it loads that kit as a click in the tree does.
 TEST_F(FilterJourney, ALinkToAKitOfTheGdbIsFoundByItsOwnName) {
     ASSERT_TRUE(QDir().mkpath(fixture.Gdb() + "/Links"));
-    if (!QFile::link(QStringLiteral("../Northbridge FC/Home"), fixture.Gdb() + "/Links/Home Shortcut"))
-        GTEST_SKIP() << "folder links cannot be made here";
+    std::error_code ec;
+    std::filesystem::create_directory_symlink("../Northbridge FC/Home", ToPath(fixture.Gdb() + "/Links/Home Shortcut"),
+                                              ec);
+    if (ec) GTEST_SKIP() << "folder links cannot be made here: " << ec.message();
     Start();
     ASSERT_TRUE(Reveal("Links/Home Shortcut").isValid()) << "the tree lists the link";
 
