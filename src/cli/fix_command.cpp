@@ -67,7 +67,7 @@ std::vector<FindingKind> NotHandled(const std::vector<Finding>& findings, const 
 
 // A config.txt that cannot be read, or holds no setting at all, is told and kept:
 // rewriting it from the template would empty it of whatever it holds.
-std::optional<Error> Unfixable(const fs::path& folder, const std::vector<Finding>& findings) {
+[[nodiscard]] std::optional<Error> Unfixable(const fs::path& folder, const std::vector<Finding>& findings) {
     for (const auto& finding : findings) {
         if (finding.kind == FindingKind::UnreadableConfig)
             return Error{PathToUtf8(folder / kConfigFileName), finding.text + ", so it was not fixed"};

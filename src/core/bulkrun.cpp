@@ -36,7 +36,7 @@ bool ResolvesWithin(const fs::path& folder, const fs::path& gdbTarget) {
 // Why a kit folder is never written by a bulk run, if it is not. A link is
 // followed only where the user looks: a run over many kits writing through
 // one would change files of another GDB, or no kit's at all.
-std::optional<Error> LeftAloneBecause(const BulkTarget& target, const fs::path& gdbTarget) {
+[[nodiscard]] std::optional<Error> LeftAloneBecause(const BulkTarget& target, const fs::path& gdbTarget) {
     const WalkedFolder& folder = target.folder;
     if (folder.outsideRoot || !ResolvesWithin(folder.path, gdbTarget))
         return Error{PathToUtf8(folder.path), "this folder is reached through a link that leads out of " +

@@ -94,7 +94,7 @@ Error TooLarge(const fs::path& file, const ReadLimits& limits) {
 }
 
 // Refuses what is no regular file before it is written over, with the reason a user can act on.
-std::optional<Error> CheckReplaceable(const fs::path& file) {
+[[nodiscard]] std::optional<Error> CheckReplaceable(const fs::path& file) {
     std::error_code ec;
     auto linkStatus = fs::symlink_status(file, ec);
     if (ec || !fs::exists(linkStatus)) return std::nullopt;

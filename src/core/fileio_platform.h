@@ -50,7 +50,7 @@ public:
     InFile& operator=(const InFile&) = delete;
 
     // Looks at the name first: opening a device can have effects of its own.
-    std::optional<Error> Open(const std::filesystem::path& file);
+    [[nodiscard]] std::optional<Error> Open(const std::filesystem::path& file);
     Result<OpenedFacts> Facts(const std::filesystem::path& file);
     Result<std::size_t> Read(const std::filesystem::path& file, char* into, std::size_t wanted);
 

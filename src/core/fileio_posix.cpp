@@ -117,7 +117,8 @@ std::string OwnerText(const struct stat& info) {
 // The caller's own rights decide, as they would for writing the file in place.
 // A file without any write permission stays read-only even for the administrator,
 // who could otherwise write anything.
-std::optional<Error> RefuseUnwritable(const fs::path& file, const fs::path& target, const struct stat* old) {
+[[nodiscard]] std::optional<Error> RefuseUnwritable(const fs::path& file, const fs::path& target,
+                                                    const struct stat* old) {
     if (old) {
         if ((old->st_mode & 0222) == 0)
             return FileError(file, "the file is read-only, so it was not replaced", ErrorCode::AccessDenied);
@@ -188,7 +189,7 @@ std::optional<std::string> AttributeValue(const fs::path& file, int fd, const st
 
 // Gives the new file (fd) the old file's extended attributes, access control
 // lists included, and drops those it got from elsewhere (a folder's default list).
-std::optional<Error> CopyAttributes(const fs::path& file, const fs::path& target, int fd) {
+[[nodiscard]] std::optional<Error> CopyAttributes(const fs::path& file, const fs::path& target, int fd) {
     auto names = AttributeNames(target, -1);
     if (!names) return FileError(file, names.error().cause + ", so it was not replaced", ErrorCode::AttributesNotKept);
     for (const std::string& name : *names) {
@@ -212,8 +213,8 @@ std::optional<Error> CopyAttributes(const fs::path& file, const fs::path& target
 
 // The new file gets what the old one had: owner and group first (changing them
 // clears set-id bits), then extended attributes, then the permissions.
-std::optional<Error> KeepOwnerAndAttributes(const fs::path& file, const fs::path& target, int fd,
-                                            const struct stat& old) {
+[[nodiscard]] std::optional<Error> KeepOwnerAndAttributes(const fs::path& file, const fs::path& target, int fd,
+                                                          const struct stat& old) {
     struct stat mine {};
     if (::fstat(fd, &mine) != 0) return FileError(file, "cannot look at the new file: " + DescribeError(errno));
     if (mine.st_uid != old.st_uid || mine.st_gid != old.st_gid) {

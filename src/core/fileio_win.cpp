@@ -100,7 +100,7 @@ using namespace fileio;
 
 // What the user could do to the file in place: the read-only attribute and the
 // file's access rights, asked of the system by opening it for writing.
-std::optional<Error> RefuseUnwritable(const fs::path& file, const fs::path& target, bool exists) {
+[[nodiscard]] std::optional<Error> RefuseUnwritable(const fs::path& file, const fs::path& target, bool exists) {
     if (!exists) return std::nullopt;
     const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
