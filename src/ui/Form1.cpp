@@ -878,11 +878,7 @@ bool Form1::openGdb(const QString& root, const std::optional<std::filesystem::pa
 }
 
 bool Form1::openGdb(const std::filesystem::path& root, const std::optional<std::filesystem::path>& kit) {
-    std::filesystem::path folder = root;
-    folder.make_preferred();
-    while (!folder.has_filename() && folder.has_relative_path()) {
-        folder = folder.parent_path();
-    }
+    const std::filesystem::path folder = PlainFolderPath(root);
     if (!IsGdbName(folder.filename())) {
         notify(QMessageBox::Information, QStringLiteral("Open GDB"),
                QStringLiteral("\"%1\" is not a GDB folder: the folder's name must end in GDB or gdb.\n\n"
