@@ -3,27 +3,14 @@
 // show the name whole, and the words around it keep their order on the screen.
 #include <gmock/gmock.h>
 
-#include <QTextLayout>
-
 #include <algorithm>
 #include <vector>
 
 #include "tests/ui/support/Journey.h"
+#include "tests/ui/support/TextPlaces.h"
 
 namespace vardolin::test {
 namespace {
-
-// Where TEXT's characters stand when it is laid out on one line, as a label draws it.
-std::vector<qreal> XOf(const QString& text, const QFont& font) {
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(100000);
-    layout.endLayout();
-    std::vector<qreal> xs;
-    for (int i = 0; i < text.size(); ++i) xs.push_back(line.cursorToX(i));
-    return xs;
-}
 
 TEST_F(Journey, AFolderNamedWithAnOverrideLeavesTheQuestionAroundItInOrder) {
     const QString name = QStringLiteral(
@@ -43,7 +30,7 @@ TEST_F(Journey, AFolderNamedWithAnOverrideLeavesTheQuestionAroundItInOrder) {
     ASSERT_TRUE(question.endsWith(QStringLiteral("?")));
     const qsizetype at = question.indexOf(shownName);
     ASSERT_GE(at, 0) << "the name is shown whole";
-    const std::vector<qreal> xs = XOf(question, w().font());
+    const std::vector<qreal> xs = XOfCharacters(question, w().font());
     const qreal nameRight = *std::max_element(xs.begin() + at, xs.begin() + at + shownName.size());
     const qreal nameLeft = *std::min_element(xs.begin() + at, xs.begin() + at + shownName.size());
     EXPECT_GE(xs.back(), nameRight) << "the question mark stays after the name";

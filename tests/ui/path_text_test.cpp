@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QFont>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <ostream>
 #include <vector>
 
+#include "tests/ui/support/TextPlaces.h"
 #include "ui/PathText.h"
 
 namespace vardolin::ui {
@@ -25,18 +25,6 @@ void PrintTo(const NameCase& row, std::ostream* out) { *out << row.name; }
 
 class ShownNames : public ::testing::TestWithParam<NameCase> {};
 
-// The x of each character of TEXT laid out on one line, left to right as drawn.
-std::vector<qreal> xOf(const QString& text) {
-    QTextLayout layout(text, QFont());
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(100000);
-    layout.endLayout();
-    std::vector<qreal> xs;
-    for (int i = 0; i < text.size(); ++i) xs.push_back(line.cursorToX(i));
-    return xs;
-}
-
 TEST_P(ShownNames, KeepTheSentenceInItsOrder) {
     const NameCase& c = GetParam();
     const QString shown = isolated(c.folder);
@@ -46,7 +34,7 @@ TEST_P(ShownNames, KeepTheSentenceInItsOrder) {
     const QString before = QStringLiteral("Save changes to ");
     const QString after = QStringLiteral(" now?");
     const QString sentence = before + shown + after;
-    const std::vector<qreal> xs = xOf(sentence);
+    const std::vector<qreal> xs = test::XOfCharacters(sentence, QFont());
     // The words before the name stand left of it, the words after it right of
     // it and in their own order, as in a sentence with a plain name.
     const qsizetype nameEnd = before.size() + shown.size();
