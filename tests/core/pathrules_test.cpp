@@ -34,7 +34,7 @@ TEST(PlainFolderPath, OneSpellingPerFolder) {
 #endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(PlainFolderPath(c.given).native(), c.plain.native());
+        EXPECT_EQ(PlainFolderPath(c.given).native(), std::filesystem::path(c.plain).make_preferred().native());
     }
 }
 

@@ -63,7 +63,12 @@ std::unique_ptr<QTemporaryFile> configureScreens() {
     if (!file->isOpen() && !file->open()) qFatal("cannot write the offscreen platform's screens");
     if (file->write(configuration) != configuration.size()) qFatal("cannot write the offscreen platform's screens");
     file->close();  // kept until the platform has read it
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + file->fileName().toLocal8Bit());
+    // QTemporaryFile names its file in full, drive letter included: the
+    // platform gets the name from the working folder where there is one.
+    QString name = file->fileName();
+    const QString relative = QDir::current().relativeFilePath(name);
+    if (!relative.contains(u':')) name = relative;
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + name.toLocal8Bit());
     return file;
 }
 
