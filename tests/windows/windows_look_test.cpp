@@ -83,6 +83,11 @@ TEST(WindowsLook, WholeWindowLiesOnTheScreen) {
     EXPECT_TRUE(available.contains(frame))
         << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height() << " on "
         << available.width() << "x" << available.height();
+    // The status strip too, wherever the window's frame leaves the client area.
+    const QLabel* path = w.folderPathLabel();
+    const QRect strip(path->mapToGlobal(QPoint(0, 0)), path->size());
+    EXPECT_TRUE(available.contains(strip)) << "status strip at " << strip.x() << "," << strip.y();
+    EXPECT_TRUE(w.rect().contains(QRect(path->mapTo(&w, QPoint(0, 0)), path->size())));
 }
 
 }  // namespace
