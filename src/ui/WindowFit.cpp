@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+
 #include "ui/ClientArea.h"
 #include "ui/ScreenFit.h"
 
@@ -17,9 +19,19 @@ namespace {
 
 Box box(const QRect& rect) { return {rect.x(), rect.y(), rect.width(), rect.height()}; }
 
-QMargins frameMargins(const QWidget* window) {
+// The frame as the system reports it.
+QMargins systemFrameMargins(const QWidget* window) {
     const QWindow* handle = window->windowHandle();
     return handle != nullptr ? handle->frameMargins() : QMargins();
+}
+
+// The frame as the fit counts it: a frame never lies inside the window, whatever
+// the system says (Wine reports the sides one pixel inside, which would leave
+// the window's bottom row off the screen).
+QMargins frameMargins(const QWidget* window) {
+    const QMargins frame = systemFrameMargins(window);
+    return QMargins(std::max(0, frame.left()), std::max(0, frame.top()), std::max(0, frame.right()),
+                    std::max(0, frame.bottom()));
 }
 
 }  // namespace
@@ -89,9 +101,13 @@ void WindowFit::fit() {
         layout->invalidate();
         layout->activate();
     }
-    const QRect frame = window_->frameGeometry();
+    const QRect frame = window_->geometry().marginsAdded(frame_);
     const Point at = placeWithin(box(frame), box(available));
-    if (QPoint(at.x, at.y) != frame.topLeft()) window_->move(at.x, at.y);
+    if (QPoint(at.x, at.y) != frame.topLeft()) {
+        // move() places the frame as the system reports it.
+        const QMargins system = systemFrameMargins(window_);
+        window_->move(at.x + frame_.left() - system.left(), at.y + frame_.top() - system.top());
+    }
 }
 
 }  // namespace vardolin::ui
