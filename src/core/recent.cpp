@@ -195,6 +195,4 @@ std::vector<std::pair<fs::path, RecentRefusal>> DropMisnamedRecentGdbs(Recent& r
     return dropped;
 }
 
-bool IsBelow(const fs::path& folder, const fs::path& root) { return LiesBelow(folder, root, Including::NotRoot); }
-
 }  // namespace vardolin

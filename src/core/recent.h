@@ -88,8 +88,4 @@ std::optional<RecentRefusal> CheckRecentGdb(const std::filesystem::path& root);
 // their order, with why.
 std::vector<std::pair<std::filesystem::path, RecentRefusal>> DropMisnamedRecentGdbs(Recent& recent);
 
-// Whether FOLDER lies below ROOT, by their names as written (a trailing separator
-// on either does not count).
-bool IsBelow(const std::filesystem::path& folder, const std::filesystem::path& root);
-
 }  // namespace vardolin

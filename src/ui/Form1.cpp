@@ -949,7 +949,8 @@ void Form1::reopenLastKit() {
     }
     const std::filesystem::path kit = *recent_.lastKit;
     std::error_code error;
-    if (!IsBelow(kit, rootFolderPath(*settings_.root)) || !std::filesystem::is_directory(kit, error)) {
+    if (!LiesBelow(kit, rootFolderPath(*settings_.root), Including::NotRoot) ||
+        !std::filesystem::is_directory(kit, error)) {
         return;
     }
     LoadKitFolder(kit);

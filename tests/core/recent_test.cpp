@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "core/pathrules.h"
 #include "core/recent.h"
 #include "core/settings.h"
 #include "tests/support/other_user.h"
@@ -264,13 +265,13 @@ TEST(Recent, ALineBreakInANameIsNeverWritten) {
     EXPECT_EQ(ParseRecent(FormatRecent(recent)), (Recent{{"/a/GDB"}, std::nullopt}));
 }
 
-TEST(Recent, BelowTheRootByWholeNames) {
-    EXPECT_TRUE(IsBelow("/x/GDB/Team/Home", "/x/GDB/"));
-    EXPECT_TRUE(IsBelow("/x/GDB/Team", "/x/GDB"));
-    EXPECT_FALSE(IsBelow("/x/GDB", "/x/GDB/"));
-    EXPECT_FALSE(IsBelow("/x/GDB2/Team", "/x/GDB"));
-    EXPECT_FALSE(IsBelow("/y/GDB/Team", "/x/GDB"));
-    EXPECT_FALSE(IsBelow("/x/GDB/Team", ""));
+TEST(Recent, AKitToReopenLiesBelowTheRootByWholeNames) {
+    EXPECT_TRUE(LiesBelow("/x/GDB/Team/Home", "/x/GDB/", Including::NotRoot));
+    EXPECT_TRUE(LiesBelow("/x/GDB/Team", "/x/GDB", Including::NotRoot));
+    EXPECT_FALSE(LiesBelow("/x/GDB", "/x/GDB/", Including::NotRoot));
+    EXPECT_FALSE(LiesBelow("/x/GDB2/Team", "/x/GDB", Including::NotRoot));
+    EXPECT_FALSE(LiesBelow("/y/GDB/Team", "/x/GDB", Including::NotRoot));
+    EXPECT_FALSE(LiesBelow("/x/GDB/Team", "", Including::NotRoot));
 }
 
 }  // namespace

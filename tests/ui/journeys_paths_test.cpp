@@ -14,14 +14,7 @@
 #include <functional>
 
 #include "core/recent.h"
-#include "tests/ui/support/Journey.h"
-
-#ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#endif
+#include "tests/ui/support/Journey.h"  // the kit fixture's, <windows.h> included on Windows
 
 namespace vardolin::test {
 namespace {
