@@ -32,6 +32,7 @@
 
 #include "bench/paint_counter.h"
 #include "core/fileio.h"
+#include "tests/ui/support/Controls.h"
 #include "ui/FolderTree.h"
 #include "ui/Form1.h"
 #include "ui/ImageView.h"
@@ -124,14 +125,13 @@ void BM_TreeListAll10(benchmark::State& state) { TreeOpen(state, gFlat10, 10, Un
 
 // Selecting a kit folder in the editor until the preview has been painted with it.
 void BM_SelectKitToPreview(benchmark::State& state) {
-    vardolin::ui::Form1 form;
-    form.setTempFolder(gTempDir.toStdString());
+    vardolin::ui::Form1 form(vardolin::UnpackedLocations(gTempDir.toStdString()));
     form.ReadSettings();
     form.FillValueLists();
     form.setNotifier([](QWidget*, QMessageBox::Icon, const QString&, const QString&) {});
     form.show();
-    vardolin::ui::FolderTree* tree = form.folderTree();
-    PaintCounter previewPaints(form.kitPreview());
+    vardolin::ui::FolderTree* tree = FolderTreeview1(form);
+    PaintCounter previewPaints(KitPreview(form));
     Wait([&] { return previewPaints.paints > 0; });
     bool useA = true;
     for (auto _ : state) {
@@ -142,7 +142,7 @@ void BM_SelectKitToPreview(benchmark::State& state) {
             state.SkipWithError("kit folder not below the tree's root");
             break;
         }
-        if (!Wait([&] { return previewPaints.paints > before && form.kitPreview()->picturePath().startsWith(kit); })) {
+        if (!Wait([&] { return previewPaints.paints > before && KitPreview(form)->picturePath().startsWith(kit); })) {
             state.SkipWithError("the preview was not painted");
             break;
         }
@@ -206,16 +206,15 @@ void ResetPeakResident() {
 }
 
 void Paste(benchmark::State& state, const QString& clipboardText) {
-    vardolin::ui::Form1 form;
-    form.setTempFolder(gTempDir.toStdString());
+    vardolin::ui::Form1 form(vardolin::UnpackedLocations(gTempDir.toStdString()));
     form.ReadSettings();
     form.FillValueLists();
     int refusals = 0;
     form.setNotifier([&](QWidget*, QMessageBox::Icon, const QString&, const QString&) { ++refusals; });
     form.show();
-    PaintCounter previewPaints(form.kitPreview());
-    if (!form.folderTree()->selectFolder(gKitA) ||
-        !Wait([&] { return form.kitPreview()->picturePath().startsWith(gKitA); })) {
+    PaintCounter previewPaints(KitPreview(form));
+    if (!FolderTreeview1(form)->selectFolder(gKitA) ||
+        !Wait([&] { return KitPreview(form)->picturePath().startsWith(gKitA); })) {
         state.SkipWithError("the kit was not loaded");
         return;
     }

@@ -89,15 +89,13 @@ Shell::Shell(std::filesystem::path programFolder, std::filesystem::path userConf
             }
         }
     }
-    window_ = std::make_unique<ui::Form1>();
+    window_ = std::make_unique<ui::Form1>(places_);
     window_->setShutdown([this] { shutdown(); });
 }
 
 Shell::~Shell() = default;
 
 void Shell::start(const std::optional<std::filesystem::path>& folder) {
-    window_->setTempFolder(places_.dataFolder);
-    window_->setSettingsFolders(places_.settingsReadFolder, places_.settingsWriteFolder);
     if (places_.problem) {
         window_->notify(QMessageBox::Warning, QStringLiteral("Vardolin"), ui::errorText(*places_.problem));
     }

@@ -23,6 +23,11 @@ bool IsListEntry(const KeySpec& keyInfo, std::string_view text) {
     return value <= keyInfo.max;
 }
 
+std::string HeldValue(const KeySpec& keyInfo, std::string_view text, std::string_view held) {
+    if (keyInfo.kind == KeyKind::Colour) return std::string(text.substr(0, kColourFieldRoom));
+    return text.empty() || IsListEntry(keyInfo, text) ? std::string(text) : std::string(held);
+}
+
 std::vector<std::string> ListEntries(const KeySpec& keyInfo) {
     std::vector<std::string> entries;
     if (keyInfo.kind != KeyKind::List) return entries;

@@ -154,4 +154,13 @@ std::vector<std::string> ListEntries(const KeySpec& keyInfo);
 // True for exactly six hexadecimal digits.
 bool IsColourText(std::string_view text);
 
+// The most a colour field holds, in bytes: room for six digits, a '#' and
+// generous blanks. A page pasted into a field is cut there.
+inline constexpr std::size_t kColourFieldRoom = 64;
+
+// What KEY's field holds once it is given TEXT while it holds HELD: a list holds
+// no entry ("") or one of its entries, and keeps HELD for any other text; a
+// colour field holds any text, cut to its room.
+std::string HeldValue(const KeySpec& keyInfo, std::string_view text, std::string_view held);
+
 }  // namespace vardolin

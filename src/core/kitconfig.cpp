@@ -18,6 +18,12 @@ KitConfig KitConfig::Initial() {
     return config;
 }
 
+KitConfig HeldValues(const KitConfig& wanted, const KitConfig& held) {
+    KitConfig values;
+    for (std::size_t row = 0; row < kKeyCount; ++row) values[row] = HeldValue(kKeyTable[row], wanted[row], held[row]);
+    return values;
+}
+
 std::optional<std::string> KitConfig::Get(std::string_view key) const {
     const auto row = FindKeyIndex(key);
     if (!row) return std::nullopt;

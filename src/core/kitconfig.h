@@ -40,6 +40,10 @@ private:
     std::array<std::string, kKeyCount> values_{};
 };
 
+// What the editor's fields hold once they are given WANTED while they hold HELD,
+// row by row as HeldValue decides.
+KitConfig HeldValues(const KitConfig& wanted, const KitConfig& held);
+
 // The item rule: items end at a comma or a line end (CR LF, CR or LF); blanks
 // before an item are skipped; an item that opens with a double quote runs to the
 // next double quote, which are dropped; an empty line is an empty item.

@@ -105,15 +105,20 @@ ConfigHome FindConfigHome(const UserEnvironment& environment) {
                             "cannot be remembered. Set HOME to your home folder and start the editor again."}};
 }
 
+Locations UnpackedLocations(const fs::path& tempFolder) {
+    Locations places;
+    places.dataFolder = tempFolder;
+    places.settingsReadFolder = tempFolder;
+    places.settingsWriteFolder = tempFolder;
+    return places;
+}
+
 Locations FindLocations(const fs::path& programFolder, const fs::path& userConfigFolder,
                         const WritableProbe& writable) {
     Locations places;
     const fs::path temp = programFolder / "Temp";
     if (IsFolder(temp) && writable(temp)) {
-        places.dataFolder = temp;
-        places.settingsReadFolder = temp;
-        places.settingsWriteFolder = temp;
-        return places;
+        return UnpackedLocations(temp);
     }
 
     places.perUser = true;

@@ -33,6 +33,9 @@ struct Locations {
     std::optional<Error> problem;               // what the user should be told; the editor still starts
 };
 
+// The unpacked layout: the data and Setting.ini both in TEMPFOLDER.
+Locations UnpackedLocations(const std::filesystem::path& tempFolder);
+
 // Asks the system whether the caller may create files in FOLDER.
 using WritableProbe = std::function<bool(const std::filesystem::path& folder)>;
 bool IsWritableFolder(const std::filesystem::path& folder);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/colourtext.h"
 #include "core/fileio.h"
 #include "core/kitconfig.h"
 
@@ -32,7 +33,7 @@ public:
     int id() const override { return typing_ != 0 ? kTypingStepId : -1; }
 
     // Later typing in the same field, before its focus left: this step now ends
-    // where that typing ended.
+    // where that typing ended. Typing that ends where it began is no step.
     bool mergeWith(const QUndoCommand* other) override {
         const auto* later = static_cast<const Step*>(other);
         if (typing_ == 0 || later->typing_ != typing_) {
@@ -52,16 +53,11 @@ public:
                 }
             }
         }
+        setObsolete(after_.values == before_.values && after_.samples.empty());
         return true;
     }
 
-    // The edit is on screen already when it is recorded: the first redo is the push's.
-    void redo() override {
-        if (pushed_) {
-            session_.apply(after_);
-        }
-        pushed_ = true;
-    }
+    void redo() override { session_.apply(after_); }
     void undo() override { session_.apply(before_); }
 
 private:
@@ -69,7 +65,6 @@ private:
     EditRecord before_;
     EditRecord after_;
     int typing_;
-    bool pushed_ = false;
 };
 
 KitSession::KitSession(QObject* parent) : QObject(parent) {
@@ -82,10 +77,15 @@ KitSession::~KitSession() {
     history_.clear();
 }
 
-void KitSession::showAll(const KitConfig& values) { values_ = showValues_ ? showValues_(values) : values; }
+void KitSession::setValues(const KitConfig& values) {
+    if (values != values_) {
+        values_ = values;
+        emit valuesChanged(values_);
+    }
+}
 
-LoadResult KitSession::load(const std::filesystem::path& folder, const std::filesystem::path& tempFolder) {
-    KitConfig values = readValues_ ? readValues_() : values_;
+LoadResult KitSession::readFolder(const std::filesystem::path& folder, const std::filesystem::path& tempFolder) {
+    KitConfig values = values_;
     // A value the user gave the kit left behind, and did not save there, is that
     // edit's wherever it is shown next.
     if (folder_) {
@@ -111,7 +111,7 @@ LoadResult KitSession::load(const std::filesystem::path& folder, const std::file
     onDisk_.reset();
     openTyping_ = 0;
     history_.clear();
-    showAll(values);
+    setValues(HeldValues(values, values_));
     saved_ = values_;
     ownSettings_ = result.ownSettings && configBytes_.has_value();
     // With settings of its own, the kit text is this file's text.
@@ -213,8 +213,9 @@ std::optional<RowMark> KitSession::mark(std::size_t row) const {
     return marked;
 }
 
-void KitSession::recordEdit(const QString& name, const KitConfig& after, const SamplePlacement& before,
-                            const SamplePlacement& placed) {
+void KitSession::edit(const QString& name, const KitConfig& wanted, const SamplePlacement& before,
+                      const SamplePlacement& placed) {
+    const KitConfig after = HeldValues(wanted, values_);
     EditRecord was;
     EditRecord now;
     for (std::size_t row = 0; row < kKeyCount; ++row) {
@@ -233,12 +234,12 @@ void KitSession::recordEdit(const QString& name, const KitConfig& after, const S
         return;
     }
     closeTyping();
-    values_ = after;
     history_.push(new Step(*this, name, std::move(was), std::move(now), 0));
 }
 
-void KitSession::recordTyping(const QString& name, std::size_t row, const KitConfig& after) {
-    if (row >= kKeyCount || values_[row] == after[row]) {
+void KitSession::type(const QString& name, std::size_t row, const std::string& text) {
+    // Typing is for colour fields, and the field itself keeps the text within its room.
+    if (row >= kKeyCount || kKeyTable[row].kind != KeyKind::Colour || values_[row] == text) {
         return;
     }
     if (openTyping_ == 0 || openTypingRow_ != row) {
@@ -248,9 +249,18 @@ void KitSession::recordTyping(const QString& name, std::size_t row, const KitCon
     EditRecord was;
     EditRecord now;
     was.values.emplace_back(row, values_[row]);
-    now.values.emplace_back(row, after[row]);
-    values_[row] = after[row];
+    now.values.emplace_back(row, text);
     history_.push(new Step(*this, name, std::move(was), std::move(now), openTyping_));
+}
+
+std::vector<std::size_t> KitSession::rowsWithoutColour() const {
+    std::vector<std::size_t> rows;
+    for (std::size_t row = 0; row < kKeyCount; ++row) {
+        if (kKeyTable[row].kind == KeyKind::Colour && !NormaliseColourText(values_[row])) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
 }
 
 void KitSession::undo() {
@@ -268,9 +278,9 @@ void KitSession::apply(const EditRecord& record) {
     for (const auto& [row, text] : record.values) {
         values[row] = text;
     }
-    showAll(values);
-    if (placeSamples_ && !record.samples.empty()) {
-        placeSamples_(record.samples);
+    setValues(values);
+    if (!record.samples.empty()) {
+        emit samplesPlaced(record.samples);
     }
     emit changed();
 }
@@ -286,9 +296,6 @@ KitSession::SaveOutcome KitSession::planSave(const std::filesystem::path& tempFo
     const Result<KitTemplate> kitTemplate = ReadKitTemplate(tempFolder / kConfigFileName);
     if (!kitTemplate) {
         return {SaveStatus::Failed, kitTemplate.error()};
-    }
-    if (readValues_) {
-        values_ = readValues_();
     }
     if (std::optional<Error> gone = KitFolderGone(*folder_)) {
         return {SaveStatus::Failed, std::move(gone)};
@@ -345,7 +352,7 @@ KitSession::SaveOutcome KitSession::commitSave(const PlannedSave& planned) {
     changedOnDisk_ = false;
     onDisk_.reset();
     closeTyping();
-    showAll(planned.plan.written);
+    setValues(HeldValues(planned.plan.written, values_));
     saved_ = values_;
     // The file now says what is shown, but for the keys left out of it.
     ownSettings_ = true;

@@ -1,14 +1,15 @@
 #pragma once
-// The kit being edited, without any widget: the folder loaded, the values shown,
-// the values as loaded or last saved, the file's stamp and bytes, where each
-// value shown came from, and the history of the user's edits. Loading, saving
-// and the changed-on-disk guard go through here, and so does every question
-// about unsaved edits.
+// The kit being edited, without any widget: the folder loaded, the kit's values
+// (the one copy: the fields show them), the values as loaded or last saved, the
+// file's stamp and bytes, where each value came from, and the history of the
+// user's edits. Loading, saving and the changed-on-disk guard go through here,
+// and so does every question about unsaved edits.
 //
-// The window shows what this document holds. It hands each edit over as the
-// values its fields show afterwards, with the sample placement before and after
-// the pick's handler ran; undo and redo give the recorded values and placements
-// back through the two show functions, and no handler runs again.
+// Every edit is a step of the history, and a step's redo() is what writes the
+// values it sets: the first redo when the step is pushed, each redo after an
+// undo. The fields follow valuesChanged; the sample digits, whose places a step
+// records with it, follow samplesPlaced. What a field can hold is the key
+// table's rule (HeldValues), so the values held are always the values shown.
 
 #include <QObject>
 #include <QString>
@@ -63,28 +64,17 @@ struct RowMark {
 class KitSession : public QObject {
     Q_OBJECT
 public:
-    // Shows VALUES in the fields and returns what the fields show afterwards (a
-    // text a field cannot show leaves it as it was).
-    using ShowValues = std::function<KitConfig(const KitConfig& values)>;
-    // What the fields show now.
-    using ReadValues = std::function<KitConfig()>;
-    // Places the samples named.
-    using PlaceSamples = std::function<void(const std::vector<std::pair<Sample, SampleView>>& samples)>;
+    using SamplePlaces = std::vector<std::pair<Sample, SampleView>>;
 
     explicit KitSession(QObject* parent = nullptr);
     ~KitSession() override;
 
-    void setShowValues(ShowValues show) { showValues_ = std::move(show); }
-    void setPlaceSamples(PlaceSamples place) { placeSamples_ = std::move(place); }
-    // Loading starts from, and saving writes, what the fields show: a field set by
-    // other means than an edit is taken as it stands.
-    void setReadValues(ReadValues read) { readValues_ = std::move(read); }
-
-    // ---- Loading ----
-    // Loads FOLDER the way selecting it does and shows its values; the history
-    // starts afresh. The result tells the window what else to show.
-    LoadResult load(const std::filesystem::path& folder, const std::filesystem::path& tempFolder);
-    // Nothing is loaded any more; the values stay as shown.
+    // ---- Reading a kit folder ----
+    // Reads FOLDER into the document the way selecting it does: its values over
+    // the ones held, and the history starts afresh. The result tells the window
+    // what else to show.
+    LoadResult readFolder(const std::filesystem::path& folder, const std::filesystem::path& tempFolder);
+    // Nothing is loaded any more; the values stay as they are.
     void unload();
     bool isLoaded() const { return folder_.has_value(); }
     const std::optional<std::filesystem::path>& folder() const { return folder_; }
@@ -95,6 +85,8 @@ public:
 
     // ---- State ----
     const KitConfig& values() const { return values_; }
+    // The colour rows whose text is no colour, even as typed: no save writes them.
+    std::vector<std::size_t> rowsWithoutColour() const;
     // Whether Save is offered: a kit folder is loaded. A refused one is offered
     // too, so that Save can say why it writes nothing.
     bool canSave() const { return folder_.has_value() && savable_; }
@@ -115,17 +107,20 @@ public:
     bool hasUnsavedEdits() const;
 
     // ---- Editing ----
-    // Records the user's edit NAME: the fields now show AFTER (the values before
-    // are the ones this document holds), the samples moved from BEFORE to
-    // PLACED. An edit that changed nothing is no step.
-    void recordEdit(const QString& name, const KitConfig& after, const SamplePlacement& before,
-                    const SamplePlacement& placed);
-    // Typing in the colour field of ROW: one step for the whole typing, until closeTyping.
-    void recordTyping(const QString& name, std::size_t row, const KitConfig& after);
+    // The user's edit NAME, as one step: the values become WANTED (as far as the
+    // fields can hold them), the samples move from BEFORE to PLACED. An edit
+    // that changes nothing is no step.
+    void edit(const QString& name, const KitConfig& wanted, const SamplePlacement& before,
+              const SamplePlacement& placed);
+    // Typing in the colour field of ROW, which now holds TEXT: one step for the
+    // whole typing, until closeTyping. Typing that ends where it began leaves the
+    // history.
+    void type(const QString& name, std::size_t row, const std::string& text);
     // The field typed in lost the focus: the next typing is a step of its own.
     void closeTyping() { openTyping_ = 0; }
     bool isTyping() const { return openTyping_ != 0; }
     QUndoStack& history() { return history_; }
+    const QUndoStack& history() const { return history_; }
     void undo();
     void redo();
 
@@ -141,29 +136,32 @@ public:
         SavePlan plan;
         FileStamp expected;  // the file the plan replaces
     };
-    // Plans the save of the values shown into the loaded folder's config.txt.
+    // Plans the save of the values into the loaded folder's config.txt.
     // Unless OVERWRITE, only when the file is still what was loaded or last saved
     // (ChangedOnDisk otherwise); with OVERWRITE, against what the file holds now.
     SaveOutcome planSave(const std::filesystem::path& tempFolder, bool overwrite, PlannedSave& planned);
     // Writes PLANNED, under the kit folder's lock, if the file is still the one
-    // planned against. The fields then show planned.plan.written; that is no step:
-    // the saved point moves to the present.
+    // planned against. The values are then planned.plan.written; that is no
+    // step: the saved point moves to the present.
     SaveOutcome commitSave(const PlannedSave& planned);
 
 signals:
     // Loaded, unloaded, saved, or the history moved: the unsaved state may differ.
     void changed();
+    // The values are VALUES now: what the fields show.
+    void valuesChanged(const KitConfig& values);
+    // The sample digits named stand at these places now.
+    void samplesPlaced(const SamplePlaces& samples);
 
 private:
     class Step;
+    // What a step's redo and undo do: the one path by which an edit writes values.
     void apply(const EditRecord& record);
-    void showAll(const KitConfig& values);
+    // VALUES are ones the fields can hold.
+    void setValues(const KitConfig& values);
     // A save found FILE changed since the load or the last save: remember what it holds now.
     void noteChangedOnDisk(const std::filesystem::path& file);
 
-    ShowValues showValues_;
-    PlaceSamples placeSamples_;
-    ReadValues readValues_;
     std::optional<std::filesystem::path> folder_;
     std::string kitText_;
     std::optional<std::filesystem::path> kitTextFolder_;

@@ -99,51 +99,12 @@ void NumberSamples::place(const std::vector<std::pair<Sample, SampleView>>& samp
     }
 }
 
-void NumberSamples::pickShortNumber(std::array<std::string, 5>& lists, int index) {
-    ShortNumberState state;
-    state.lists = lists;
-    state.right = readView(*sampleView(Sample::RightShort));
-    state.left = readView(*sampleView(Sample::LeftShort));
-    vardolin::ui::pickShortNumber(state, index);
-    lists = state.lists;
-    write(Sample::RightShort, state.right);
-    write(Sample::LeftShort, state.left);
-}
-
-void NumberSamples::pickBackNumber(std::array<std::string, 5>& lists, int index) {
-    BackNumberState state;
-    state.lists = lists;
-    state.sample = readView(*sampleView(Sample::Back));
-    vardolin::ui::pickBackNumber(state, index);
-    lists = state.lists;
-    write(Sample::Back, state.sample);
-}
-
-void NumberSamples::pickFrontNumber(std::array<std::string, 4>& lists, int index) {
-    FrontNumberState state;
-    state.lists = lists;
-    state.sample = readView(*sampleView(Sample::Front));
-    vardolin::ui::pickFrontNumber(state, index);
-    lists = state.lists;
-    write(Sample::Front, state.sample);
-}
-
 void NumberSamples::layOut(const std::array<std::string, 5>& shortLists, const std::array<std::string, 5>& backLists,
                            const std::array<std::string, 4>& frontLists) {
-    const SampleLayout layout = layOutSamples(shortLists, backLists, frontLists);
-    // Each view keeps its opacity and visibility: loading decides those.
-    auto place = [this](Sample sample, const SampleView& laidOut) {
-        SampleView after = readView(*sampleView(sample));
-        after.left = laidOut.left;
-        after.top = laidOut.top;
-        after.width = laidOut.width;
-        after.height = laidOut.height;
-        write(sample, after);
-    };
-    place(Sample::Back, layout.back);
-    place(Sample::Front, layout.front);
-    place(Sample::RightShort, layout.right);
-    place(Sample::LeftShort, layout.left);
+    const SamplePlacement placed = placeForKit(placement(), shortLists, backLists, frontLists);
+    for (std::size_t i = 0; i < kSampleCount; ++i) {
+        write(static_cast<Sample>(i), placed[i]);
+    }
 }
 
 void NumberSamples::showForKit(int backOpacity, int frontOpacity, bool backHighlight) {

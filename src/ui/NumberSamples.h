@@ -31,11 +31,6 @@ public:
     SamplePlacement placement() const;
     void place(const std::vector<std::pair<Sample, SampleView>>& samples);
 
-    // A pick in the "Short Number", "Back Number" or "Front Number" list INDEX,
-    // whose lists show LISTS: moves the samples and fills in LISTS.
-    void pickShortNumber(std::array<std::string, 5>& lists, int index);
-    void pickBackNumber(std::array<std::string, 5>& lists, int index);
-    void pickFrontNumber(std::array<std::string, 4>& lists, int index);
     // Places the samples for a kit whose lists show these texts; changes no opacity.
     void layOut(const std::array<std::string, 5>& shortLists, const std::array<std::string, 5>& backLists,
                 const std::array<std::string, 4>& frontLists);

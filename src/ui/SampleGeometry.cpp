@@ -195,4 +195,22 @@ SampleLayout layOutSamples(const std::array<std::string, 5>& shortLists, const s
     return SampleLayout{backNumber.sample, frontNumber.sample, shortNumber.right, shortNumber.left};
 }
 
+SamplePlacement placeForKit(const SamplePlacement& now, const std::array<std::string, 5>& shortLists,
+                            const std::array<std::string, 5>& backLists, const std::array<std::string, 4>& frontLists) {
+    const SampleLayout layout = layOutSamples(shortLists, backLists, frontLists);
+    SamplePlacement placed = now;
+    const auto move = [&placed](Sample sample, const SampleView& laidOut) {
+        SampleView& view = placed[static_cast<std::size_t>(sample)];
+        view.left = laidOut.left;
+        view.top = laidOut.top;
+        view.width = laidOut.width;
+        view.height = laidOut.height;
+    };
+    move(Sample::Back, layout.back);
+    move(Sample::Front, layout.front);
+    move(Sample::RightShort, layout.right);
+    move(Sample::LeftShort, layout.left);
+    return placed;
+}
+
 }  // namespace vardolin::ui

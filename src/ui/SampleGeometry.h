@@ -2,8 +2,8 @@
 // What a pick in the "Short Number", "Back Number" and "Front Number" lists does
 // to the sample digits over the kit preview, and the list texts it fills in.
 // Plain C++ (no Qt), so each rule can be checked to the twip without a window;
-// NumberSamples copies the controls into these states, runs a pick, and writes
-// back only what changed.
+// the kit editor copies the kit's list values and the samples' places into these
+// states, runs a pick, and makes what changed one step of the kit's history.
 
 #include <array>
 #include <cstddef>
@@ -93,5 +93,9 @@ struct SampleLayout {
 };
 SampleLayout layOutSamples(const std::array<std::string, 5>& shortLists, const std::array<std::string, 5>& backLists,
                            const std::array<std::string, 4>& frontLists);
+// The samples of NOW on the rectangles layOutSamples gives for these lists, each
+// with its opacity and visibility as it was: loading decides those.
+SamplePlacement placeForKit(const SamplePlacement& now, const std::array<std::string, 5>& shortLists,
+                            const std::array<std::string, 5>& backLists, const std::array<std::string, 4>& frontLists);
 
 }  // namespace vardolin::ui

@@ -20,6 +20,7 @@
 #include "core/colourtext.h"
 #include "core/keytable.h"
 #include "ui/ArialFont.h"
+#include "ui/ControlArrays.h"
 #include "ui/FileText.h"
 #include "ui/Paging.h"
 #include "ui/Pictures.h"
@@ -38,8 +39,6 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {}
 };
-
-constexpr int kColourArray = 2;
 
 // A scroll bar that shows when it has the keyboard: the style draws no focus
 // frame on scroll bars, and a keyboard user pages with it.
@@ -61,9 +60,6 @@ protected:
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
     }
 };
-
-// The most a colour field holds: room for six digits, a '#' and generous blanks.
-constexpr int kColourFieldLength = 64;
 
 // A colour field whose text is no colour: a light red ground, dark red text.
 constexpr char kMarkedProperty[] = "badColour";
@@ -102,18 +98,18 @@ struct GroupLayout {
     int innerHeight;
     int scrollBar;
     std::optional<PagedGroup> pages;  // what its scroll bar pages, if anything
-    int rowArray;                     // Label<n> and ComboBox<n>, or the colour rows for 2
+    ControlArray rowArray;
     int labelX[2];
     int fieldX[2];
 };
 
 const GroupLayout kGroups[] = {
-    {1, 120, 1815, 6375, 1455, 1, std::nullopt, 1, {0, 3480}, {1320, 4800}},
-    {3, 2040, 1815, 6615, 1455, 2, PagedGroup::Colour, 2, {0, 3360}, {1320, 4680}},
-    {5, 3960, 1335, 6375, 975, 3, PagedGroup::ShortNumber, 3, {0, 3480}, {1200, 4680}},
-    {7, 5400, 1335, 6375, 975, 4, PagedGroup::BackNumber, 4, {0, 3480}, {1200, 4680}},
-    {9, 6840, 1335, 6375, 975, 5, std::nullopt, 5, {0, 3480}, {1200, 4680}},
-    {11, 8280, 1335, 6375, 975, 6, PagedGroup::BackName, 6, {0, 3480}, {1200, 4680}},
+    {1, 120, 1815, 6375, 1455, 1, std::nullopt, ControlArray::KitSetting, {0, 3480}, {1320, 4800}},
+    {3, 2040, 1815, 6615, 1455, 2, PagedGroup::Colour, ControlArray::Colour, {0, 3360}, {1320, 4680}},
+    {5, 3960, 1335, 6375, 975, 3, PagedGroup::ShortNumber, ControlArray::ShortNumber, {0, 3480}, {1200, 4680}},
+    {7, 5400, 1335, 6375, 975, 4, PagedGroup::BackNumber, ControlArray::BackNumber, {0, 3480}, {1200, 4680}},
+    {9, 6840, 1335, 6375, 975, 5, std::nullopt, ControlArray::FrontNumber, {0, 3480}, {1200, 4680}},
+    {11, 8280, 1335, 6375, 975, 6, PagedGroup::BackName, ControlArray::BackName, {0, 3480}, {1200, 4680}},
 };
 
 constexpr int kGroupLeft = 5280;
@@ -123,17 +119,31 @@ constexpr int kRowHeight = 375;
 // The seven counting passes that fill the list fields, as (array, index) pairs in
 // the order the entries are appended. Each field counts up to its key's maximum.
 struct Field {
-    int array;
+    ControlArray array;
     int index;
 };
+using enum ControlArray;
 const std::vector<std::vector<Field>> kFillPasses = {
-    {{6, 0}, {6, 2}, {6, 3}, {1, 5}, {5, 0}, {5, 1}, {4, 0}, {4, 1}, {4, 2}, {4, 3}, {3, 0}, {3, 1}, {1, 3}, {5, 2}},
-    {{1, 4}, {3, 4}, {4, 4}, {5, 3}, {6, 5}, {3, 3}},
-    {{1, 2}},
-    {{1, 1}},
-    {{1, 0}},
-    {{3, 2}},
-    {{6, 4}, {6, 1}},
+    {{BackName, 0},
+     {BackName, 2},
+     {BackName, 3},
+     {KitSetting, 5},
+     {FrontNumber, 0},
+     {FrontNumber, 1},
+     {BackNumber, 0},
+     {BackNumber, 1},
+     {BackNumber, 2},
+     {BackNumber, 3},
+     {ShortNumber, 0},
+     {ShortNumber, 1},
+     {KitSetting, 3},
+     {FrontNumber, 2}},
+    {{KitSetting, 4}, {ShortNumber, 4}, {BackNumber, 4}, {FrontNumber, 3}, {BackName, 5}, {ShortNumber, 3}},
+    {{KitSetting, 2}},
+    {{KitSetting, 1}},
+    {{KitSetting, 0}},
+    {{ShortNumber, 2}},
+    {{BackName, 4}, {BackName, 1}},
 };
 
 QString ColourDescription(const QColor& colour) {
@@ -141,24 +151,14 @@ QString ColourDescription(const QColor& colour) {
 }
 
 QString arrayName(const QString& base, int index) { return QStringLiteral("%1(%2)").arg(base).arg(index); }
+QString arrayName(std::string_view base, int index) {
+    return arrayName(QString::fromLatin1(base.data(), static_cast<qsizetype>(base.size())), index);
+}
 QString latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
-
-std::string fieldName(int array) {
-    return array == kColourArray ? std::string("FlatEdit2") : "ComboBox" + std::to_string(array);
-}
-
-// The number of rows the key table gives control array ARRAY.
-int rowCount(int array) {
-    const std::string field = fieldName(array);
-    return static_cast<int>(std::count_if(kKeyTable.begin(), kKeyTable.end(),
-                                          [&](const KeySpec& keyInfo) { return keyInfo.field == field; }));
-}
 
 }  // namespace
 
-std::optional<std::size_t> SettingGroups::keyRow(int array, int index) {
-    return FindFieldIndex(fieldName(array), index);
-}
+std::optional<std::size_t> SettingGroups::keyRow(ControlArray array, int index) { return RowOf(array, index); }
 
 SettingGroups::SettingGroups(QWidget* client) : QObject(client) {
     for (std::size_t group = 0; group < std::size(kGroups); ++group) {
@@ -168,7 +168,7 @@ SettingGroups::SettingGroups(QWidget* client) : QObject(client) {
 
 void SettingGroups::buildGroup(QWidget* client, std::size_t group) {
     const GroupLayout& g = kGroups[group];
-    const int rows = rowCount(g.rowArray);
+    const int rows = RowCount(g.rowArray);
     const std::size_t firstRow = *keyRow(g.rowArray, 0);
 
     auto* outer = new QGroupBox(latin1(kKeyTable[firstRow].group), client);
@@ -209,7 +209,7 @@ void SettingGroups::buildGroup(QWidget* client, std::size_t group) {
 
     const std::vector<int> secondPage = g.pages ? secondPageRows(*g.pages) : std::vector<int>{};
     const int firstSecondPage = secondPage.empty() ? rows : *std::min_element(secondPage.begin(), secondPage.end());
-    const QString labelName = QStringLiteral("Label%1").arg(g.rowArray);
+    const QString labelName = QStringLiteral("Label%1").arg(NameOf(g.rowArray).number);
     for (int i = 0; i < rows; ++i) {
         const std::size_t row = *keyRow(g.rowArray, i);
         const KeySpec& keyInfo = kKeyTable[row];
@@ -230,7 +230,7 @@ void SettingGroups::buildGroup(QWidget* client, std::size_t group) {
         label->setAccessibleName(spokenName);
         // A caption may reach into the gap before its field, so that the
         // longer ones ("Shirt Color 1") are not cut off at the window's font.
-        const int designWidth = (g.rowArray == kColourArray && i == 6) ? 1335 : 1215;
+        const int designWidth = (g.rowArray == ControlArray::Colour && i == 6) ? 1335 : 1215;
         const int labelWidth = std::max(designWidth, g.fieldX[column] - g.labelX[column]);
         label->setGeometry(twipRect(g.labelX[column], y, labelWidth, kRowHeight));
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -246,7 +246,7 @@ void SettingGroups::buildGroup(QWidget* client, std::size_t group) {
             // A colour is six digits with a few blanks around it: a page pasted
             // into the field is cut here rather than laid out, undone and
             // compared on every keystroke.
-            edit->setMaxLength(kColourFieldLength);
+            edit->setMaxLength(static_cast<int>(kColourFieldRoom));
             edit->setGeometry(twipRect(g.fieldX[column], y, 1095, kRowHeight));
             auto* picker = new QPushButton(inner);
             picker->setObjectName(arrayName(QStringLiteral("ColorPicker2"), i));
@@ -258,20 +258,19 @@ void SettingGroups::buildGroup(QWidget* client, std::size_t group) {
             picker->setAccessibleDescription(ColourDescription(Qt::black));
             label->setBuddy(edit);
             edit->setAccessibleName(spokenName);
-            connect(picker, &QPushButton::clicked, this, [this, i] { emit colourPickerClicked(i); });
+            connect(picker, &QPushButton::clicked, this, [this, row] { emit colourPickerClicked(row); });
             connect(edit, &QLineEdit::textChanged, this, [this, i] { onColourTextChanged(i); });
-            connect(edit, &QLineEdit::textEdited, this, [this, i] { emit colourTyped(i); });
+            connect(edit, &QLineEdit::textEdited, this, [this, row] { emit colourTyped(row); });
             controls.field = edit;
             controls.picker = picker;
             rowWidgets << edit << picker;
         } else {
             auto* list = new ValueList(inner);
-            list->setObjectName(arrayName(QStringLiteral("ComboBox%1").arg(g.rowArray), i));
+            list->setObjectName(arrayName(NameOf(g.rowArray).field, i));
             list->setMaxVisibleItems(16);
             list->setGeometry(twipRect(g.fieldX[column], y, 1575, kRowHeight));
             // activated: the user's picks only, never a value the program sets.
-            connect(list, &QComboBox::activated, this,
-                    [this, array = g.rowArray, i](int) { emit listPicked(array, i); });
+            connect(list, &QComboBox::activated, this, [this, row](int) { emit listPicked(row); });
             // On Linux a list's own name is its value and only the label relation
             // names it; on Windows the accessible name is what names it.
             label->setBuddy(list);
@@ -309,10 +308,9 @@ bool SettingGroups::eventFilter(QObject* watched, QEvent* event) {
     }
     // A menu or a context menu opening over a field is no leaving it.
     if (event->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
-        for (int i = 0; i < 7; ++i) {
-            if (watched == flatEdit(i)) {
-                emit colourFieldLeft(i);
-            }
+        if (const RowControls* controls = rowOf(qobject_cast<QWidget*>(watched));
+            controls != nullptr && watched == controls->field) {
+            emit colourFieldLeft(static_cast<std::size_t>(controls - rows_.data()));
         }
     }
     return QObject::eventFilter(watched, event);
@@ -351,12 +349,7 @@ void SettingGroups::FillValueLists() {
 KitConfig SettingGroups::values() const {
     KitConfig values = KitConfig::Initial();
     for (std::size_t row = 0; row < kKeyCount; ++row) {
-        const RowControls& controls = rows_[row];
-        if (controls.field != nullptr) {
-            values[row] = toFileText(controls.field->text());
-        } else {
-            values[row] = controls.list->currentIndex() < 0 ? std::string() : toFileText(controls.list->currentText());
-        }
+        values[row] = text(row);
     }
     return values;
 }
@@ -466,31 +459,28 @@ QLineEdit* SettingGroups::colourField(std::string_view key) const {
     return row ? rows_[*row].field : nullptr;
 }
 
-const SettingGroups::RowControls* SettingGroups::at(int array, int index) const {
-    if (array < 1 || array > 6) {
-        return nullptr;
-    }
+const SettingGroups::RowControls* SettingGroups::at(ControlArray array, int index) const {
     const auto row = keyRow(array, index);
     return row ? &rows_[*row] : nullptr;
 }
 
-QComboBox* SettingGroups::comboBox(int array, int index) const {
+QComboBox* SettingGroups::comboBox(ControlArray array, int index) const {
     const RowControls* controls = at(array, index);
     return controls != nullptr ? controls->list : nullptr;
 }
 
-QLabel* SettingGroups::label(int array, int index) const {
+QLabel* SettingGroups::label(ControlArray array, int index) const {
     const RowControls* controls = at(array, index);
     return controls != nullptr ? controls->label : nullptr;
 }
 
 QLineEdit* SettingGroups::flatEdit(int index) const {
-    const RowControls* controls = at(kColourArray, index);
+    const RowControls* controls = at(ControlArray::Colour, index);
     return controls != nullptr ? controls->field : nullptr;
 }
 
 QPushButton* SettingGroups::colorPicker(int index) const {
-    const RowControls* controls = at(kColourArray, index);
+    const RowControls* controls = at(ControlArray::Colour, index);
     return controls != nullptr ? controls->picker : nullptr;
 }
 
@@ -502,31 +492,16 @@ QGroupBox* SettingGroups::groupBox(int number) const {
     return number >= 1 && number <= 12 ? groupBoxes_[static_cast<std::size_t>(number)] : nullptr;
 }
 
-std::vector<std::string> SettingGroups::listTexts(int array) const {
-    std::vector<std::string> texts;
-    for (int i = 0; const QComboBox* list = comboBox(array, i); ++i) {
-        texts.push_back(list->currentText().toStdString());
+std::string SettingGroups::text(std::size_t row) const {
+    const RowControls& controls = rows_[row];
+    if (controls.field != nullptr) {
+        return toFileText(controls.field->text());
     }
-    return texts;
-}
-
-void SettingGroups::showListTexts(int array, const std::vector<std::string>& before,
-                                  const std::vector<std::string>& after) {
-    for (std::size_t i = 0; i < after.size() && i < before.size(); ++i) {
-        if (after[i] == before[i]) {
-            continue;
-        }
-        if (QComboBox* list = comboBox(array, static_cast<int>(i))) {
-            const int entry = list->findText(QString::fromStdString(after[i]), Qt::MatchExactly);
-            if (entry >= 0) {
-                list->setCurrentIndex(entry);
-            }
-        }
-    }
+    return controls.list->currentIndex() < 0 ? std::string() : toFileText(controls.list->currentText());
 }
 
 QColor SettingGroups::pickerColour(int index) const {
-    if (index < 0 || index >= 7 || !pickerColours_[static_cast<std::size_t>(index)].isValid()) {
+    if (index < 0 || index >= kColourFieldCount || !pickerColours_[static_cast<std::size_t>(index)].isValid()) {
         return QColor(Qt::black);  // the colour of the field's first text, 000000
     }
     return pickerColours_[static_cast<std::size_t>(index)];
@@ -564,7 +539,7 @@ void SettingGroups::markColourField(int index, bool marked) {
         palette.setColor(QPalette::Text, kMarkedText);
         field->setPalette(palette);
     }
-    showToolTip(*keyRow(kColourArray, index));
+    showToolTip(*keyRow(ControlArray::Colour, index));
 }
 
 void SettingGroups::markRow(std::size_t row, const QString& why) {
@@ -588,16 +563,6 @@ void SettingGroups::showToolTip(std::size_t row) {
         tip = QStringLiteral("Not a colour: a colour is six hexadecimal digits, such as C8102E.");
     }
     field->setToolTip(tip);
-}
-
-std::vector<int> SettingGroups::badColourFields() const {
-    std::vector<int> bad;
-    for (int i = 0; i < 7; ++i) {
-        if (const QLineEdit* field = flatEdit(i); field != nullptr && !NormaliseColourText(toFileText(field->text()))) {
-            bad.push_back(i);
-        }
-    }
-    return bad;
 }
 
 void SettingGroups::onPagingScrollBarChanged(int scrollBarNumber) {

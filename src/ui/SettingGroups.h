@@ -5,8 +5,9 @@
 // at the places the design gives them.
 //
 // A control is found by its key ("collar") or by the design's name for it, a
-// control array and an index (ComboBox1(2)). The groups tell the window about
-// the user's picks and typing; what a pick means for the kit is the window's.
+// control array and an index (ComboBox1(2)). The groups show the values they are
+// given and tell about the user's picks and typing, by key-table row; what a
+// pick means for the kit is the editor's.
 
 #include <QColor>
 #include <QList>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "core/kitconfig.h"
+#include "ui/ControlArrays.h"
 
 class QComboBox;
 class QGroupBox;
@@ -53,20 +55,17 @@ public:
     QLineEdit* colourField(std::string_view key) const;
 
     // ---- Controls by the names and indexes of the design ----
-    // array: 1, 3, 4, 5 or 6 (ComboBox1 ... ComboBox6); nullptr when out of range.
-    QComboBox* comboBox(int array, int index) const;
-    // array: 1 to 6 (Label1 ... Label6).
-    QLabel* label(int array, int index) const;
+    // ComboBox<n>(index) of a list array; nullptr for the colour array or an index out of range.
+    QComboBox* comboBox(ControlArray array, int index) const;
+    // Label<n>(index).
+    QLabel* label(ControlArray array, int index) const;
     QLineEdit* flatEdit(int index) const;       // FlatEdit2(0..6)
     QPushButton* colorPicker(int index) const;  // ColorPicker2(0..6)
     QScrollBar* scrollBar(int number) const;    // ScrollBar1 ... ScrollBar6
     QGroupBox* groupBox(int number) const;      // GroupBox1 ... GroupBox12 (even: inner panels)
 
-    // The texts list array ARRAY shows, by index ("" for no entry selected).
-    std::vector<std::string> listTexts(int array) const;
-    // Shows the texts of list array ARRAY that differ from BEFORE. They are
-    // entries of their lists; a text that were none would leave the list as it was.
-    void showListTexts(int array, const std::vector<std::string>& before, const std::vector<std::string>& after);
+    // The text the field of key-table ROW shows ("" for a list with no entry selected).
+    std::string text(std::size_t row) const;
 
     // The colour ColorPicker2(index) shows and its colour dialog opens on: its
     // field's colour while the field holds six hexadecimal digits, otherwise the
@@ -78,8 +77,6 @@ public:
     void onColourTextChanged(int index);
     // scrollBarNumber: 2, 3, 4 or 6; runs on every value change of that bar.
     void onPagingScrollBarChanged(int scrollBarNumber);
-    // The FlatEdit2 indexes whose text is no colour, even as typed; these fields are marked.
-    std::vector<int> badColourFields() const;
     // Marks the field of key-table ROW as showing a value that is not the kit's
     // own, WHY saying where it comes from; "" takes the mark away. The mark is
     // drawn over the field, and WHY is its tooltip and accessible description.
@@ -96,18 +93,18 @@ public:
     // Pages WIDGET's group through its bar to the page that shows WIDGET.
     void showPageOf(const QWidget* widget);
 
-    // The key-table row that ComboBox<array>(index), or FlatEdit2(index) for array 2, shows.
-    static std::optional<std::size_t> keyRow(int array, int index);
+    // The key-table row that the field ARRAY(index) shows.
+    static std::optional<std::size_t> keyRow(ControlArray array, int index);
 
 signals:
-    // The user picked an entry of ComboBox<array>(index) (never a value the program set).
-    void listPicked(int array, int index);
-    // The user clicked ColorPicker2(index).
-    void colourPickerClicked(int index);
-    // The user typed in FlatEdit2(index).
-    void colourTyped(int index);
-    // FlatEdit2(index) lost the focus to another control.
-    void colourFieldLeft(int index);
+    // The user picked an entry of ROW's list (never a value the program set).
+    void listPicked(std::size_t row);
+    // The user clicked the colour picker of ROW.
+    void colourPickerClicked(std::size_t row);
+    // The user typed in the colour field of ROW.
+    void colourTyped(std::size_t row);
+    // The colour field of ROW lost the focus to another control.
+    void colourFieldLeft(std::size_t row);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -115,7 +112,7 @@ protected:
 private:
     // The controls of one key-table row.
     struct RowControls {
-        int array = 0;  // 1 to 6: Label<array>, ComboBox<array>; 2: Label2, FlatEdit2, ColorPicker2
+        ControlArray array = ControlArray::KitSetting;
         int index = 0;
         QLabel* label = nullptr;
         QComboBox* list = nullptr;
@@ -123,7 +120,7 @@ private:
         QPushButton* picker = nullptr;
     };
     void buildGroup(QWidget* client, std::size_t group);
-    const RowControls* at(int array, int index) const;
+    const RowControls* at(ControlArray array, int index) const;
     const RowControls* rowOf(const QWidget* widget) const;
     // The bar value that shows WIDGET's page, and the bar's number, for a row of a paged group.
     std::optional<int> pageValueOf(const QWidget* widget, int* scrollBarNumber) const;
@@ -135,7 +132,7 @@ private:
     std::array<RowControls, kKeyCount> rows_{};
     std::array<QGroupBox*, 13> groupBoxes_{};  // [1..12]
     std::array<QScrollBar*, 7> scrollBars_{};  // [1..6]
-    std::array<QColor, 7> pickerColours_{};
+    std::array<QColor, kColourFieldCount> pickerColours_{};
     std::array<QString, kKeyCount> marks_{};
 };
 

@@ -20,6 +20,7 @@
 #include "app/CommandLine.h"
 #include "app/Shell.h"
 #include "tests/process/fake_process_table.h"
+#include "tests/ui/support/Controls.h"
 #include "tests/ui/support/KitFixture.h"
 #include "ui/FolderModel.h"
 #include "ui/FolderTree.h"
@@ -88,9 +89,9 @@ TEST(Shell, StartReadsSettingsFillsListsAndShows) {
     shell->start();
     ui::Form1& w = shell->window();
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(w.tempFolder(), ToPath(rig.fixture.TempFolder()));
-    EXPECT_FALSE(w.folderTree()->isHidden());
-    EXPECT_EQ(w.comboBox(1, 0)->count(), 256);
+    EXPECT_EQ(w.places().dataFolder, ToPath(rig.fixture.TempFolder()));
+    EXPECT_FALSE(FolderTreeview1(w)->isHidden());
+    EXPECT_EQ(ComboBox(w, 1, 0)->count(), 256);
     EXPECT_TRUE(rig.notices.isEmpty());
 }
 
@@ -103,10 +104,10 @@ TEST(Shell, StartOpensARelativeFolderFromTheWorkingDirectory) {
     shell->start(std::filesystem::path("Mine GDB") / "Team" / "Home");
     ui::Form1& w = shell->window();
     EXPECT_TRUE(rig.notices.isEmpty()) << rig.notices.join(u'\n').toStdString();
-    EXPECT_EQ(QDir::cleanPath(QDir::fromNativeSeparators(w.folderTree()->rootFolder())),
+    EXPECT_EQ(QDir::cleanPath(QDir::fromNativeSeparators(FolderTreeview1(w)->rootFolder())),
               rig.workingDir.path() + "/Mine GDB");
     EXPECT_EQ(QDir::fromNativeSeparators(w.loadedFolder()), rig.workingDir.path() + "/Mine GDB/Team/Home");
-    EXPECT_EQ(QDir::fromNativeSeparators(w.folderTree()->selectedFolder()),
+    EXPECT_EQ(QDir::fromNativeSeparators(FolderTreeview1(w)->selectedFolder()),
               rig.workingDir.path() + "/Mine GDB/Team/Home");
 }
 
@@ -116,7 +117,7 @@ TEST(Shell, UnreadableSettingsAreToldAndStartGoesOn) {
     auto shell = rig.Make();
     shell->start();
     EXPECT_TRUE(shell->window().isVisible());
-    EXPECT_TRUE(shell->window().folderTree()->isHidden());
+    EXPECT_TRUE(FolderTreeview1(shell->window())->isHidden());
     EXPECT_EQ(rig.notices.size(), 1);
 }
 
@@ -127,7 +128,7 @@ TEST(Shell, ClosingEndsOnlyOurRegistrationProcessesOnce) {
     shell->window().close();
     EXPECT_THAT(rig.table.terminated, UnorderedElementsAre(101u, 103u));
     EXPECT_EQ(rig.quits, 1);
-    shell->window().exitAction()->trigger();
+    ExitAction(shell->window())->trigger();
     EXPECT_EQ(rig.quits, 1);
     EXPECT_EQ(rig.table.terminated.size(), 2u);
 }
@@ -136,7 +137,7 @@ TEST(Shell, ExitEndsTheSameWayAsClosing) {
     ShellRig rig({"Cont.ocx"});
     auto shell = rig.Make();
     shell->start();
-    shell->window().exitAction()->trigger();
+    ExitAction(shell->window())->trigger();
     EXPECT_THAT(rig.table.terminated, ElementsAre(101u));
     EXPECT_EQ(rig.quits, 1);
     shell->window().close();
@@ -147,7 +148,7 @@ TEST(Shell, NothingStartedMeansNothingTerminated) {
     ShellRig rig({});
     auto shell = rig.Make();
     shell->start();
-    shell->window().exitAction()->trigger();
+    ExitAction(shell->window())->trigger();
     EXPECT_TRUE(rig.table.terminated.empty());
     EXPECT_EQ(rig.quits, 1);
 }
@@ -197,7 +198,7 @@ TEST(Shell, InstalledProgramRemembersTheChosenRootForTheUserAndSavesFromItsData)
     {
         auto shell = rig.Start();
         ui::Form1& w = shell->window();
-        EXPECT_TRUE(w.folderTree()->isHidden()) << "the shipped settings hold no root";
+        EXPECT_TRUE(FolderTreeview1(w)->isHidden()) << "the shipped settings hold no root";
         EXPECT_TRUE(rig.notices.isEmpty());
 
         w.activateWindow();
@@ -205,12 +206,12 @@ TEST(Shell, InstalledProgramRemembersTheChosenRootForTheUserAndSavesFromItsData)
         QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
         ASSERT_EQ(rig.chooserCalls, 1);
         EXPECT_TRUE(rig.notices.isEmpty()) << rig.notices.join(", ").toStdString();
-        EXPECT_FALSE(w.folderTree()->isHidden());
+        EXPECT_FALSE(FolderTreeview1(w)->isHidden());
         EXPECT_EQ(ReadBytes(rig.UserConfig() + "/Setting.ini"), "\r\ndir.input = '" + root + "'\r\n");
         EXPECT_EQ(ReadBytes(rig.Data() + "/Setting.ini"), InstalledRig::kShipped);
 
         // Saving fills the installed template.
-        ASSERT_TRUE(w.folderTree()->selectFolder(rig.Gdb() + "/Team A"));
+        ASSERT_TRUE(FolderTreeview1(w)->selectFolder(rig.Gdb() + "/Team A"));
         QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
         EXPECT_THAT(rig.notices, ::testing::ElementsAre("Saved"));
         EXPECT_EQ(ReadBytes(rig.Gdb() + "/Team A/config.txt").substr(0, 16), "\r\n# kit settings");
@@ -220,9 +221,9 @@ TEST(Shell, InstalledProgramRemembersTheChosenRootForTheUserAndSavesFromItsData)
     // The next start reads the user's file.
     rig.notices.clear();
     auto shell = rig.Start();
-    EXPECT_FALSE(shell->window().folderTree()->isHidden());
-    EXPECT_EQ(QDir::cleanPath(shell->window().folderTree()->rootFolder()), QDir::cleanPath(rig.Gdb()));
-    EXPECT_EQ(shell->window().tempFolder(), ToPath(rig.Data()));
+    EXPECT_FALSE(FolderTreeview1(shell->window())->isHidden());
+    EXPECT_EQ(QDir::cleanPath(FolderTreeview1(shell->window())->rootFolder()), QDir::cleanPath(rig.Gdb()));
+    EXPECT_EQ(shell->window().places().dataFolder, ToPath(rig.Data()));
     EXPECT_EQ(rig.chooserCalls, 1);
     EXPECT_TRUE(rig.notices.isEmpty());
 }
@@ -242,7 +243,7 @@ TEST(Shell, InstalledProgramKeepsRecentGdbsOnlyOnceOneWasOpened) {
         w.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
         QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
-        ASSERT_TRUE(w.folderTree()->selectFolder(rig.Gdb() + "/Team A"));
+        ASSERT_TRUE(FolderTreeview1(w)->selectFolder(rig.Gdb() + "/Team A"));
         w.close();
     }
     auto shell = rig.Start();
@@ -257,7 +258,7 @@ TEST(Shell, NoDataFolderIsToldAtStartAndTheEditorStillStarts) {
     ASSERT_TRUE(QDir(rig.Data()).removeRecursively());
     auto shell = rig.Start();
     EXPECT_TRUE(shell->window().isVisible());
-    EXPECT_TRUE(shell->window().folderTree()->isHidden());
+    EXPECT_TRUE(FolderTreeview1(shell->window())->isHidden());
     EXPECT_EQ(rig.notices.size(), 1);
 }
 
@@ -332,10 +333,10 @@ TEST(Shell, ACommandLineFolderInBytesThatAreNotUtf8OpensAndIsRememberedByThem) {
         ui::Form1& w = shell->window();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         EXPECT_TRUE(rig.notices.isEmpty()) << rig.notices.join(u'\n').toStdString();
-        ui::FolderModel* model = w.folderTree()->folderModel();
+        ui::FolderModel* model = FolderTreeview1(w)->folderModel();
         EXPECT_EQ(model->rootFolder().native(), gdb.native());
         ASSERT_TRUE(QTest::qWaitFor([model] { return model->rowCount() == 1; }));
-        EXPECT_TRUE(w.folderTree()->visualRect(model->index(0, 0)).isValid()) << "the kit's row is not shown";
+        EXPECT_TRUE(FolderTreeview1(w)->visualRect(model->index(0, 0)).isValid()) << "the kit's row is not shown";
         ASSERT_TRUE(w.loadedFolderPath().has_value());
         EXPECT_EQ(w.loadedFolderPath()->native(), gdb.native() + "/caf\xE9");
         EXPECT_EQ(ReadBytes(ToPath(rig.fixture.TempFolder()) / "Setting.ini"),

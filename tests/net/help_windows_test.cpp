@@ -2,6 +2,7 @@
 // window's lines, logos and links. Links go to a recording opener, never to the desktop.
 
 #include "tests/net/LoopbackHttpServer.h"
+#include "tests/ui/support/Controls.h"
 #include "tests/ui/support/UserInput.h"
 #include "ui/AboutLogos.h"
 #include "ui/Dialog.h"
@@ -435,8 +436,8 @@ TEST_F(HelpMenuTest, CheckForUpdateShowsTheUpdateWindowBesideTheEditor) {
     form_.show();
 
     QSignalSpy shown(&form_.updateCheck(), &UpdateCheck::shown);
-    ClickMenuItem(form_, form_.updateAction());
-    ClickMenuItem(form_, form_.updateAction());  // while the first runs: nothing more
+    ClickMenuItem(form_, test::UpdateAction(form_));
+    ClickMenuItem(form_, test::UpdateAction(form_));  // while the first runs: nothing more
     ASSERT_TRUE(shown.wait(10'000));
     auto* window = form_.findChild<Dialog*>();
     ASSERT_NE(window, nullptr);
@@ -453,14 +454,14 @@ TEST_F(HelpMenuTest, CheckForUpdateShowsTheUpdateWindowBesideTheEditor) {
 
 TEST_F(HelpMenuTest, AboutShowsOneWindowUntilTheUserClosesIt) {
     form_.show();
-    ClickMenuItem(form_, form_.aboutAction());
+    ClickMenuItem(form_, test::AboutAction(form_));
     QPointer<Dialog1> first = form_.aboutWindow();
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->isVisible());
     EXPECT_FALSE(first->isModal());
     EXPECT_EQ(first->parentWidget(), &form_);
 
-    ClickMenuItem(form_, form_.aboutAction());
+    ClickMenuItem(form_, test::AboutAction(form_));
     EXPECT_EQ(form_.aboutWindow(), first.data());
     EXPECT_EQ(form_.findChildren<Dialog1*>().size(), 1);
 
@@ -473,7 +474,7 @@ TEST_F(HelpMenuTest, AboutShowsOneWindowUntilTheUserClosesIt) {
     DeleteClosedWindows();
     EXPECT_FALSE(first);
     EXPECT_EQ(form_.aboutWindow(), nullptr);
-    ClickMenuItem(form_, form_.aboutAction());
+    ClickMenuItem(form_, test::AboutAction(form_));
     ASSERT_NE(form_.aboutWindow(), nullptr);
     EXPECT_TRUE(form_.aboutWindow()->isVisible());
 }

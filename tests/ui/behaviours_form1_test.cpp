@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/ui/support/Controls.h"
 #include "tests/ui/support/Form1Harness.h"
 #include "tests/ui/support/UserInput.h"
 #include "ui/ImageView.h"
@@ -33,8 +34,8 @@ void StepUp(QScrollBar* bar) { ClickScrollArrow(bar, QStyle::SC_ScrollBarSubLine
 std::vector<QString> VisibleCaptions(const ui::Form1& w, int array, int rows) {
     std::vector<QString> captions;
     for (int i = 0; i < rows; ++i) {
-        if (!w.label(array, i)->isHidden()) {
-            captions.push_back(w.label(array, i)->text());
+        if (!Label(w, array, i)->isHidden()) {
+            captions.push_back(Label(w, array, i)->text());
         }
     }
     return captions;
@@ -53,14 +54,14 @@ protected:
 
     QString LoadSampleKit() {
         const QString kit = h.fixture.MakeKit("Team A", SampleConfig(), /*kitPng=*/true);
-        w.LoadKitFolder(kit);
+        w.selectKitFolder(ToPath(kit));
         return kit;
     }
 
     std::vector<QString> ColourTexts() const {
         std::vector<QString> texts;
         for (int i = 0; i < 7; ++i) {
-            texts.push_back(w.flatEdit(i)->text());
+            texts.push_back(FlatEdit(w, i)->text());
         }
         return texts;
     }
@@ -73,28 +74,28 @@ protected:
 
 TEST_F(Behaviours, ColourPickOnTheSecondPageWritesOnlyItsRowAndIsSaved) {
     const QString kit = LoadSampleKit();
-    StepDown(w.scrollBar(2));
-    ASSERT_GT(w.scrollBar(2)->value(), 4);
+    StepDown(ScrollBar(w, 2));
+    ASSERT_GT(ScrollBar(w, 2)->value(), 4);
     EXPECT_EQ(VisibleCaptions(w, 2, 7), std::vector<QString>{"Team Color2"});
-    ASSERT_TRUE(w.colorPicker(6)->isVisible());
-    EXPECT_TRUE(w.flatEdit(0)->isHidden());
-    EXPECT_TRUE(w.colorPicker(0)->isHidden());
+    ASSERT_TRUE(ColorPicker(w, 6)->isVisible());
+    EXPECT_TRUE(FlatEdit(w, 0)->isHidden());
+    EXPECT_TRUE(ColorPicker(w, 0)->isHidden());
 
     std::vector<QString> expected = ColourTexts();
     answer = QColor(255, 165, 0);  // orange
-    QTest::mouseClick(w.colorPicker(6), Qt::LeftButton);
+    QTest::mouseClick(ColorPicker(w, 6), Qt::LeftButton);
     expected[6] = "FFA500";
     EXPECT_EQ(ColourTexts(), expected) << "only the picked row changes";
     ASSERT_EQ(offered.size(), 1u);
     EXPECT_EQ(offered[0], QColor(Qt::white)) << "the dialog opens on the field's colour, FFFFFF";
-    EXPECT_EQ(w.pickerColour(6), QColor(255, 165, 0));
+    EXPECT_EQ(PickerColour(w, 6), QColor(255, 165, 0));
 
     answer.reset();  // the user cancels the next pick
-    QTest::mouseClick(w.colorPicker(6), Qt::LeftButton);
+    QTest::mouseClick(ColorPicker(w, 6), Qt::LeftButton);
     EXPECT_EQ(ColourTexts(), expected) << "a cancelled pick writes nothing";
     ASSERT_EQ(offered.size(), 2u);
     EXPECT_EQ(offered[1], QColor(255, 165, 0));
-    EXPECT_EQ(w.pickerColour(6), QColor(255, 165, 0));
+    EXPECT_EQ(PickerColour(w, 6), QColor(255, 165, 0));
 
     w.SaveKitConfig();  // still on the second page: the hidden rows are saved too
     ASSERT_TRUE(h.HasNotice(QMessageBox::Information, "Saved"));
@@ -104,10 +105,10 @@ TEST_F(Behaviours, ColourPickOnTheSecondPageWritesOnlyItsRowAndIsSaved) {
     EXPECT_THAT(saved, HasSubstr("\r\nsocks.color = ABCDEF\r\n"));
     EXPECT_THAT(saved, HasSubstr("\r\nteam.color1 = 0A0B0C\r\n"));
 
-    StepUp(w.scrollBar(2));
+    StepUp(ScrollBar(w, 2));
     EXPECT_EQ(VisibleCaptions(w, 2, 7), (std::vector<QString>{"Shirt Color 1", "Shirt Color 2", "Shirt Color 3",
                                                               "Short Color", "Socks Color", "Team Color1"}));
-    EXPECT_TRUE(w.colorPicker(6)->isHidden());
+    EXPECT_TRUE(ColorPicker(w, 6)->isHidden());
 }
 
 void ReplaceLine(std::string& text, const std::string& from, const std::string& to) {
@@ -122,13 +123,13 @@ TEST_F(Behaviours, PicksOnACopyOfAShippedKitSaveThroughTheShippedTemplate) {
     ASSERT_TRUE(CopyShippedTree(source + "/samples/GDB/Northbridge FC/Home", h.fixture.Kit("Home")));
     const QString kit = h.fixture.Kit("Home");
     const std::string before = ReadBytes(kit + "/config.txt");
-    w.LoadKitFolder(kit);
+    w.selectKitFolder(ToPath(kit));
 
-    StepDown(w.scrollBar(2));
+    StepDown(ScrollBar(w, 2));
     answer = QColor(0x1E, 0x90, 0xFF);
-    QTest::mouseClick(w.colorPicker(6), Qt::LeftButton);
-    StepDown(w.scrollBar(3));
-    PickByKeyboard(w.comboBox(3, 4), "0");
+    QTest::mouseClick(ColorPicker(w, 6), Qt::LeftButton);
+    StepDown(ScrollBar(w, 3));
+    PickByKeyboard(ComboBox(w, 3, 4), "0");
     w.SaveKitConfig();
     ASSERT_TRUE(h.HasNotice(QMessageBox::Information, "Saved"));
     EXPECT_TRUE(h.questions.empty()) << "only picked rows change: nothing to ask";
@@ -144,23 +145,23 @@ TEST_F(Behaviours, PicksOnACopyOfAShippedKitSaveThroughTheShippedTemplate) {
 TEST_F(Behaviours, TypedColourTextSetsTheSwatchOnceItIsSixDigits) {
     LoadSampleKit();
     answer = QColor(Qt::red);
-    QTest::mouseClick(w.colorPicker(3), Qt::LeftButton);
-    EXPECT_EQ(w.flatEdit(3)->text(), "FF0000");
-    EXPECT_EQ(w.pickerColour(3), QColor(Qt::red));
+    QTest::mouseClick(ColorPicker(w, 3), Qt::LeftButton);
+    EXPECT_EQ(FlatEdit(w, 3)->text(), "FF0000");
+    EXPECT_EQ(PickerColour(w, 3), QColor(Qt::red));
 
-    w.flatEdit(3)->selectAll();
-    QTest::keyClicks(w.flatEdit(3), "00ff0");
-    EXPECT_EQ(w.pickerColour(3), QColor(Qt::red)) << "five digits are no colour yet: the swatch keeps red";
-    QTest::keyClicks(w.flatEdit(3), "0");
-    EXPECT_EQ(w.flatEdit(3)->text(), "00ff00") << "the field is free text and keeps what was typed";
-    EXPECT_EQ(w.pickerColour(3), QColor(Qt::green));
+    FlatEdit(w, 3)->selectAll();
+    QTest::keyClicks(FlatEdit(w, 3), "00ff0");
+    EXPECT_EQ(PickerColour(w, 3), QColor(Qt::red)) << "five digits are no colour yet: the swatch keeps red";
+    QTest::keyClicks(FlatEdit(w, 3), "0");
+    EXPECT_EQ(FlatEdit(w, 3)->text(), "00ff00") << "the field is free text and keeps what was typed";
+    EXPECT_EQ(PickerColour(w, 3), QColor(Qt::green));
     EXPECT_EQ(offered.size(), 1u) << "typing opens no colour dialog";
 
     // A folder without kit files resets the texts, and the swatches with them.
     QDir().mkpath(h.fixture.Gdb() + "/Empty");
-    w.LoadKitFolder(h.fixture.Gdb() + "/Empty");
+    w.selectKitFolder(ToPath(h.fixture.Gdb() + "/Empty"));
     EXPECT_EQ(ColourTexts(), std::vector<QString>(7, "000000"));
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(w.pickerColour(i), QColor(Qt::black)) << i;
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(PickerColour(w, i), QColor(Qt::black)) << i;
 }
 
 TEST_F(Behaviours, ShortNumberEnablePickShowsTheSideSampleAndIsSaved) {
@@ -169,27 +170,27 @@ TEST_F(Behaviours, ShortNumberEnablePickShowsTheSideSampleAndIsSaved) {
     ReplaceLine(config, "short.number.enable = 1", "short.number.enable = 0");
     config.erase(config.find("short.number.side = 1\r\n"), std::string("short.number.side = 1\r\n").size());
     const QString kit = h.fixture.MakeKit("No side", config, /*kitPng=*/true);
-    w.LoadKitFolder(kit);
+    w.selectKitFolder(ToPath(kit));
     EXPECT_EQ(VisibleCaptions(w, 3, 5), (std::vector<QString>{"X", "Y", "Size", "Side"}));
-    StepDown(w.scrollBar(3));
+    StepDown(ScrollBar(w, 3));
     EXPECT_EQ(VisibleCaptions(w, 3, 5), std::vector<QString>{"Enable"});
-    ASSERT_TRUE(w.comboBox(3, 4)->isVisible());
-    ASSERT_EQ(w.comboBox(3, 3)->currentIndex(), -1) << "a key the file lacks leaves Side as it was at start";
+    ASSERT_TRUE(ComboBox(w, 3, 4)->isVisible());
+    ASSERT_EQ(ComboBox(w, 3, 3)->currentIndex(), -1) << "a key the file lacks leaves Side as it was at start";
 
-    PickByKeyboard(w.comboBox(3, 4), "1");
-    EXPECT_EQ(w.comboBox(3, 3)->currentText(), "0") << "an empty Side is filled in";
-    EXPECT_EQ(w.rightShortNumberSample()->opacity(), 100);
-    EXPECT_EQ(w.leftShortNumberSample()->opacity(), 0);
+    PickByKeyboard(ComboBox(w, 3, 4), "1");
+    EXPECT_EQ(ComboBox(w, 3, 3)->currentText(), "0") << "an empty Side is filled in";
+    EXPECT_EQ(RightShortNumberSample(w)->opacity(), 100);
+    EXPECT_EQ(LeftShortNumberSample(w)->opacity(), 0);
 
-    StepUp(w.scrollBar(3));
-    PickByKeyboard(w.comboBox(3, 0), "0");  // X 0 is no place: the list says 1
-    EXPECT_EQ(w.comboBox(3, 0)->currentText(), "1");
-    EXPECT_DOUBLE_EQ(w.rightShortNumberSample()->leftTwips(), 4597.5);
-    EXPECT_DOUBLE_EQ(w.leftShortNumberSample()->leftTwips(), 82.5);
+    StepUp(ScrollBar(w, 3));
+    PickByKeyboard(ComboBox(w, 3, 0), "0");  // X 0 is no place: the list says 1
+    EXPECT_EQ(ComboBox(w, 3, 0)->currentText(), "1");
+    EXPECT_DOUBLE_EQ(RightShortNumberSample(w)->leftTwips(), 4597.5);
+    EXPECT_DOUBLE_EQ(LeftShortNumberSample(w)->leftTwips(), 82.5);
 
-    PickByKeyboard(w.comboBox(3, 3), "1");
-    EXPECT_EQ(w.leftShortNumberSample()->opacity(), 100);
-    EXPECT_EQ(w.rightShortNumberSample()->opacity(), 0);
+    PickByKeyboard(ComboBox(w, 3, 3), "1");
+    EXPECT_EQ(LeftShortNumberSample(w)->opacity(), 100);
+    EXPECT_EQ(RightShortNumberSample(w)->opacity(), 0);
 
     w.SaveKitConfig();
     ASSERT_TRUE(h.HasNotice(QMessageBox::Information, "Saved"));
@@ -203,15 +204,15 @@ TEST_F(Behaviours, ShortNumberEnablePickShowsTheSideSampleAndIsSaved) {
 
 TEST_F(Behaviours, BackAndFrontPicksMoveTheirSamplesFromWhereLoadingPutThem) {
     LoadSampleKit();  // back.number y 9, size 10; front.number x 4, y 6
-    ui::ImageView* back = w.backNumberSample();
-    ui::ImageView* front = w.frontNumberSample();
+    ui::ImageView* back = BackNumberSample(w);
+    ui::ImageView* front = FrontNumberSample(w);
     EXPECT_DOUBLE_EQ(back->heightTwips(), 1300);
     EXPECT_DOUBLE_EQ(back->topTwips(), 5500 - 110 * 9);
     EXPECT_DOUBLE_EQ(front->leftTwips(), 1680 + 90 * 6);
     EXPECT_DOUBLE_EQ(front->topTwips(), 7080 + 112.5 * 4);
 
-    PickByKeyboard(w.comboBox(4, 1), "11");
-    PickByKeyboard(w.comboBox(4, 1), "10");  // 11 first: the loaded 10 cannot be picked again
+    PickByKeyboard(ComboBox(w, 4, 1), "11");
+    PickByKeyboard(ComboBox(w, 4, 1), "10");  // 11 first: the loaded 10 cannot be picked again
     EXPECT_DOUBLE_EQ(back->leftTwips(), 2087);
     EXPECT_DOUBLE_EQ(back->topTwips(), 4510) << "about the same centre, back where loading put it";
     EXPECT_NEAR(back->widthTwips(), 866.67, 0.005);
@@ -219,16 +220,16 @@ TEST_F(Behaviours, BackAndFrontPicksMoveTheirSamplesFromWhereLoadingPutThem) {
     EXPECT_FALSE(back->isHidden());
     EXPECT_EQ(back->opacity(), 100) << "a size pick keeps what loading set";
 
-    PickByKeyboard(w.comboBox(4, 1), "0");
+    PickByKeyboard(ComboBox(w, 4, 1), "0");
     EXPECT_DOUBLE_EQ(back->heightTwips(), 60);
 
-    StepDown(w.scrollBar(4));
-    PickByKeyboard(w.comboBox(4, 4), "0");
+    StepDown(ScrollBar(w, 4));
+    PickByKeyboard(ComboBox(w, 4, 4), "0");
     EXPECT_EQ(back->opacity(), 0);
 
-    PickByKeyboard(w.comboBox(5, 1), "15");
+    PickByKeyboard(ComboBox(w, 5, 1), "15");
     EXPECT_DOUBLE_EQ(front->leftTwips(), 3030);
-    PickByKeyboard(w.comboBox(5, 0), "0");
+    PickByKeyboard(ComboBox(w, 5, 0), "0");
     EXPECT_DOUBLE_EQ(front->topTwips(), 7080);
     EXPECT_EQ(front->opacity(), 100) << "only an Enable pick changes the front sample's opacity";
 }
@@ -237,30 +238,30 @@ TEST_F(Behaviours, LoadingAZeroShortNumberXLeavesTheListAtZero) {
     std::string config = SampleConfig();
     config.replace(config.find("short.number.x = 3"), 18, "short.number.x = 0");
     const QString kit = h.fixture.MakeKit("Zero X", config, true);
-    w.LoadKitFolder(kit);
-    EXPECT_EQ(w.comboBox(3, 0)->currentText(), "0") << "loading runs no pick handling";
+    w.selectKitFolder(ToPath(kit));
+    EXPECT_EQ(ComboBox(w, 3, 0)->currentText(), "0") << "loading runs no pick handling";
     // The samples stand where a pick of 0 puts them (at 1), and stay unseen.
-    EXPECT_DOUBLE_EQ(w.rightShortNumberSample()->leftTwips(), 4597.5);
-    EXPECT_DOUBLE_EQ(w.leftShortNumberSample()->leftTwips(), 82.5);
-    EXPECT_EQ(w.rightShortNumberSample()->opacity(), 0);
+    EXPECT_DOUBLE_EQ(RightShortNumberSample(w)->leftTwips(), 4597.5);
+    EXPECT_DOUBLE_EQ(LeftShortNumberSample(w)->leftTwips(), 82.5);
+    EXPECT_EQ(RightShortNumberSample(w)->opacity(), 0);
 }
 
 TEST_F(Behaviours, BackNameSecondPageShowsShapeAndEnableAndKeepsValues) {
     const QString kit = LoadSampleKit();
-    QScrollBar* bar = w.scrollBar(6);
+    QScrollBar* bar = ScrollBar(w, 6);
     EXPECT_EQ(VisibleCaptions(w, 6, 6), (std::vector<QString>{"Y", "Size", "Style", "Layout"}));
     // The bar's value is set directly here: this checks the paging rule for any
     // value, including one out of range; the arrows' path is checked above.
     bar->setValue(5);
     EXPECT_EQ(VisibleCaptions(w, 6, 6), (std::vector<QString>{"Shape", "Enable"}));
-    EXPECT_TRUE(w.comboBox(6, 4)->isVisible());
-    EXPECT_TRUE(w.comboBox(6, 5)->isVisible());
-    EXPECT_TRUE(w.comboBox(6, 0)->isHidden());
-    EXPECT_TRUE(w.comboBox(6, 3)->isHidden());
-    EXPECT_EQ(w.comboBox(6, 4)->geometry(), w.comboBox(6, 0)->geometry()) << "Shape takes the place of Y";
-    EXPECT_EQ(w.comboBox(6, 5)->geometry(), w.comboBox(6, 1)->geometry()) << "Enable takes the place of Size";
+    EXPECT_TRUE(ComboBox(w, 6, 4)->isVisible());
+    EXPECT_TRUE(ComboBox(w, 6, 5)->isVisible());
+    EXPECT_TRUE(ComboBox(w, 6, 0)->isHidden());
+    EXPECT_TRUE(ComboBox(w, 6, 3)->isHidden());
+    EXPECT_EQ(ComboBox(w, 6, 4)->geometry(), ComboBox(w, 6, 0)->geometry()) << "Shape takes the place of Y";
+    EXPECT_EQ(ComboBox(w, 6, 5)->geometry(), ComboBox(w, 6, 1)->geometry()) << "Enable takes the place of Size";
 
-    PickByKeyboard(w.comboBox(6, 4), "2");
+    PickByKeyboard(ComboBox(w, 6, 4), "2");
     bar->setValue(4);
     EXPECT_EQ(VisibleCaptions(w, 6, 6), (std::vector<QString>{"Y", "Size", "Style", "Layout"}));
     bar->setValue(-50);

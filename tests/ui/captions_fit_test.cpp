@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/ui/support/Controls.h"
 #include "tests/ui/support/Form1Harness.h"
 #include "ui/Dialog.h"
 #include "ui/Dialog1.h"
@@ -62,13 +63,13 @@ void ExpectEveryCaptionFits(const QWidget& window) {
 TEST(CaptionsFit, EveryLabelOfTheThreeWindowsShowsItsWholeText) {
     Form1Harness h;
     ui::Form1& form = *h.window;
-    if (!ArialWidths(form.label(2, 0)->font())) {
+    if (!ArialWidths(Label(form, 2, 0)->font())) {
         GTEST_SKIP() << "neither Arial nor a font of its widths is installed; widths would be another font's";
     }
     // The longest colour captions fill the designed 1215 twips (81 pixels) or more:
     // with Linux's hinting they are 82 to 85 pixels and were cut off.
     for (int row : {0, 1, 2, 5}) {
-        EXPECT_GE(QFontMetrics(form.font()).horizontalAdvance(form.label(2, row)->text()), 81);
+        EXPECT_GE(QFontMetrics(form.font()).horizontalAdvance(Label(form, 2, row)->text()), 81);
     }
     ExpectEveryCaptionFits(form);
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "tests/ui/support/Controls.h"
 #include "tests/ui/support/Form1Harness.h"
 #include "tests/ui/support/TreeKeys.h"
 #include "ui/Pictures.h"
@@ -37,7 +38,7 @@ protected:
             offered.push_back(current);
             return answer;
         });
-        w.folderTree()->refresh();
+        FolderTreeview1(w)->refresh();
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     }
@@ -51,44 +52,44 @@ protected:
 
 TEST_F(ColourSwatches, ShowTheFieldsColourAndTheDialogOpensOnIt) {
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(SwatchShown(w.colorPicker(i)), QColor(Qt::black)) << "000000 at start, row " << i;
+        EXPECT_EQ(SwatchShown(ColorPicker(w, i)), QColor(Qt::black)) << "000000 at start, row " << i;
     }
 
-    SelectRowWithKeys(*w.folderTree(), kit);
+    SelectRowWithKeys(*FolderTreeview1(w), kit);
     ASSERT_EQ(QDir::fromNativeSeparators(w.loadedFolder()), kit);
     const QColor loaded[] = {QColor(0xFF, 0, 0),       QColor(0, 0xFF, 0),       QColor(0, 0, 0xFF),
                              QColor(0x12, 0x34, 0x56), QColor(0xAB, 0xCD, 0xEF), QColor(0x0A, 0x0B, 0x0C)};
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(SwatchShown(w.colorPicker(i)), loaded[i]) << "row " << i;
+        EXPECT_EQ(SwatchShown(ColorPicker(w, i)), loaded[i]) << "row " << i;
     }
 
     // Typing: six digits in either case make a colour; anything else leaves the swatch.
-    QTest::mouseClick(w.flatEdit(0), Qt::LeftButton);
-    QTest::keyClick(w.flatEdit(0), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(w.flatEdit(0), "c8102e");
-    EXPECT_EQ(SwatchShown(w.colorPicker(0)), QColor(0xC8, 0x10, 0x2E));
-    QTest::keyClicks(w.flatEdit(0), "9");
-    EXPECT_EQ(w.flatEdit(0)->text(), "c8102e9");
-    EXPECT_EQ(SwatchShown(w.colorPicker(0)), QColor(0xC8, 0x10, 0x2E)) << "seven characters are no colour";
+    QTest::mouseClick(FlatEdit(w, 0), Qt::LeftButton);
+    QTest::keyClick(FlatEdit(w, 0), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(FlatEdit(w, 0), "c8102e");
+    EXPECT_EQ(SwatchShown(ColorPicker(w, 0)), QColor(0xC8, 0x10, 0x2E));
+    QTest::keyClicks(FlatEdit(w, 0), "9");
+    EXPECT_EQ(FlatEdit(w, 0)->text(), "c8102e9");
+    EXPECT_EQ(SwatchShown(ColorPicker(w, 0)), QColor(0xC8, 0x10, 0x2E)) << "seven characters are no colour";
 
     // The dialog opens on the colour shown; the pick writes the field as six hex digits.
     answer = QColor(0x1E, 0x90, 0xFF);
-    QTest::mouseClick(w.colorPicker(0), Qt::LeftButton);
+    QTest::mouseClick(ColorPicker(w, 0), Qt::LeftButton);
     ASSERT_EQ(offered.size(), 1u);
     EXPECT_EQ(offered[0], QColor(0xC8, 0x10, 0x2E));
-    EXPECT_EQ(w.flatEdit(0)->text(), "1E90FF");
-    EXPECT_EQ(SwatchShown(w.colorPicker(0)), QColor(0x1E, 0x90, 0xFF));
+    EXPECT_EQ(FlatEdit(w, 0)->text(), "1E90FF");
+    EXPECT_EQ(SwatchShown(ColorPicker(w, 0)), QColor(0x1E, 0x90, 0xFF));
     answer.reset();
-    QTest::mouseClick(w.colorPicker(3), Qt::LeftButton);
+    QTest::mouseClick(ColorPicker(w, 3), Qt::LeftButton);
     ASSERT_EQ(offered.size(), 2u);
     EXPECT_EQ(offered[1], QColor(0x12, 0x34, 0x56)) << "each row opens on its own field's colour";
-    EXPECT_EQ(w.flatEdit(3)->text(), "123456") << "a cancelled pick writes nothing";
+    EXPECT_EQ(FlatEdit(w, 3)->text(), "123456") << "a cancelled pick writes nothing";
 
     // The row of the second page too.
-    QScrollBar* bar = w.scrollBar(2);
+    QScrollBar* bar = ScrollBar(w, 2);
     bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    ASSERT_TRUE(w.colorPicker(6)->isVisible());
-    EXPECT_EQ(SwatchShown(w.colorPicker(6)), QColor(Qt::white));
+    ASSERT_TRUE(ColorPicker(w, 6)->isVisible());
+    EXPECT_EQ(SwatchShown(ColorPicker(w, 6)), QColor(Qt::white));
     bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
 
     // Saved: the texts as the fields show them; the swatches add nothing.
@@ -98,14 +99,14 @@ TEST_F(ColourSwatches, ShowTheFieldsColourAndTheDialogOpensOnIt) {
     EXPECT_THAT(saved, HasSubstr("\r\nshort.color = 123456\r\n"));
 
     // A folder without kit files sets every field to 000000, and every swatch to black.
-    SelectRowWithKeys(*w.folderTree(), h.fixture.Gdb() + "/Notes");
-    ASSERT_FALSE(w.groupBox(3)->isEnabled());
+    SelectRowWithKeys(*FolderTreeview1(w), h.fixture.Gdb() + "/Notes");
+    ASSERT_FALSE(GroupBox(w, 3)->isEnabled());
     for (int i = 0; i < 7; ++i) {
-        EXPECT_EQ(w.flatEdit(i)->text(), "000000");
-        EXPECT_EQ(w.pickerColour(i), QColor(Qt::black)) << "row " << i;
+        EXPECT_EQ(FlatEdit(w, i)->text(), "000000");
+        EXPECT_EQ(PickerColour(w, i), QColor(Qt::black)) << "row " << i;
     }
-    SelectRowWithKeys(*w.folderTree(), kit);
-    EXPECT_EQ(SwatchShown(w.colorPicker(0)), QColor(0x1E, 0x90, 0xFF));
+    SelectRowWithKeys(*FolderTreeview1(w), kit);
+    EXPECT_EQ(SwatchShown(ColorPicker(w, 0)), QColor(0x1E, 0x90, 0xFF));
 }
 
 // Drawn at the size it is shown in device pixels, the swatch has sharp edges at

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/ui/support/Controls.h"
 #include "tests/ui/support/Form1Harness.h"
 #include "tests/ui/support/KitFixture.h"
 #include "ui/FolderTree.h"
@@ -100,7 +101,7 @@ TEST(FolderArrowsAtStart, EveryTeamShowsItsArrowWithoutAnyInput) {
     Form1Harness::readAgain(w);  // the start reads the settings before the window shows
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    ui::FolderTree* tree = w.folderTree();
+    ui::FolderTree* tree = FolderTreeview1(w);
     const QColor background = tree->viewport()->palette().color(QPalette::Base);
 
     // The pixels other than the background in the branch area left of the row's name.

@@ -5,19 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/ui/support/Controls.h"
 #include "tests/ui/support/Form1Harness.h"
 #include "ui/FolderTree.h"
 #include "ui/ImageView.h"
 
 using namespace vardolin;
-using vardolin::test::Form1Harness;
+using namespace vardolin::test;
 
 TEST(FolderTreeFocus, TakingFocusLoadsNoFolder) {
     Form1Harness h;
     ui::Form1& w = *h.window;
     const QString kit = h.fixture.MakeKit("Team A", "\r\nshirt.model = 123\r\n", true);
     w.ReadSettings();
-    ui::FolderTree* tree = w.folderTree();
+    ui::FolderTree* tree = FolderTreeview1(w);
     ui::FolderModel* model = tree->folderModel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(tree->rootIndex()) > 0; }));
 
@@ -27,11 +28,11 @@ TEST(FolderTreeFocus, TakingFocusLoadsNoFolder) {
     tree->setFocus(Qt::TabFocusReason);
     QTest::qWait(20);
     EXPECT_TRUE(w.loadedFolder().isEmpty()) << "focus alone loaded " << w.loadedFolder().toStdString();
-    EXPECT_TRUE(w.kitText().empty());
-    EXPECT_FALSE(w.saveAction()->isEnabled());
+    EXPECT_TRUE(w.session().kitText().empty());
+    EXPECT_FALSE(SaveAction(w)->isEnabled());
 
     // The user's choice still loads, also of the row that focus made current.
     ASSERT_TRUE(tree->selectFolder(kit));
     EXPECT_EQ(QDir::cleanPath(QDir::fromNativeSeparators(w.loadedFolder())), QDir::cleanPath(kit));
-    EXPECT_TRUE(w.saveAction()->isEnabled());
+    EXPECT_TRUE(SaveAction(w)->isEnabled());
 }

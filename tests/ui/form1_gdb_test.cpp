@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 
+#include "tests/ui/support/Controls.h"
 #include "tests/ui/support/Form1Harness.h"
 #include "tests/ui/support/UserInput.h"
 #include "ui/FolderTree.h"
@@ -19,23 +20,23 @@ QString Clean(const QString& path) { return QDir::cleanPath(QDir::fromNativeSepa
 TEST(Form1Gdb, ChosenGdbFolderRootsTheTreeAndIsRemembered) {
     Form1Harness h(/*withGdb=*/false);
     ui::Form1& w = *h.window;
-    ASSERT_TRUE(w.folderTree()->isHidden());
+    ASSERT_TRUE(FolderTreeview1(w)->isHidden());
     const QString gdb = h.fixture.Root() + "/games/mygdb";
     QDir().mkpath(gdb + "/Team A");
     h.chosenFolder = gdb;
 
-    ClickMenuItem(w, w.openAction());
+    ClickMenuItem(w, OpenAction(w));
     EXPECT_THAT(h.chooserTitles, ::testing::ElementsAre("Open GDB"));
     EXPECT_TRUE(h.notices.empty());
-    EXPECT_FALSE(w.folderTree()->isHidden());
-    EXPECT_EQ(Clean(w.folderTree()->rootFolder()), Clean(gdb));
+    EXPECT_FALSE(FolderTreeview1(w)->isHidden());
+    EXPECT_EQ(Clean(FolderTreeview1(w)->rootFolder()), Clean(gdb));
     const std::string settings = ReadBytes(h.fixture.TempFolder() + "/Setting.ini");
     EXPECT_THAT(settings, ::testing::HasSubstr("dir.input = '" + QDir::toNativeSeparators(gdb).toStdString()));
 
     // The next start finds it again.
     Form1Harness::readAgain(w);
-    EXPECT_FALSE(w.folderTree()->isHidden());
-    EXPECT_EQ(Clean(w.folderTree()->rootFolder()), Clean(gdb));
+    EXPECT_FALSE(FolderTreeview1(w)->isHidden());
+    EXPECT_EQ(Clean(FolderTreeview1(w)->rootFolder()), Clean(gdb));
 }
 
 TEST(Form1Gdb, FolderNotNamedGdbIsRefusedWithAMessage) {
@@ -49,7 +50,7 @@ TEST(Form1Gdb, FolderNotNamedGdbIsRefusedWithAMessage) {
         w.ChooseGdbRoot();
         ASSERT_EQ(h.notices.size(), 1u) << name;
         EXPECT_TRUE(h.notices[0].text.contains("GDB")) << name;
-        EXPECT_TRUE(w.folderTree()->isHidden()) << name;
+        EXPECT_TRUE(FolderTreeview1(w)->isHidden()) << name;
         EXPECT_EQ(ReadBytes(h.fixture.TempFolder() + "/Setting.ini"), before) << name;
     }
 }
@@ -57,11 +58,11 @@ TEST(Form1Gdb, FolderNotNamedGdbIsRefusedWithAMessage) {
 TEST(Form1Gdb, CancelledChooserChangesNothingSilently) {
     Form1Harness h;
     ui::Form1& w = *h.window;
-    const QString root = w.folderTree()->rootFolder();
+    const QString root = FolderTreeview1(w)->rootFolder();
     h.chosenFolder.clear();
     w.ChooseGdbRoot();
     EXPECT_TRUE(h.notices.empty());
-    EXPECT_EQ(w.folderTree()->rootFolder(), root);
+    EXPECT_EQ(FolderTreeview1(w)->rootFolder(), root);
 }
 
 TEST(Form1Gdb, SettingsThatCannotBeWrittenAreReported) {
@@ -74,7 +75,7 @@ TEST(Form1Gdb, SettingsThatCannotBeWrittenAreReported) {
     ASSERT_TRUE(QDir().mkpath(h.fixture.Gdb()));
     h.chosenFolder = h.fixture.Gdb();
     w.ChooseGdbRoot();
-    EXPECT_FALSE(w.folderTree()->isHidden()) << "the tree is rooted before the file is written";
+    EXPECT_FALSE(FolderTreeview1(w)->isHidden()) << "the tree is rooted before the file is written";
     ASSERT_FALSE(h.notices.empty());
     EXPECT_EQ(h.notices.back().icon, QMessageBox::Warning);
 }
@@ -86,14 +87,14 @@ TEST(Form1Gdb, SettingsProblemsAreToldAndTheEditorStillStarts) {
     ASSERT_TRUE(QFile::remove(settings));
     h.notices.clear();
     Form1Harness::readAgain(*h.window);
-    EXPECT_TRUE(h.window->folderTree()->isHidden());
+    EXPECT_TRUE(FolderTreeview1(*h.window)->isHidden());
     EXPECT_TRUE(h.notices.empty());
 
     for (const std::string& bytes : {std::string("dir.input = D:\\GDB\r\n"), std::string()}) {
         WriteBytes(settings, bytes);
         h.notices.clear();
         Form1Harness::readAgain(*h.window);
-        EXPECT_TRUE(h.window->folderTree()->isHidden());
+        EXPECT_TRUE(FolderTreeview1(*h.window)->isHidden());
         ASSERT_EQ(h.notices.size(), 1u);
         EXPECT_EQ(h.notices[0].icon, QMessageBox::Warning);
     }
@@ -103,12 +104,12 @@ TEST(Form1Shutdown, ExitAndCloseRunTheShutdownOnce) {
     {
         Form1Harness h;
         h.window->show();
-        ClickMenuItem(*h.window, h.window->exitAction());
+        ClickMenuItem(*h.window, ExitAction(*h.window));
         EXPECT_EQ(h.shutdowns, 1);
         h.window->close();
         // No menu is left to click once the window is closed; triggering the action
         // checks the logic that a second shutdown never runs.
-        h.window->exitAction()->trigger();
+        ExitAction(*h.window)->trigger();
         EXPECT_EQ(h.shutdowns, 1);
     }
     {
@@ -116,7 +117,7 @@ TEST(Form1Shutdown, ExitAndCloseRunTheShutdownOnce) {
         h.window->show();
         EXPECT_TRUE(h.window->close()) << "closing is never refused";
         EXPECT_EQ(h.shutdowns, 1);
-        h.window->exitAction()->trigger();  // logic only, as above
+        ExitAction(*h.window)->trigger();  // logic only, as above
         EXPECT_EQ(h.shutdowns, 1);
     }
 }
@@ -132,8 +133,8 @@ namespace {
 TEST(Form1Gdb, OpenGdbWithAKitAsksFirstThenLoadsTheKit) {
     Form1Harness h;
     ui::Form1& w = *h.window;
-    w.LoadKitFolder(h.fixture.MakeKit("Team A", SampleConfig(), true));
-    QComboBox* shirtModel = w.comboBox(1, 0);
+    w.selectKitFolder(ToPath(h.fixture.MakeKit("Team A", SampleConfig(), true)));
+    QComboBox* shirtModel = ComboBox(w, 1, 0);
     const QString loaded = shirtModel->currentText();
     QTest::keyClick(shirtModel, Qt::Key_Down);  // a pick
     ASSERT_NE(shirtModel->currentText(), loaded);
@@ -143,21 +144,21 @@ TEST(Form1Gdb, OpenGdbWithAKitAsksFirstThenLoadsTheKit) {
     const QString kit = other + "/Club/Home";
     QDir().mkpath(kit);
     WriteBytes(kit + "/config.txt", "\r\nshirt.model = 201\r\n");
-    const QString root = w.folderTree()->rootFolder();
+    const QString root = FolderTreeview1(w)->rootFolder();
 
     h.answers = {ui::Answer::Cancel};
-    EXPECT_FALSE(w.openGdb(other, ui::textPath(kit)));
+    EXPECT_FALSE(w.openGdb(ToPath(other), ui::textPath(kit)));
     EXPECT_EQ(h.questions.size(), 1u);
-    EXPECT_EQ(w.folderTree()->rootFolder(), root);
+    EXPECT_EQ(FolderTreeview1(w)->rootFolder(), root);
     EXPECT_EQ(shirtModel->currentText(), edited);
 
     h.answers = {ui::Answer::Discard};
-    EXPECT_TRUE(w.openGdb(other, ui::textPath(kit)));
+    EXPECT_TRUE(w.openGdb(ToPath(other), ui::textPath(kit)));
     EXPECT_EQ(h.questions.size(), 2u);
-    EXPECT_EQ(Clean(w.folderTree()->rootFolder()), Clean(other));
+    EXPECT_EQ(Clean(FolderTreeview1(w)->rootFolder()), Clean(other));
     EXPECT_EQ(Clean(w.loadedFolder()), Clean(kit));
     EXPECT_EQ(shirtModel->currentText(), "201");
-    EXPECT_FALSE(w.undoAction()->isEnabled()) << "a fresh history";
+    EXPECT_FALSE(UndoAction(w)->isEnabled()) << "a fresh history";
     EXPECT_FALSE(w.hasUnsavedChanges());
     EXPECT_THAT(ReadBytes(h.fixture.TempFolder() + "/Setting.ini"),
                 ::testing::HasSubstr(QDir::toNativeSeparators(other).toStdString()));

@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 
+#include "tests/ui/support/Controls.h"
 #include "tests/ui/support/Form1Harness.h"
 #include "ui/ImageView.h"
 
@@ -34,19 +35,19 @@ TEST(Form1Samples, EachKindOfSampleFolderLoadsAndSaves) {
         {"Notes", "Login.dle", false, 0},
     };
     for (const Case& c : cases) {
-        w.LoadKitFolder(h.fixture.Kit(c.folder));
-        EXPECT_EQ(QFileInfo(w.kitPreview()->picturePath()).fileName(), c.preview) << c.folder;
-        EXPECT_FALSE(w.kitPreview()->picture().isNull()) << c.folder << ": the shipped picture shows";
-        EXPECT_EQ(w.saveAction()->isEnabled(), c.editable) << c.folder;
-        EXPECT_EQ(w.groupBox(3)->isEnabled(), c.editable) << c.folder;
-        EXPECT_EQ(w.backNumberSample()->opacity(), c.sampleOpacity) << c.folder;
+        w.selectKitFolder(ToPath(h.fixture.Kit(c.folder)));
+        EXPECT_EQ(QFileInfo(KitPreview(w)->picturePath()).fileName(), c.preview) << c.folder;
+        EXPECT_FALSE(KitPreview(w)->picture().isNull()) << c.folder << ": the shipped picture shows";
+        EXPECT_EQ(SaveAction(w)->isEnabled(), c.editable) << c.folder;
+        EXPECT_EQ(GroupBox(w, 3)->isEnabled(), c.editable) << c.folder;
+        EXPECT_EQ(BackNumberSample(w)->opacity(), c.sampleOpacity) << c.folder;
     }
     EXPECT_TRUE(h.notices.empty());
 
     const QString kit = h.fixture.Kit("Northbridge FC/Home");
-    w.LoadKitFolder(kit);
-    EXPECT_EQ(w.comboBox(1, 0)->currentText(), "12");
-    EXPECT_EQ(w.flatEdit(0)->text(), "C8102E");
+    w.selectKitFolder(ToPath(kit));
+    EXPECT_EQ(ComboBox(w, 1, 0)->currentText(), "12");
+    EXPECT_EQ(FlatEdit(w, 0)->text(), "C8102E");
     const std::string before = ReadBytes(kit + "/config.txt");
     w.SaveKitConfig();
     EXPECT_TRUE(h.HasNotice(QMessageBox::Information, "Saved"));

@@ -15,11 +15,13 @@
 
 #include <gmock/gmock.h>
 
+#include "tests/ui/support/Controls.h"
 #include "tests/ui/support/Form1Harness.h"
 #include "tests/ui/support/UserInput.h"
 #include "ui/FolderTree.h"
 #include "ui/ImageView.h"
 #include "ui/Pictures.h"
+#include "ui/SettingGroups.h"
 #include "ui/Twips.h"
 
 namespace vardolin::test {
@@ -155,19 +157,19 @@ TEST(Form1Start, GroupsRowsAndPagingStartState) {
     ui::Form1& w = *h.window;
     const char* groups[] = {"Kit Setting", "Color", "Short Number", "Back Number", "Front Number", "Back Name"};
     for (int g = 0; g < 6; ++g) {
-        QGroupBox* box = w.groupBox(2 * g + 1);
+        QGroupBox* box = GroupBox(w, 2 * g + 1);
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->title(), groups[g]);
         EXPECT_TRUE(box->isEnabled());
         EXPECT_TRUE(box->font().bold());
         EXPECT_EQ(box->font().pixelSize(), 13);  // 9.75 points at 96 dpi
-        EXPECT_FALSE(w.groupBox(2 * g + 2)->font().bold());
+        EXPECT_FALSE(GroupBox(w, 2 * g + 2)->font().bold());
     }
-    EXPECT_EQ(w.comboBox(1, 0)->font().pixelSize(), 15);  // 11.25 points at 96 dpi
-    EXPECT_EQ(w.comboBox(1, 0)->font().family(), "Arial");
-    EXPECT_EQ(w.label(6, 5)->text(), "Enable");
-    EXPECT_EQ(w.label(1, 0)->text(), "Shirt Model");
-    EXPECT_EQ(w.label(2, 5)->text(), "Team Color1");
+    EXPECT_EQ(ComboBox(w, 1, 0)->font().pixelSize(), 15);  // 11.25 points at 96 dpi
+    EXPECT_EQ(ComboBox(w, 1, 0)->font().family(), "Arial");
+    EXPECT_EQ(Label(w, 6, 5)->text(), "Enable");
+    EXPECT_EQ(Label(w, 1, 0)->text(), "Shirt Model");
+    EXPECT_EQ(Label(w, 2, 5)->text(), "Team Color1");
 
     const char* hidden[] = {"Label2(6)",    "FlatEdit2(6)", "ColorPicker2(6)", "Label3(4)", "ComboBox3(4)", "Label4(4)",
                             "ComboBox4(4)", "Label6(4)",    "ComboBox6(4)",    "Label6(5)", "ComboBox6(5)"};
@@ -178,14 +180,14 @@ TEST(Form1Start, GroupsRowsAndPagingStartState) {
     }
     QStringList shortNumberRows;
     for (int i = 0; i < 5; ++i) {
-        if (!w.label(3, i)->isHidden()) {
-            shortNumberRows << w.label(3, i)->text();
+        if (!Label(w, 3, i)->isHidden()) {
+            shortNumberRows << Label(w, 3, i)->text();
         }
     }
     EXPECT_EQ(shortNumberRows, QStringList({"X", "Y", "Size", "Side"}));
 
     for (int number : {1, 2, 3, 4, 5, 6}) {
-        QScrollBar* bar = w.scrollBar(number);
+        QScrollBar* bar = ScrollBar(w, number);
         ASSERT_NE(bar, nullptr);
         EXPECT_EQ(bar->objectName(), QStringLiteral("ScrollBar%1").arg(number));
         EXPECT_EQ(bar->orientation(), Qt::Vertical);
@@ -197,9 +199,9 @@ TEST(Form1Start, GroupsRowsAndPagingStartState) {
         EXPECT_GT(bar->maximum(), 4);
     }
     for (int i = 0; i < 7; ++i) {
-        EXPECT_EQ(w.flatEdit(i)->text(), "000000");
-        EXPECT_EQ(w.flatEdit(i)->objectName(), QStringLiteral("FlatEdit2(%1)").arg(i));
-        EXPECT_EQ(w.colorPicker(i)->objectName(), QStringLiteral("ColorPicker2(%1)").arg(i));
+        EXPECT_EQ(FlatEdit(w, i)->text(), "000000");
+        EXPECT_EQ(FlatEdit(w, i)->objectName(), QStringLiteral("FlatEdit2(%1)").arg(i));
+        EXPECT_EQ(ColorPicker(w, i)->objectName(), QStringLiteral("ColorPicker2(%1)").arg(i));
     }
 }
 
@@ -225,7 +227,7 @@ TEST(Form1Start, TitlePictureShowsTheSameOnTheFirstPaintAndAfter) {
     ui::Form1& w = *h.window;
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    const ui::ImageView* preview = w.kitPreview();
+    const ui::ImageView* preview = KitPreview(w);
     const QRect place(preview->mapTo(&w, QPoint(0, 0)), preview->size());
     auto shown = [&] {
         return w.screen()
@@ -237,35 +239,35 @@ TEST(Form1Start, TitlePictureShowsTheSameOnTheFirstPaintAndAfter) {
     const QImage first = shown();
     ASSERT_EQ(first.size(), picture.size());
     EXPECT_LE(LargestDifference(first, picture), 1) << "the first paint";
-    w.kitPreview()->repaint();
+    KitPreview(w)->repaint();
     EXPECT_EQ(shown(), picture) << "a later paint";
 }
 
 TEST(Form1Start, PreviewShowsTitlePictureWithoutSampleDigits) {
     Form1Harness h;
     ui::Form1& w = *h.window;
-    EXPECT_EQ(w.kitPreview()->picture().size(), QSize(1024, 1024));
-    EXPECT_EQ(w.kitPreview()->opacity(), 100);
-    EXPECT_EQ(w.backNumberSample()->picture().size(), QSize(128, 208));
-    EXPECT_EQ(w.backNumberSample()->mirror(), 2);
-    EXPECT_EQ(w.frontNumberSample()->picture().size(), QSize(64, 104));
-    EXPECT_EQ(w.leftShortNumberSample()->rotation(), 90);
-    EXPECT_EQ(w.rightShortNumberSample()->rotation(), 270);
+    EXPECT_EQ(KitPreview(w)->picture().size(), QSize(1024, 1024));
+    EXPECT_EQ(KitPreview(w)->opacity(), 100);
+    EXPECT_EQ(BackNumberSample(w)->picture().size(), QSize(128, 208));
+    EXPECT_EQ(BackNumberSample(w)->mirror(), 2);
+    EXPECT_EQ(FrontNumberSample(w)->picture().size(), QSize(64, 104));
+    EXPECT_EQ(LeftShortNumberSample(w)->rotation(), 90);
+    EXPECT_EQ(RightShortNumberSample(w)->rotation(), 270);
     for (ui::ImageView* sample :
-         {w.backNumberSample(), w.frontNumberSample(), w.leftShortNumberSample(), w.rightShortNumberSample()}) {
+         {BackNumberSample(w), FrontNumberSample(w), LeftShortNumberSample(w), RightShortNumberSample(w)}) {
         EXPECT_EQ(sample->opacity(), 0) << sample->objectName().toStdString();
     }
-    EXPECT_EQ(w.versionLabel()->text(), "v0.8");
-    EXPECT_FALSE(w.copyrightLabel()->text().isEmpty());
+    EXPECT_EQ(VersionLabel(w)->text(), "v0.8");
+    EXPECT_FALSE(CopyrightLabel(w)->text().isEmpty());
 }
 
 TEST(Form1Start, TreeHiddenWithoutRootAndRootedWithOne) {
     Form1Harness without(false);
-    EXPECT_TRUE(without.window->folderTree()->isHidden());
+    EXPECT_TRUE(FolderTreeview1(*without.window)->isHidden());
 
     Form1Harness with;
-    EXPECT_FALSE(with.window->folderTree()->isHidden());
-    EXPECT_EQ(QDir::cleanPath(QDir::fromNativeSeparators(with.window->folderTree()->rootFolder())),
+    EXPECT_FALSE(FolderTreeview1(*with.window)->isHidden());
+    EXPECT_EQ(QDir::cleanPath(QDir::fromNativeSeparators(FolderTreeview1(*with.window)->rootFolder())),
               QDir::cleanPath(with.fixture.Gdb()));
 }
 
@@ -285,7 +287,7 @@ TEST(Form1Start, ValueListsHoldTheirEntriesWithNothingSelected) {
     };
     ASSERT_EQ(std::size(lists), 26u);
     for (const Expect& list : lists) {
-        QComboBox* combo = w.comboBox(list.array, list.index);
+        QComboBox* combo = ComboBox(w, list.array, list.index);
         ASSERT_NE(combo, nullptr);
         EXPECT_EQ(combo->objectName(), QStringLiteral("ComboBox%1(%2)").arg(list.array).arg(list.index));
         EXPECT_FALSE(combo->isEditable()) << combo->objectName().toStdString();
@@ -300,13 +302,14 @@ TEST(Form1Start, ValueListsHoldTheirEntriesWithNothingSelected) {
 TEST(Form1Start, ListFieldIgnoresATextThatIsNoEntry) {
     Form1Harness h;
     ui::Form1& w = *h.window;
-    KitConfig values = w.editorValues();
+    ui::SettingGroups& groups = *w.findChild<ui::SettingGroups*>();
+    KitConfig values = w.session().values();
     values.Set("shirt.model", "17");
-    w.showEditorValues(values);
-    ASSERT_EQ(w.comboBox(1, 0)->currentText(), "17");
+    groups.show(values);
+    ASSERT_EQ(ComboBox(w, 1, 0)->currentText(), "17");
     values.Set("shirt.model", "300");
-    w.showEditorValues(values);
-    EXPECT_EQ(w.comboBox(1, 0)->currentText(), "17");
+    groups.show(values);
+    EXPECT_EQ(ComboBox(w, 1, 0)->currentText(), "17");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <map>
 
 #include "core/keytable.h"
+#include "tests/ui/support/Controls.h"
 #include "tests/ui/support/Journey.h"
 
 namespace vardolin::test {
@@ -111,20 +112,20 @@ TEST_F(HighContrast, EveryCaptionAndFieldTextIsReadableOnADarkPalette) {
     std::vector<std::pair<std::string, QRect>> texts;
     for (const KeySpec& keyInfo : kKeyTable) {
         const int array = keyInfo.field.back() - '0';
-        QLabel* label = w().label(array, keyInfo.fieldIndex);
-        QWidget* field = array == 2 ? static_cast<QWidget*>(w().flatEdit(keyInfo.fieldIndex))
-                                    : static_cast<QWidget*>(w().comboBox(array, keyInfo.fieldIndex));
+        QLabel* label = Label(w(), array, keyInfo.fieldIndex);
+        QWidget* field = array == 2 ? static_cast<QWidget*>(FlatEdit(w(), keyInfo.fieldIndex))
+                                    : static_cast<QWidget*>(ComboBox(w(), array, keyInfo.fieldIndex));
         if (!label->isVisible()) continue;  // the other page of its group
         texts.push_back({"caption " + std::string(keyInfo.key), OnScreen(label, label->rect())});
         // The field's text, inside its frame.
         texts.push_back({"field " + std::string(keyInfo.key), OnScreen(field, field->rect().adjusted(3, 3, -3, -3))});
     }
     for (int number = 1; number <= 11; number += 2) {
-        QGroupBox* box = w().groupBox(number);
+        QGroupBox* box = GroupBox(w(), number);
         texts.push_back({"title " + box->title().toStdString(), OnScreen(box, QRect(0, 0, box->width() / 2, 14))});
     }
-    texts.push_back({"status strip", OnScreen(w().folderPathLabel(), w().folderPathLabel()->rect())});
-    texts.push_back({"version", OnScreen(w().versionLabel(), w().versionLabel()->rect())});
+    texts.push_back({"status strip", OnScreen(FolderPathLabel(w()), FolderPathLabel(w())->rect())});
+    texts.push_back({"version", OnScreen(VersionLabel(w()), VersionLabel(w())->rect())});
     ASSERT_GE(texts.size(), 2u * 28u);
     for (const auto& [what, area] : texts) {
         EXPECT_GE(TextContrast(screen, area), 4.5) << what;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/too_deep.h"
+#include "tests/ui/support/Controls.h"
 #include "tests/ui/support/Journey.h"
 #include "tools/gen-gdb/gdbgen.h"
 #include "ui/FolderFilter.h"
@@ -45,7 +46,7 @@ protected:
         ASSERT_TRUE(gdbgen::GenerateGdb(ToPath(fixture.Gdb() + "/Generated"), shape).ok());
     }
 
-    ui::FolderFilter* filter() { return w().folderFilter(); }
+    ui::FolderFilter* filter() { return FindField(w()); }
 
     // Typed as a keyboard that has the letters does: a key press carrying each
     // character; those beyond ASCII come as the text of a key with no key code.
@@ -177,7 +178,7 @@ TEST_F(FilterJourney, TypeDownEnterThenEscapeOnAGeneratedGdb) {
 TEST_F(FilterJourney, AClickInTheResultsGoesThroughTheLeaveQuestion) {
     Start();
     ClickRow("Northbridge FC/Home");
-    WheelTo(w().comboBox(1, 2), "8");
+    WheelTo(ComboBox(w(), 1, 2), "8");
     Press(Qt::Key_F, Qt::ControlModifier);
     TypeInFilter("away");
     ASSERT_TRUE(WaitForResults());
@@ -188,7 +189,7 @@ TEST_F(FilterJourney, AClickInTheResultsGoesThroughTheLeaveQuestion) {
     QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualRect(away).center());
     ASSERT_TRUE(answers.AllAnswered());
     EXPECT_EQ(StatusPath(), QDir::toNativeSeparators("Northbridge FC/Home").toStdString());
-    EXPECT_EQ(w().comboBox(1, 2)->currentText().toStdString(), "8");
+    EXPECT_EQ(ComboBox(w(), 1, 2)->currentText().toStdString(), "8");
 
     answers.Click(QStringLiteral("Discard"));
     QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualRect(away).center());

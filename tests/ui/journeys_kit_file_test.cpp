@@ -7,6 +7,7 @@
 
 #include <gmock/gmock.h>
 
+#include "tests/ui/support/Controls.h"
 #include "tests/ui/support/Journey.h"
 
 namespace vardolin::test {
@@ -68,7 +69,7 @@ protected:
         return QTest::qWaitFor([&] { return MarkPixels(field) == 0; }, 2000);
     }
     std::string MarkedCount() {
-        return w().markedCount()->isVisible() ? w().markedCount()->text().toStdString() : std::string();
+        return test::MarkedCount(w())->isVisible() ? test::MarkedCount(w())->text().toStdString() : std::string();
     }
     static QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
 };
@@ -81,19 +82,19 @@ TEST_F(KitFileJourney, AKeyTheFileLacksIsMarkedAndStaysOutOfTheSave) {
     Start();
     ClickRow("Northbridge FC/Away");  // shirt model 140
     EXPECT_EQ(MarkedCount(), "");
-    EXPECT_TRUE(Unmarked(w().comboBox(1, 0)));
+    EXPECT_TRUE(Unmarked(ComboBox(w(), 1, 0)));
 
     ClickRow("Harbour City/Training");
-    QComboBox* shirtModel = w().comboBox(1, 0);
-    QComboBox* collar = w().comboBox(1, 2);
+    QComboBox* shirtModel = ComboBox(w(), 1, 0);
+    QComboBox* collar = ComboBox(w(), 1, 2);
     EXPECT_EQ(shirtModel->currentText(), "140");
     EXPECT_TRUE(Marked(shirtModel)) << "the list shows the amber mark on the screen";
-    EXPECT_TRUE(Marked(w().flatEdit(4))) << "and so does the colour field";
+    EXPECT_TRUE(Marked(FlatEdit(w(), 4))) << "and so does the colour field";
     EXPECT_TRUE(Unmarked(collar));
     const QString why = "not in this kit's config.txt: carried over from " + Native("Northbridge FC/Away");
     EXPECT_EQ(shirtModel->toolTip(), why);
     EXPECT_EQ(shirtModel->accessibleDescription(), why);
-    EXPECT_EQ(w().flatEdit(4)->accessibleDescription(), why);
+    EXPECT_EQ(FlatEdit(w(), 4)->accessibleDescription(), why);
     EXPECT_EQ(MarkedCount(), "2 settings marked");
 
     WheelTo(collar, "46");
@@ -125,12 +126,12 @@ TEST_F(KitFileJourney, WhatTheUserDidNotEditIsAskedBeforeItIsWritten) {
     MakeKit("Harbour City/Odd", odd);
     Start();
     ClickRow("Harbour City/Odd");
-    QComboBox* collar = w().comboBox(1, 2);
+    QComboBox* collar = ComboBox(w(), 1, 2);
     EXPECT_EQ(collar->currentText(), "9");
     EXPECT_TRUE(Marked(collar));
     EXPECT_EQ(collar->toolTip(), "config.txt says 99; Collar holds 0 to 75");
     EXPECT_EQ(MarkedCount(), "1 setting marked");
-    WheelTo(w().comboBox(1, 0), "34");
+    WheelTo(ComboBox(w(), 1, 0), "34");
 
     answers.Click("Cancel");
     Press(Qt::Key_S, Qt::ControlModifier);
@@ -150,7 +151,7 @@ TEST_F(KitFileJourney, WhatTheUserDidNotEditIsAskedBeforeItIsWritten) {
     EXPECT_EQ(answers.seen[1].title, "Unsaved changes");
     EXPECT_EQ(answers.seen[2].text, answers.seen[0].text);
     EXPECT_EQ(Highlighted(), "Odd");
-    EXPECT_EQ(w().comboBox(1, 0)->currentText(), "34");
+    EXPECT_EQ(ComboBox(w(), 1, 0)->currentText(), "34");
     EXPECT_EQ(ConfigOf("Harbour City/Odd"), odd);
 
     answers.Click("Save");
@@ -174,12 +175,12 @@ TEST_F(KitFileJourney, AConfigThatCannotBeReadIsNeverReplaced) {
     ASSERT_EQ(answers.seen.size(), 1u);
     EXPECT_EQ(answers.seen[0].title, "Kit folder");
     EXPECT_THAT(answers.seen[0].text.toStdString(), HasSubstr("Unicode"));
-    EXPECT_FALSE(w().groupBox(1)->isEnabled());
-    EXPECT_TRUE(w().saveAction()->isEnabled()) << "Save stays, to say why it writes nothing";
-    EXPECT_FALSE(w().copySettingsAction()->isEnabled());
-    EXPECT_FALSE(w().pasteSettingsAction()->isEnabled());
-    EXPECT_TRUE(Marked(w().comboBox(1, 0)));
-    EXPECT_EQ(w().comboBox(1, 0)->accessibleDescription(),
+    EXPECT_FALSE(GroupBox(w(), 1)->isEnabled());
+    EXPECT_TRUE(SaveAction(w())->isEnabled()) << "Save stays, to say why it writes nothing";
+    EXPECT_FALSE(CopySettingsAction(w())->isEnabled());
+    EXPECT_FALSE(PasteSettingsAction(w())->isEnabled());
+    EXPECT_TRUE(Marked(ComboBox(w(), 1, 0)));
+    EXPECT_EQ(ComboBox(w(), 1, 0)->accessibleDescription(),
               "this folder's config.txt cannot be read: carried over from " + Native("Northbridge FC/Away"));
     EXPECT_EQ(MarkedCount(), "33 settings marked");
 

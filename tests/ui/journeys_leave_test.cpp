@@ -3,6 +3,7 @@
 // each answer does what it says, down to the bytes on disk.
 #include <gmock/gmock.h>
 
+#include "tests/ui/support/Controls.h"
 #include "tests/ui/support/Journey.h"
 
 namespace vardolin::test {
@@ -20,7 +21,7 @@ TEST_F(Journey, EditThenClickAnotherKitAndAnswerSaveDiscardOrCancel) {
 
     // Cancel: nothing happens, the highlight included, and the edit stays.
     ClickRow("Northbridge FC/Home");
-    WheelTo(w().comboBox(1, 2), "9");
+    WheelTo(ComboBox(w(), 1, 2), "9");
     answers.Click("Cancel");
     ClickRow("Northbridge FC/Away");
     ASSERT_EQ(answers.seen.size(), 1u);
@@ -49,7 +50,7 @@ TEST_F(Journey, EditThenClickAnotherKitAndAnswerSaveDiscardOrCancel) {
     EXPECT_EQ(ConfigOf("Northbridge FC/Away"), away);
 
     // Save: the edit is written into its own kit, then the other kit is shown.
-    TypeColour(w().flatEdit(0), "123ABC");
+    TypeColour(FlatEdit(w(), 0), "123ABC");
     answers.Click("Save");
     answers.Click("OK");
     ClickRow("Harbour City/Third");
@@ -72,22 +73,22 @@ TEST_F(Journey, ClickingTheEditedKitAgainAsksFirst) {
     Start();
     ClickRow("Northbridge FC/Home");
     chosenColour = QColor(0xFF, 0xA5, 0x00);
-    QTest::mouseClick(w().colorPicker(3), Qt::LeftButton);
-    ASSERT_EQ(w().flatEdit(3)->text(), "FFA500");
+    QTest::mouseClick(ColorPicker(w(), 3), Qt::LeftButton);
+    ASSERT_EQ(FlatEdit(w(), 3)->text(), "FFA500");
 
     answers.Click("Cancel");
     ClickRow("Northbridge FC/Home");
-    EXPECT_EQ(w().flatEdit(3)->text(), "FFA500");
+    EXPECT_EQ(FlatEdit(w(), 3)->text(), "FFA500");
 
     answers.Click("Discard");
     ClickRow("Northbridge FC/Home");
-    EXPECT_NE(w().flatEdit(3)->text(), "FFA500");
+    EXPECT_NE(FlatEdit(w(), 3)->text(), "FFA500");
     ASSERT_EQ(answers.seen.size(), 2u);
     EXPECT_EQ(answers.seen[1].text.toStdString(), SaveQuestion("Northbridge FC/Home"));
 
     // Picking the value the list already shows changes nothing, and asks nothing.
-    WheelTo(w().comboBox(1, 2), "8");
-    WheelTo(w().comboBox(1, 2), "7");
+    WheelTo(ComboBox(w(), 1, 2), "8");
+    WheelTo(ComboBox(w(), 1, 2), "7");
     ClickRow("Northbridge FC/Away");
     EXPECT_EQ(answers.seen.size(), 2u);
     EXPECT_EQ(Highlighted(), "Away");
@@ -99,10 +100,10 @@ TEST_F(Journey, FailedSaveWhileLeavingStaysOnTheKit) {
     ClickRow("Northbridge FC/Home");
     const std::string home = ConfigOf("Northbridge FC/Home");
     // A second page row is saved as well: page the colours with the scroll bar's arrow.
-    ClickDownArrow(w().scrollBar(2));
-    ASSERT_TRUE(w().flatEdit(6)->isVisible());
-    ASSERT_FALSE(w().flatEdit(0)->isVisible());
-    TypeColour(w().flatEdit(6), "0F0F0F");
+    ClickDownArrow(ScrollBar(w(), 2));
+    ASSERT_TRUE(FlatEdit(w(), 6)->isVisible());
+    ASSERT_FALSE(FlatEdit(w(), 0)->isVisible());
+    TypeColour(FlatEdit(w(), 6), "0F0F0F");
     ASSERT_TRUE(QFile::remove(fixture.TempFolder() + "/config.txt"));
 
     answers.Click("Save");
@@ -111,9 +112,9 @@ TEST_F(Journey, FailedSaveWhileLeavingStaysOnTheKit) {
     ASSERT_EQ(answers.seen.size(), 2u);
     EXPECT_EQ(answers.seen[1].title, "Not saved");
     EXPECT_EQ(Highlighted(), "Home");
-    EXPECT_EQ(w().flatEdit(6)->text(), "0F0F0F");
+    EXPECT_EQ(FlatEdit(w(), 6)->text(), "0F0F0F");
     EXPECT_EQ(ConfigOf("Northbridge FC/Home"), home);
-    EXPECT_TRUE(w().saveAction()->isEnabled());
+    EXPECT_TRUE(SaveAction(w())->isEnabled());
 
     // With the template back, Ctrl+S writes the kit, hidden row included.
     CopyShippedTree(QStringLiteral(VARDOLIN_SOURCE_DIR) + "/Temp", fixture.TempFolder());
@@ -132,7 +133,7 @@ TEST_F(Journey, OpenGdbThenClickAKit) {
     Start();
     const std::string settings = ReadBytes(fixture.TempFolder() + "/Setting.ini");
     ClickRow("Northbridge FC/Home");
-    WheelTo(w().comboBox(1, 0), "13");
+    WheelTo(ComboBox(w(), 1, 0), "13");
 
     chosenFolder = second;
     answers.Click("Cancel");
@@ -142,14 +143,14 @@ TEST_F(Journey, OpenGdbThenClickAKit) {
     EXPECT_EQ(ReadBytes(fixture.TempFolder() + "/Setting.ini"), settings);
     EXPECT_TRUE(Row("Northbridge FC/Home").isValid());
     EXPECT_EQ(Highlighted(), "Home");
-    EXPECT_EQ(w().comboBox(1, 0)->currentText(), "13");
+    EXPECT_EQ(ComboBox(w(), 1, 0)->currentText(), "13");
 
     answers.Click("Discard");
     Press(Qt::Key_O, Qt::ControlModifier);
     EXPECT_FALSE(Row("Northbridge FC").isValid());
     EXPECT_TRUE(Row("Harbour City").isValid());
     EXPECT_EQ(Highlighted(), "");
-    EXPECT_FALSE(w().saveAction()->isEnabled());
+    EXPECT_FALSE(SaveAction(w())->isEnabled());
     EXPECT_EQ(StatusPath(), "");
     EXPECT_THAT(ConfigOf("Northbridge FC/Home"), HasSubstr("\r\nshirt.model = 12\r\n"));
     EXPECT_THAT(ReadBytes(fixture.TempFolder() + "/Setting.ini"),
@@ -158,7 +159,7 @@ TEST_F(Journey, OpenGdbThenClickAKit) {
     ClickRow("Harbour City/Home");
     EXPECT_EQ(Values(), (Shown{"33", "45", "FFFFFF"}));
     EXPECT_EQ(StatusPath(), QDir::toNativeSeparators("Harbour City/Home").toStdString());
-    WheelTo(w().comboBox(1, 0), "34");
+    WheelTo(ComboBox(w(), 1, 0), "34");
     SaveAndConfirm();
     EXPECT_THAT(ReadBytes(second + "/Harbour City/Home/config.txt"), HasSubstr("\r\nshirt.model = 34\r\n"));
     EXPECT_THAT(ConfigOf("Harbour City/Home"), HasSubstr("\r\nshirt.model = 33\r\n"));
@@ -173,7 +174,7 @@ TEST_F(Journey, ExitAndCloseBoxWithoutEditsEndAtOnce) {
 
     Start();
     ClickRow("Northbridge FC/Away");
-    WheelTo(w().comboBox(1, 0), "141");
+    WheelTo(ComboBox(w(), 1, 0), "141");
     SaveAndConfirm();
     ClickCloseBox();
     EXPECT_EQ(shutdowns, 2);
@@ -204,7 +205,7 @@ TEST_P(ExitJourney, AsksCancelKeepsRunningThenTheAnswerHolds) {
     Start();
     ClickRow("Harbour City/Home");
     const std::string before = ConfigOf("Harbour City/Home");
-    WheelTo(w().comboBox(1, 2), "46");
+    WheelTo(ComboBox(w(), 1, 2), "46");
 
     answers.Click("Cancel");
     Leave();
@@ -212,7 +213,7 @@ TEST_P(ExitJourney, AsksCancelKeepsRunningThenTheAnswerHolds) {
     EXPECT_EQ(answers.seen[0].text.toStdString(), SaveQuestion("Harbour City/Home"));
     EXPECT_EQ(shutdowns, 0);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(w().comboBox(1, 2)->currentText(), "46");
+    EXPECT_EQ(ComboBox(w(), 1, 2)->currentText(), "46");
 
     answers.Click(GetParam().answer);
     if (std::string(GetParam().answer) == "Save") answers.Click("OK");

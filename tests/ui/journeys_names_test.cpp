@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "tests/ui/support/Controls.h"
 #include "tests/ui/support/Journey.h"
 #include "tests/ui/support/TextPlaces.h"
 
@@ -19,7 +20,7 @@ TEST_F(Journey, AFolderNamedWithAnOverrideLeavesTheQuestionAroundItInOrder) {
     fixture.MakeKit(name, ConfigOf("Northbridge FC/Home"), true);
     Start();
     ClickRow(name);
-    WheelTo(w().comboBox(1, 2), "9");
+    WheelTo(ComboBox(w(), 1, 2), "9");
     answers.Click("Cancel");
     ClickRow("Northbridge FC/Away");
     ASSERT_EQ(answers.seen.size(), 1u);

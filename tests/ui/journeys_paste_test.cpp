@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 
 #include "core/kitcheck.h"
+#include "tests/ui/support/Controls.h"
 #include "tests/ui/support/Journey.h"
 
 namespace vardolin::test {
@@ -46,11 +47,11 @@ protected:
 TEST_F(PasteJourney, CopyOnOneKitPasteOnAnotherUndoThenColourLinesAndNonsense) {
     Start();
     const std::string harbourOnDisk = HarbourConfig();
-    EXPECT_FALSE(w().copySettingsAction()->isEnabled()) << "no kit loaded yet";
-    EXPECT_FALSE(w().pasteSettingsAction()->isEnabled());
+    EXPECT_FALSE(CopySettingsAction(w())->isEnabled()) << "no kit loaded yet";
+    EXPECT_FALSE(PasteSettingsAction(w())->isEnabled());
 
     ClickRow("Northbridge FC/Home");
-    ClickMenuItem(w(), w().copySettingsAction());
+    ClickMenuItem(w(), CopySettingsAction(w()));
     const QString copied = Clipboard()->text();
     EXPECT_TRUE(copied.startsWith("shirt.model = 12\nshort.model = 3\ncollar = 7\n")) << copied.toStdString();
     EXPECT_THAT(copied.toStdString(), HasSubstr("\nback.number.size = 10\n"));
@@ -59,35 +60,35 @@ TEST_F(PasteJourney, CopyOnOneKitPasteOnAnotherUndoThenColourLinesAndNonsense) {
 
     ClickRow("Harbour City/Home");
     ASSERT_EQ(Values(), (Shown{"33", "45", "FFFFFF"}));
-    const QImage harbourSwatch = w().colorPicker(0)->grab().toImage();
-    ClickMenuItem(w(), w().pasteSettingsAction());
+    const QImage harbourSwatch = ColorPicker(w(), 0)->grab().toImage();
+    ClickMenuItem(w(), PasteSettingsAction(w()));
     EXPECT_EQ(Values(), (Shown{"12", "7", "C8102E"}));
-    EXPECT_EQ(w().comboBox(4, 1)->currentText(), "10") << "back number size";
-    EXPECT_EQ(w().comboBox(1, 4)->currentText(), "0") << "tight";
-    EXPECT_NE(w().colorPicker(0)->grab().toImage(), harbourSwatch) << "the swatch follows the pasted colour";
-    EXPECT_EQ(w().undoAction()->text().remove(u'&'), "Undo Paste Kit Settings");
-    EXPECT_TRUE(w().unsavedMark()->isVisible());
+    EXPECT_EQ(ComboBox(w(), 4, 1)->currentText(), "10") << "back number size";
+    EXPECT_EQ(ComboBox(w(), 1, 4)->currentText(), "0") << "tight";
+    EXPECT_NE(ColorPicker(w(), 0)->grab().toImage(), harbourSwatch) << "the swatch follows the pasted colour";
+    EXPECT_EQ(UndoAction(w())->text().remove(u'&'), "Undo Paste Kit Settings");
+    EXPECT_TRUE(UnsavedMark(w())->isVisible());
     EXPECT_EQ(HarbourConfig(), harbourOnDisk) << "unsaved until Save";
 
     // One Ctrl+Z takes the whole paste back.
     Press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Values(), (Shown{"33", "45", "FFFFFF"}));
-    EXPECT_EQ(w().comboBox(4, 1)->currentText(), "12");
-    EXPECT_EQ(w().comboBox(1, 4)->currentText(), "1");
-    EXPECT_FALSE(w().unsavedMark()->isVisible());
+    EXPECT_EQ(ComboBox(w(), 4, 1)->currentText(), "12");
+    EXPECT_EQ(ComboBox(w(), 1, 4)->currentText(), "1");
+    EXPECT_FALSE(UnsavedMark(w())->isVisible());
 
     // Colour lines as people write them change only the colours.
     CopyElsewhere("  shirt.color1 = #c8102e\r\nteam.color2=  00aa00  \r\n");
-    ClickMenuItem(w(), w().pasteSettingsAction());
+    ClickMenuItem(w(), PasteSettingsAction(w()));
     EXPECT_EQ(Values(), (Shown{"33", "45", "C8102E"}));
-    EXPECT_EQ(w().flatEdit(6)->text(), "00AA00");
-    EXPECT_EQ(w().flatEdit(1)->text(), "0B6E4F");
-    EXPECT_EQ(w().comboBox(4, 1)->currentText(), "12");
+    EXPECT_EQ(FlatEdit(w(), 6)->text(), "00AA00");
+    EXPECT_EQ(FlatEdit(w(), 1)->text(), "0B6E4F");
+    EXPECT_EQ(ComboBox(w(), 4, 1)->currentText(), "12");
 
     // Text that holds lines no field can take changes nothing and names them.
     CopyElsewhere("Dear modder,\ncollar = 3\nshirt.color2 = AB,CDEF\n");
     answers.Click("OK");
-    ClickMenuItem(w(), w().pasteSettingsAction());
+    ClickMenuItem(w(), PasteSettingsAction(w()));
     ASSERT_EQ(answers.seen.size(), 1u);
     EXPECT_EQ(answers.seen[0].title, "Paste Kit Settings");
     const std::string told = answers.seen[0].text.toStdString();
@@ -96,15 +97,15 @@ TEST_F(PasteJourney, CopyOnOneKitPasteOnAnotherUndoThenColourLinesAndNonsense) {
     EXPECT_THAT(told, HasSubstr("Line 3: shirt.color2 = AB,CDEF (shirt.color2 takes six hexadecimal digits"));
     EXPECT_THAT(told, Not(HasSubstr("Line 2")));
     EXPECT_EQ(Values(), (Shown{"33", "45", "C8102E"}));
-    EXPECT_EQ(w().flatEdit(1)->text(), "0B6E4F");
+    EXPECT_EQ(FlatEdit(w(), 1)->text(), "0B6E4F");
 
     // An empty clipboard is no settings either.
     CopyElsewhere(QString());
     answers.Click("OK");
-    ClickMenuItem(w(), w().pasteSettingsAction());
+    ClickMenuItem(w(), PasteSettingsAction(w()));
     ASSERT_EQ(answers.seen.size(), 2u);
     EXPECT_THAT(answers.seen[1].text.toStdString(), HasSubstr("holds no kit settings"));
-    EXPECT_EQ(w().undoAction()->text().remove(u'&'), "Undo Paste Kit Settings") << "the colour paste is the last step";
+    EXPECT_EQ(UndoAction(w())->text().remove(u'&'), "Undo Paste Kit Settings") << "the colour paste is the last step";
 
     SaveAndConfirm();
     const std::string saved = HarbourConfig();
@@ -119,29 +120,29 @@ TEST_F(PasteJourney, CopyOnOneKitPasteOnAnotherUndoThenColourLinesAndNonsense) {
 TEST_F(PasteJourney, CopyOfAKitWithTextThatIsNoColourPastesAnyway) {
     Start();
     ClickRow("Northbridge FC/Home");
-    TypeAndLeave(w().flatEdit(2), "AB,CDEF");
-    ClickMenuItem(w(), w().copySettingsAction());
+    TypeAndLeave(FlatEdit(w(), 2), "AB,CDEF");
+    ClickMenuItem(w(), CopySettingsAction(w()));
     EXPECT_THAT(Clipboard()->text().toStdString(), HasSubstr("\nshirt.color3 = \n"));
     answers.Click("Discard");
     ClickRow("Harbour City/Home");
-    ClickMenuItem(w(), w().pasteSettingsAction());
+    ClickMenuItem(w(), PasteSettingsAction(w()));
     EXPECT_EQ(Values(), (Shown{"12", "7", "C8102E"}));
-    EXPECT_EQ(w().flatEdit(2)->text(), "0B6E4F");
+    EXPECT_EQ(FlatEdit(w(), 2)->text(), "0B6E4F");
 }
 
 TEST_F(PasteJourney, ColourTypedAsPeopleWriteItIsSavedAsThePickersWriteIt) {
     Start();
     ClickRow("Harbour City/Home");
-    QLineEdit* shirt = w().flatEdit(0);
+    QLineEdit* shirt = FlatEdit(w(), 0);
 
     // Leaving the field stores the six upper-case digits, inside the typing's one step.
     TypeAndLeave(shirt, " #c8102e");
     EXPECT_EQ(shirt->text(), "C8102E");
     EXPECT_FALSE(ShownAsNoColour(shirt));
-    EXPECT_EQ(w().undoAction()->text().remove(u'&'), "Undo Shirt Color 1");
+    EXPECT_EQ(UndoAction(w())->text().remove(u'&'), "Undo Shirt Color 1");
     Press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(shirt->text(), "FFFFFF");
-    EXPECT_FALSE(w().undoAction()->isEnabled()) << "typing and storing were one step";
+    EXPECT_FALSE(UndoAction(w())->isEnabled()) << "typing and storing were one step";
     Press(Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(shirt->text(), "C8102E");
 
@@ -151,7 +152,7 @@ TEST_F(PasteJourney, ColourTypedAsPeopleWriteItIsSavedAsThePickersWriteIt) {
     SaveAndConfirm();
     EXPECT_THAT(HarbourConfig(), HasSubstr("\r\nshirt.color1 = 0B6E4F\r\n"));
     EXPECT_EQ(shirt->text(), "0B6E4F");
-    EXPECT_FALSE(w().unsavedMark()->isVisible());
+    EXPECT_FALSE(UnsavedMark(w())->isVisible());
     for (const Finding& finding : CheckConfigText(HarbourConfig())) {
         EXPECT_NE(finding.kind, FindingKind::BadColour) << finding.Message();
     }
@@ -161,7 +162,7 @@ TEST_F(PasteJourney, TextThatIsNoColourIsMarkedAndNeverSaved) {
     Start();
     ClickRow("Harbour City/Home");
     const std::string onDisk = HarbourConfig();
-    QLineEdit* socks = w().flatEdit(4);
+    QLineEdit* socks = FlatEdit(w(), 4);
     const QColor ground = FieldGround(socks);
     EXPECT_FALSE(ShownAsNoColour(socks));
 
@@ -186,7 +187,7 @@ TEST_F(PasteJourney, TextThatIsNoColourIsMarkedAndNeverSaved) {
     ASSERT_EQ(answers.seen.size(), 3u);
     EXPECT_EQ(answers.seen[2].title, "Not saved");
     EXPECT_EQ(Highlighted(), "Home");
-    EXPECT_EQ(w().comboBox(1, 2)->currentText(), "45") << "still on Harbour City";
+    EXPECT_EQ(ComboBox(w(), 1, 2)->currentText(), "45") << "still on Harbour City";
     EXPECT_EQ(HarbourConfig(), onDisk);
 
     TypeAndLeave(socks, "ffffff");
@@ -202,10 +203,10 @@ TEST_F(PasteJourney, AKitLoadedWithABadColourShowsItMarkedAndSavesOnceCorrected)
     WriteBytes(config, text);
     Start();
     ClickRow("Harbour City/Home");
-    QLineEdit* shorts = w().flatEdit(3);
+    QLineEdit* shorts = FlatEdit(w(), 3);
     EXPECT_EQ(shorts->text(), "11") << "an item ends at a comma";
     EXPECT_TRUE(ShownAsNoColour(shorts));
-    EXPECT_FALSE(ShownAsNoColour(w().flatEdit(0)));
+    EXPECT_FALSE(ShownAsNoColour(FlatEdit(w(), 0)));
 
     TypeAndLeave(shorts, "#222222");
     EXPECT_FALSE(ShownAsNoColour(shorts));
@@ -240,22 +241,22 @@ TEST_F(PasteJourney, TextThatIsNoSettingsIsRefusedAndTheEditStays) {
     Start();
     ClickRow("Harbour City/Home");
     const std::string onDisk = HarbourConfig();
-    WheelTo(w().comboBox(1, 0), "34");  // an unsaved edit
+    WheelTo(ComboBox(w(), 1, 0), "34");  // an unsaved edit
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CopyElsewhere(c.clipboard);
         answers.Click("OK");
-        ClickMenuItem(w(), w().pasteSettingsAction());
+        ClickMenuItem(w(), PasteSettingsAction(w()));
         ASSERT_TRUE(answers.AllAnswered());
         EXPECT_EQ(answers.seen.back().title, "Paste Kit Settings");
         const std::string told = answers.seen.back().text.toStdString();
         EXPECT_LT(told.size(), 1500u) << "a message of bounded size";
         for (const std::string& part : c.told) EXPECT_THAT(told, HasSubstr(part));
         for (const std::string& part : c.notTold) EXPECT_THAT(told, Not(HasSubstr(part)));
-        EXPECT_EQ(w().comboBox(1, 0)->currentText(), "34");
+        EXPECT_EQ(ComboBox(w(), 1, 0)->currentText(), "34");
         EXPECT_EQ(Values(), (Shown{"34", "45", "FFFFFF"}));
-        EXPECT_TRUE(w().unsavedMark()->isVisible());
-        EXPECT_EQ(w().undoAction()->text().remove(u'&'), "Undo Shirt Model") << "no step was added";
+        EXPECT_TRUE(UnsavedMark(w())->isVisible());
+        EXPECT_EQ(UndoAction(w())->text().remove(u'&'), "Undo Shirt Model") << "no step was added";
     }
     EXPECT_EQ(HarbourConfig(), onDisk);
     // The edit is still the user's to save.
@@ -270,7 +271,7 @@ TEST_F(PasteJourney, AColourPastedWithItsLineEndIsSaved) {
         SCOPED_TRACE(copied.toStdString());
         Start();
         ClickRow("Harbour City/Home");
-        QLineEdit* shirt = w().flatEdit(0);
+        QLineEdit* shirt = FlatEdit(w(), 0);
         CopyElsewhere(copied);
         ActivateWindow();
         QTest::mouseClick(shirt, Qt::LeftButton);
@@ -292,7 +293,7 @@ TEST_F(PasteJourney, APagePastedIntoAColourFieldIsCutAndNamedShortly) {
     Start();
     ClickRow("Harbour City/Home");
     const std::string onDisk = HarbourConfig();
-    QLineEdit* socks = w().flatEdit(4);
+    QLineEdit* socks = FlatEdit(w(), 4);
     QString page;
     while (page.size() < 2 * 1024 * 1024) page += QStringLiteral("Lorem ipsum dolor sit amet,\n");
     CopyElsewhere(page);

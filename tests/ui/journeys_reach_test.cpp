@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "core/recent.h"
+#include "tests/ui/support/Controls.h"
 #include "tests/ui/support/Journey.h"
 
 namespace vardolin::test {
@@ -40,7 +41,7 @@ protected:
     // The entries of File > Recent GDBs as the user reads them.
     QStringList RecentEntries() {
         QStringList shown;
-        for (QAction* entry : w().recentMenu()->actions()) shown << entry->text().remove(QLatin1Char('&'));
+        for (QAction* entry : RecentMenu(w())->actions()) shown << entry->text().remove(QLatin1Char('&'));
         return shown;
     }
     QStringList Numbered(const QStringList& folders) {
@@ -51,9 +52,9 @@ protected:
         return shown;
     }
     void ClickRecent(const QString& folder) {
-        for (QAction* entry : w().recentMenu()->actions()) {
+        for (QAction* entry : RecentMenu(w())->actions()) {
             if (entry->text().endsWith(QDir::toNativeSeparators(folder))) {
-                ClickSubmenuItem(w(), w().recentMenu(), entry);
+                ClickSubmenuItem(w(), RecentMenu(w()), entry);
                 return;
             }
         }
@@ -130,7 +131,7 @@ TEST_F(ReachJourney, DroppedFolderAsksFirstThenOpensAsTheArgumentDoes) {
     MakeSecondGdb();
     Start();
     ClickRow("Northbridge FC/Home");
-    WheelTo(w().comboBox(1, 2), "9");  // the collar: an unsaved edit
+    WheelTo(ComboBox(w(), 1, 2), "9");  // the collar: an unsaved edit
     const std::string homeBefore = ConfigOf("Northbridge FC/Home");
 
     // Cancel: nothing moves, the edit stays.
@@ -140,7 +141,7 @@ TEST_F(ReachJourney, DroppedFolderAsksFirstThenOpensAsTheArgumentDoes) {
     EXPECT_EQ(answers.seen.back().title, "Unsaved changes");
     EXPECT_EQ(Loaded(), Kit("Northbridge FC/Home").toStdString());
     EXPECT_EQ(TreeRoot(), fixture.Gdb().toStdString());
-    EXPECT_EQ(w().comboBox(1, 2)->currentText(), "9");
+    EXPECT_EQ(ComboBox(w(), 1, 2)->currentText(), "9");
 
     // Discard: the dropped kit's GDB is the tree, the kit is loaded and highlighted.
     answers.Click(QStringLiteral("Discard"));

@@ -3,6 +3,7 @@
 // holds, down to the bytes on disk.
 #include <gmock/gmock.h>
 
+#include "tests/ui/support/Controls.h"
 #include "tests/ui/support/Journey.h"
 
 namespace vardolin::test {
@@ -22,7 +23,7 @@ TEST_F(Journey, FileChangedOnDiskBeforeSave) {
     Start();
     const QString config = Kit("Northbridge FC/Home") + "/config.txt";
     ClickRow("Northbridge FC/Home");
-    WheelTo(w().comboBox(1, 2), "8");
+    WheelTo(ComboBox(w(), 1, 2), "8");
     ChangeOnDisk(config, "shirt.color1 = C8102E", "shirt.color1 = 00AA00");
     const std::string theirs = ReadBytes(config);
 
@@ -44,7 +45,7 @@ TEST_F(Journey, FileChangedOnDiskBeforeSave) {
     EXPECT_EQ(Values(), (Shown{"12", "7", "00AA00"}));
 
     // Overwrite: the values shown replace the file, the other program's change included.
-    WheelTo(w().comboBox(1, 2), "9");
+    WheelTo(ComboBox(w(), 1, 2), "9");
     ChangeOnDisk(config, "collar = 7", "collar = 70");
     answers.Click("Overwrite");
     answers.Click("OK");
@@ -55,7 +56,7 @@ TEST_F(Journey, FileChangedOnDiskBeforeSave) {
     EXPECT_THAT(ReadBytes(config), HasSubstr("\r\nshirt.color1 = 00AA00\r\n"));
 
     // The editor's own save is what it compares with next: no question now.
-    WheelTo(w().comboBox(1, 2), "10");
+    WheelTo(ComboBox(w(), 1, 2), "10");
     SaveAndConfirm();
     EXPECT_THAT(ReadBytes(config), HasSubstr("\r\ncollar = 10\r\n"));
     EXPECT_EQ(answers.seen.size(), 5u);
@@ -67,7 +68,7 @@ TEST_F(Journey, LeavingAKitChangedOnDiskAsksBoth) {
     Start();
     const QString config = Kit("Harbour City/Home") + "/config.txt";
     ClickRow("Harbour City/Home");
-    WheelTo(w().comboBox(1, 0), "34");
+    WheelTo(ComboBox(w(), 1, 0), "34");
     ChangeOnDisk(config, "collar = 45", "collar = 44");
     const std::string theirs = ReadBytes(config);
 
@@ -77,20 +78,20 @@ TEST_F(Journey, LeavingAKitChangedOnDiskAsksBoth) {
     ASSERT_EQ(answers.seen.size(), 2u);
     EXPECT_EQ(answers.seen[1].title, "Changed on disk");
     EXPECT_EQ(Highlighted(), "Home");
-    EXPECT_EQ(w().comboBox(1, 0)->currentText(), "34");
+    EXPECT_EQ(ComboBox(w(), 1, 0)->currentText(), "34");
     EXPECT_EQ(ReadBytes(config), theirs);
 
     // A config.txt made by another program where there was none counts as a change too.
     answers.Click("Discard");
     ClickRow("Eastvale Rovers/Goalkeeper");
-    WheelTo(w().comboBox(1, 0), "200");
+    WheelTo(ComboBox(w(), 1, 0), "200");
     WriteBytes(Kit("Eastvale Rovers/Goalkeeper") + "/config.txt", "\r\nshirt.model = 1\r\n");
     answers.Click("Cancel");
     Press(Qt::Key_S, Qt::ControlModifier);
     ASSERT_EQ(answers.seen.size(), 4u);
     EXPECT_THAT(answers.seen[3].text.toStdString(), HasSubstr("made since the kit was loaded"));
     EXPECT_EQ(ReadBytes(Kit("Eastvale Rovers/Goalkeeper") + "/config.txt"), "\r\nshirt.model = 1\r\n");
-    EXPECT_EQ(w().comboBox(1, 0)->currentText(), "200");
+    EXPECT_EQ(ComboBox(w(), 1, 0)->currentText(), "200");
 }
 
 // Save found the file changed by another program and the user chose Cancel:
@@ -100,7 +101,7 @@ TEST_F(Journey, AfterACancelledOverwriteTheMarkComparesWithTheFileAsFound) {
     Start();
     const QString config = Kit("Northbridge FC/Home") + "/config.txt";
     ClickRow("Northbridge FC/Home");
-    WheelTo(w().comboBox(1, 2), "8");
+    WheelTo(ComboBox(w(), 1, 2), "8");
     ChangeOnDisk(config, "collar = 7", "collar = 9");
     const std::string theirs = ReadBytes(config);
     answers.Click("Cancel");
@@ -111,8 +112,8 @@ TEST_F(Journey, AfterACancelledOverwriteTheMarkComparesWithTheFileAsFound) {
     // Undo shows the values loaded, which the file no longer holds.
     Press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Values(), (Shown{"12", "7", "C8102E"}));
-    EXPECT_FALSE(w().undoAction()->isEnabled());
-    EXPECT_TRUE(w().unsavedMark()->isVisible()) << "the screen and the disk differ";
+    EXPECT_FALSE(UndoAction(w())->isEnabled());
+    EXPECT_TRUE(UnsavedMark(w())->isVisible()) << "the screen and the disk differ";
     answers.Click("Cancel");
     ClickRow("Northbridge FC/Away");
     ASSERT_EQ(answers.seen.size(), 2u);
@@ -120,17 +121,17 @@ TEST_F(Journey, AfterACancelledOverwriteTheMarkComparesWithTheFileAsFound) {
     EXPECT_EQ(Highlighted(), "Home");
 
     // The values the file holds are no unsaved edit.
-    WheelTo(w().comboBox(1, 2), "9");
-    EXPECT_FALSE(w().unsavedMark()->isVisible());
-    WheelTo(w().comboBox(1, 2), "10");
-    EXPECT_TRUE(w().unsavedMark()->isVisible());
+    WheelTo(ComboBox(w(), 1, 2), "9");
+    EXPECT_FALSE(UnsavedMark(w())->isVisible());
+    WheelTo(ComboBox(w(), 1, 2), "10");
+    EXPECT_TRUE(UnsavedMark(w())->isVisible());
 
     // Reload: the file as it is, and the mark goes.
     answers.Click("Reload");
     Press(Qt::Key_S, Qt::ControlModifier);
     ASSERT_EQ(answers.seen.size(), 3u);
     EXPECT_EQ(Values(), (Shown{"12", "9", "C8102E"}));
-    EXPECT_FALSE(w().unsavedMark()->isVisible());
+    EXPECT_FALSE(UnsavedMark(w())->isVisible());
     EXPECT_EQ(ReadBytes(config), theirs);
 }
 
@@ -140,14 +141,14 @@ TEST_F(Journey, AfterACancelledOverwriteOfAFileWithoutSettingsTheKitStaysUnsaved
     Start();
     const QString config = Kit("Harbour City/Home") + "/config.txt";
     ClickRow("Harbour City/Home");
-    WheelTo(w().comboBox(1, 0), "34");
+    WheelTo(ComboBox(w(), 1, 0), "34");
     WriteBytes(config, "\r\n");
     answers.Click("Cancel");
     Press(Qt::Key_S, Qt::ControlModifier);
     ASSERT_EQ(answers.seen.size(), 1u);
     Press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Values(), (Shown{"33", "45", "FFFFFF"}));
-    EXPECT_TRUE(w().unsavedMark()->isVisible());
+    EXPECT_TRUE(UnsavedMark(w())->isVisible());
 
     // Overwrite fills the blank file with the values shown, once asked; the kit
     // is saved and the mark goes.
@@ -158,7 +159,7 @@ TEST_F(Journey, AfterACancelledOverwriteOfAFileWithoutSettingsTheKitStaysUnsaved
     ASSERT_TRUE(answers.AllAnswered());
     EXPECT_EQ(answers.seen.back().text, "Save Successfully");
     EXPECT_THAT(ReadBytes(config), HasSubstr("\r\nshirt.model = 33\r\n"));
-    EXPECT_FALSE(w().unsavedMark()->isVisible());
+    EXPECT_FALSE(UnsavedMark(w())->isVisible());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/ui/support/Controls.h"
 #include "tests/ui/support/Journey.h"
 
 namespace vardolin::test {
@@ -46,14 +47,14 @@ TEST_F(Journey, OneClickOnEachKitShowsThatKit) {
 TEST_F(Journey, ClickAfterANonKitFolderLoadsTheKitClicked) {
     Start();
     ClickRow("Northbridge FC/Home");
-    WheelTo(w().comboBox(1, 2), "8");
+    WheelTo(ComboBox(w(), 1, 2), "8");
     SaveAndConfirm();
     EXPECT_THAT(ConfigOf("Northbridge FC/Home"), HasSubstr("\r\ncollar = 8\r\n"));
 
     ClickRow("Notes");
     EXPECT_TRUE(PreviewShows(fixture.TempFolder() + "/Login.dle"));
-    EXPECT_FALSE(w().saveAction()->isEnabled());
-    EXPECT_EQ(w().comboBox(1, 0)->currentText().toStdString(), "");
+    EXPECT_FALSE(SaveAction(w())->isEnabled());
+    EXPECT_EQ(ComboBox(w(), 1, 0)->currentText().toStdString(), "");
 
     ClickRow("Northbridge FC/Away");
     EXPECT_EQ(Highlighted(), "Away");
@@ -62,7 +63,7 @@ TEST_F(Journey, ClickAfterANonKitFolderLoadsTheKitClicked) {
     EXPECT_TRUE(Editable());
 
     const std::string home = ConfigOf("Northbridge FC/Home");
-    WheelTo(w().comboBox(1, 0), "141");
+    WheelTo(ComboBox(w(), 1, 0), "141");
     SaveAndConfirm();
     EXPECT_THAT(ConfigOf("Northbridge FC/Away"), HasSubstr("\r\nshirt.model = 141\r\n"));
     EXPECT_EQ(ConfigOf("Northbridge FC/Home"), home);
@@ -78,7 +79,7 @@ TEST_F(Journey, LongFolderPathIsElidedInTheStatusStrip) {
     ClickRow("Northbridge FC/" + name);
     ASSERT_EQ(Values(), (Shown{"140", "21", "1D3C78"}));
 
-    QLabel* label = w().folderPathLabel();
+    QLabel* label = FolderPathLabel(w());
     const QString full = QDir::toNativeSeparators("Northbridge FC/" + name);
     EXPECT_EQ(label->toolTip(), full);
     EXPECT_NE(label->text(), full);
@@ -96,15 +97,15 @@ TEST_F(Journey, FoldersWithoutTextureAndFoldersWithoutKitByClick) {
     Start();
     ClickRow("Northbridge FC/Home");
     ASSERT_EQ(Values(), (Shown{"12", "7", "C8102E"}));
-    EXPECT_EQ(w().backNumberSample()->opacity(), 100);
+    EXPECT_EQ(BackNumberSample(w())->opacity(), 100);
 
     // Only kit.dds: the placeholder, no sample digits, still editable, and the
     // values of the last config.txt read.
     ClickRow("Eastvale Rovers/Goalkeeper");
     EXPECT_EQ(Highlighted(), "Goalkeeper");
     EXPECT_TRUE(PreviewShows(fixture.TempFolder() + "/No Kit.dle"));
-    EXPECT_EQ(w().backNumberSample()->opacity(), 0);
-    EXPECT_EQ(w().frontNumberSample()->opacity(), 0);
+    EXPECT_EQ(BackNumberSample(w())->opacity(), 0);
+    EXPECT_EQ(FrontNumberSample(w())->opacity(), 0);
     EXPECT_TRUE(Editable());
     EXPECT_EQ(Values(), (Shown{"12", "7", "C8102E"}));
     EXPECT_EQ(StatusPath(), QDir::toNativeSeparators("Eastvale Rovers/Goalkeeper").toStdString());
@@ -114,9 +115,9 @@ TEST_F(Journey, FoldersWithoutTextureAndFoldersWithoutKitByClick) {
     ClickRow("Eastvale Rovers");
     EXPECT_EQ(Highlighted(), "Eastvale Rovers");
     EXPECT_TRUE(PreviewShows(fixture.TempFolder() + "/Login.dle"));
-    EXPECT_FALSE(w().saveAction()->isEnabled());
-    EXPECT_FALSE(w().groupBox(1)->isEnabled());
-    EXPECT_FALSE(w().groupBox(3)->isEnabled());
+    EXPECT_FALSE(SaveAction(w())->isEnabled());
+    EXPECT_FALSE(GroupBox(w(), 1)->isEnabled());
+    EXPECT_FALSE(GroupBox(w(), 3)->isEnabled());
     EXPECT_EQ(Values(), (Shown{"", "", "000000"}));
     Press(Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(answers.seen.empty()) << "Ctrl+S saved a folder that is no kit";
@@ -161,7 +162,7 @@ TEST_F(Journey, KeyboardOnly) {
     for (int tabs = 0; tabs < 200 && QApplication::focusWidget() != tree(); ++tabs) Press(Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), tree());
     EXPECT_EQ(Highlighted(), "") << "the focus alone highlights nothing";
-    EXPECT_FALSE(w().saveAction()->isEnabled());
+    EXPECT_FALSE(SaveAction(w())->isEnabled());
 
     // Eastvale Rovers, Harbour City, Northbridge FC, Notes: the focus sits on the first.
     Press(Qt::Key_Down);
@@ -176,7 +177,7 @@ TEST_F(Journey, KeyboardOnly) {
     EXPECT_EQ(Values(), (Shown{"140", "21", "1D3C78"}));
     EXPECT_TRUE(Editable());
 
-    QComboBox* shirtModel = w().comboBox(1, 0);
+    QComboBox* shirtModel = ComboBox(w(), 1, 0);
     for (int tabs = 0; tabs < 200 && QApplication::focusWidget() != shirtModel; ++tabs) Press(Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), shirtModel);
     Press(Qt::Key_Down);
@@ -211,16 +212,16 @@ TEST_F(Journey, RefreshAfterTheLoadedFolderWasDeleted) {
     Press(Qt::Key_F5);
     EXPECT_FALSE(Row("Northbridge FC/Away").isValid());
     EXPECT_EQ(Highlighted(), "");
-    EXPECT_FALSE(w().saveAction()->isEnabled());
-    EXPECT_FALSE(w().groupBox(1)->isEnabled());
+    EXPECT_FALSE(SaveAction(w())->isEnabled());
+    EXPECT_FALSE(GroupBox(w(), 1)->isEnabled());
     EXPECT_EQ(StatusPath(), "");
     EXPECT_FALSE(PreviewShows(Kit("Northbridge FC/Home") + "/kit.png"));
-    EXPECT_FALSE(w().kitPreview()->picture().isNull()) << "the title picture";
+    EXPECT_FALSE(KitPreview(w())->picture().isNull()) << "the title picture";
     EXPECT_TRUE(answers.seen.empty());
 
     ClickRow("Northbridge FC/Home");
     EXPECT_EQ(Values(), (Shown{"12", "7", "C8102E"}));
-    WheelTo(w().comboBox(1, 2), "9");
+    WheelTo(ComboBox(w(), 1, 2), "9");
     ASSERT_TRUE(QDir(Kit("Northbridge FC/Home")).removeRecursively());
     answers.Click("OK");
     Press(Qt::Key_F5);
@@ -229,7 +230,7 @@ TEST_F(Journey, RefreshAfterTheLoadedFolderWasDeleted) {
               QDir::toNativeSeparators("Northbridge FC/Home").toStdString() +
                   " is no longer on the disk, so the changes made to it could not be saved.");
     EXPECT_EQ(Highlighted(), "");
-    EXPECT_FALSE(w().saveAction()->isEnabled());
+    EXPECT_FALSE(SaveAction(w())->isEnabled());
     EXPECT_FALSE(QDir(Kit("Northbridge FC/Home")).exists());
 
     ClickRow("Harbour City/Home");
@@ -283,9 +284,9 @@ TEST_F(Journey, FolderNamesThatAreNoUtf8OpenAndSaveTheirOwnFolder) {
     for (const QRect& row : rows) {
         ASSERT_TRUE(row.isValid());
         QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, row.center());
-        models.push_back(w().comboBox(1, 0)->currentText().toStdString());
+        models.push_back(ComboBox(w(), 1, 0)->currentText().toStdString());
         EXPECT_TRUE(Editable()) << "the folder was found";
-        EXPECT_FALSE(w().kitPreview()->picture().isNull()) << "its kit.png was read";
+        EXPECT_FALSE(KitPreview(w())->picture().isNull()) << "its kit.png was read";
         EXPECT_EQ(StatusPath(), shown.toStdString());
     }
     ASSERT_THAT(models, ::testing::UnorderedElementsAre("11", "22")) << "each row shows its own folder";
@@ -294,7 +295,7 @@ TEST_F(Journey, FolderNamesThatAreNoUtf8OpenAndSaveTheirOwnFolder) {
     const QRect latin1Row = models[0] == "11" ? rows[0] : rows[1];
     QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, latin1Row.center());
     const std::string twinBefore = ReadPath(twin / "config.txt");
-    WheelTo(w().comboBox(1, 2), "30");
+    WheelTo(ComboBox(w(), 1, 2), "30");
     SaveAndConfirm();
     EXPECT_THAT(ReadPath(latin1 / "config.txt"), HasSubstr("\r\nshirt.model = 11\r\n"));
     EXPECT_THAT(ReadPath(latin1 / "config.txt"), HasSubstr("\r\ncollar = 30\r\n"));

@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 
+#include "tests/ui/support/Controls.h"
 #include "tests/ui/support/Journey.h"
 #include "ui/KitSession.h"
 
@@ -34,11 +35,11 @@ protected:
     // The kit preview as the screen shows it, sample digits included.
     QImage PreviewOnScreen() {
         QApplication::processEvents();
-        QWidget* preview = w().kitPreview();
+        QWidget* preview = KitPreview(w());
         const QRect area(preview->mapTo(window.get(), QPoint(0, 0)), preview->size());
         return window->screen()->grabWindow(window->winId(), area.x(), area.y(), area.width(), area.height()).toImage();
     }
-    bool MarkShown() { return w().unsavedMark()->isVisible(); }
+    bool MarkShown() { return UnsavedMark(w())->isVisible(); }
     // Chooses ITEM of the Edit menu with the mouse: the menu bar, then the item.
     void ClickEditItem(QAction* item) {
         ActivateWindow();
@@ -59,42 +60,42 @@ protected:
 TEST_F(UndoJourney, TwoWheelStepsUndoneTwiceRedoneOnceThenSaved) {
     Start();
     ClickRow("Northbridge FC/Home");
-    QComboBox* size = w().comboBox(4, 1);
+    QComboBox* size = ComboBox(w(), 4, 1);
     ASSERT_EQ(size->currentText(), "10");
-    const Place loaded = PlaceOf(*w().backNumberSample());
+    const Place loaded = PlaceOf(*BackNumberSample(w()));
     const QImage loadedPicture = PreviewOnScreen();
-    EXPECT_FALSE(w().undoAction()->isEnabled());
+    EXPECT_FALSE(UndoAction(w())->isEnabled());
     EXPECT_FALSE(MarkShown());
 
     Focus(size);
     Wheel(size, -1);
     ASSERT_EQ(size->currentText(), "11");
-    const Place eleven = PlaceOf(*w().backNumberSample());
+    const Place eleven = PlaceOf(*BackNumberSample(w()));
     const QImage elevenPicture = PreviewOnScreen();
     Wheel(size, -1);
     ASSERT_EQ(size->currentText(), "12");
-    const Place twelve = PlaceOf(*w().backNumberSample());
+    const Place twelve = PlaceOf(*BackNumberSample(w()));
     EXPECT_NE(eleven, loaded);
     EXPECT_NE(twelve, eleven);
     EXPECT_NE(elevenPicture, loadedPicture) << "the digit grew on screen";
-    EXPECT_EQ(ShownText(w().undoAction()), "Undo Back Number Size");
+    EXPECT_EQ(ShownText(UndoAction(w())), "Undo Back Number Size");
     EXPECT_TRUE(MarkShown());
 
     Press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(size->currentText(), "11");
-    EXPECT_EQ(PlaceOf(*w().backNumberSample()), eleven);
+    EXPECT_EQ(PlaceOf(*BackNumberSample(w())), eleven);
     EXPECT_EQ(PreviewOnScreen(), elevenPicture);
     Press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(size->currentText(), "10");
-    EXPECT_EQ(PlaceOf(*w().backNumberSample()), loaded);
+    EXPECT_EQ(PlaceOf(*BackNumberSample(w())), loaded);
     EXPECT_EQ(PreviewOnScreen(), loadedPicture);
-    EXPECT_FALSE(w().undoAction()->isEnabled());
-    EXPECT_EQ(ShownText(w().redoAction()), "Redo Back Number Size");
+    EXPECT_FALSE(UndoAction(w())->isEnabled());
+    EXPECT_EQ(ShownText(RedoAction(w())), "Redo Back Number Size");
     EXPECT_FALSE(MarkShown()) << "back at the loaded values";
 
     Press(Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(size->currentText(), "11");
-    EXPECT_EQ(PlaceOf(*w().backNumberSample()), eleven);
+    EXPECT_EQ(PlaceOf(*BackNumberSample(w())), eleven);
     EXPECT_EQ(PreviewOnScreen(), elevenPicture);
     EXPECT_TRUE(MarkShown());
 
@@ -104,7 +105,7 @@ TEST_F(UndoJourney, TwoWheelStepsUndoneTwiceRedoneOnceThenSaved) {
     // Ctrl+Shift+Z redoes too: the second wheel step, which the save did not end.
     Press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(size->currentText(), "12");
-    EXPECT_EQ(PlaceOf(*w().backNumberSample()), twelve);
+    EXPECT_EQ(PlaceOf(*BackNumberSample(w())), twelve);
     EXPECT_TRUE(MarkShown());
 }
 
@@ -114,26 +115,26 @@ TEST_F(UndoJourney, UndoTakesBackWhatThePickFilledIn) {
     Start();
     ClickRow("Eastvale Rovers/Home");
     // Side's fill-in: a short-number "Enable" pick on a list with no "Side" value.
-    QComboBox* side = w().comboBox(3, 3);
+    QComboBox* side = ComboBox(w(), 3, 3);
     const QString sideBefore = side->currentText();
-    const Place right = PlaceOf(*w().rightShortNumberSample());
-    const Place left = PlaceOf(*w().leftShortNumberSample());
-    Focus(w().comboBox(3, 0));
-    Wheel(w().comboBox(3, 0), -1);
-    ASSERT_EQ(w().comboBox(3, 0)->currentText(), "5");
-    const Place rightMoved = PlaceOf(*w().rightShortNumberSample());
+    const Place right = PlaceOf(*RightShortNumberSample(w()));
+    const Place left = PlaceOf(*LeftShortNumberSample(w()));
+    Focus(ComboBox(w(), 3, 0));
+    Wheel(ComboBox(w(), 3, 0), -1);
+    ASSERT_EQ(ComboBox(w(), 3, 0)->currentText(), "5");
+    const Place rightMoved = PlaceOf(*RightShortNumberSample(w()));
     EXPECT_NE(rightMoved, right);
     EXPECT_EQ(side->currentText(), sideBefore.isEmpty() ? "0" : sideBefore) << "X fills in Side";
-    EXPECT_EQ(ShownText(w().undoAction()), "Undo Short Number X");
+    EXPECT_EQ(ShownText(UndoAction(w())), "Undo Short Number X");
 
     Press(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(w().comboBox(3, 0)->currentText(), "4");
+    EXPECT_EQ(ComboBox(w(), 3, 0)->currentText(), "4");
     EXPECT_EQ(side->currentText(), sideBefore);
-    EXPECT_EQ(PlaceOf(*w().rightShortNumberSample()), right);
-    EXPECT_EQ(PlaceOf(*w().leftShortNumberSample()), left);
+    EXPECT_EQ(PlaceOf(*RightShortNumberSample(w())), right);
+    EXPECT_EQ(PlaceOf(*LeftShortNumberSample(w())), left);
     Press(Qt::Key_Y, Qt::ControlModifier);
-    EXPECT_EQ(w().comboBox(3, 0)->currentText(), "5");
-    EXPECT_EQ(PlaceOf(*w().rightShortNumberSample()), rightMoved);
+    EXPECT_EQ(ComboBox(w(), 3, 0)->currentText(), "5");
+    EXPECT_EQ(PlaceOf(*RightShortNumberSample(w())), rightMoved);
 }
 
 // A colour picked in the chooser, then undone: the text and the swatch come
@@ -141,25 +142,25 @@ TEST_F(UndoJourney, UndoTakesBackWhatThePickFilledIn) {
 TEST_F(UndoJourney, ColourPickedThenUndoneLeavesWithoutAQuestion) {
     Start();
     ClickRow("Northbridge FC/Home");
-    const QString before = w().flatEdit(3)->text();
-    const QImage swatchBefore = w().colorPicker(3)->grab().toImage();
+    const QString before = FlatEdit(w(), 3)->text();
+    const QImage swatchBefore = ColorPicker(w(), 3)->grab().toImage();
     chosenColour = QColor(0xFF, 0xA5, 0x00);
-    QTest::mouseClick(w().colorPicker(3), Qt::LeftButton);
-    ASSERT_EQ(w().flatEdit(3)->text(), "FFA500");
-    EXPECT_EQ(w().pickerColour(3), QColor(0xFF, 0xA5, 0x00));
-    EXPECT_EQ(ShownText(w().undoAction()), "Undo Short Color");
+    QTest::mouseClick(ColorPicker(w(), 3), Qt::LeftButton);
+    ASSERT_EQ(FlatEdit(w(), 3)->text(), "FFA500");
+    EXPECT_EQ(PickerColour(w(), 3), QColor(0xFF, 0xA5, 0x00));
+    EXPECT_EQ(ShownText(UndoAction(w())), "Undo Short Color");
     EXPECT_TRUE(MarkShown());
 
     Press(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(w().flatEdit(3)->text(), before);
-    EXPECT_EQ(w().colorPicker(3)->grab().toImage(), swatchBefore);
+    EXPECT_EQ(FlatEdit(w(), 3)->text(), before);
+    EXPECT_EQ(ColorPicker(w(), 3)->grab().toImage(), swatchBefore);
     EXPECT_FALSE(MarkShown());
 
     ClickRow("Northbridge FC/Away");
     EXPECT_TRUE(answers.seen.empty()) << "undone to clean: nothing to ask";
     EXPECT_EQ(Highlighted(), "Away");
-    EXPECT_FALSE(w().undoAction()->isEnabled()) << "another kit starts a fresh history";
-    EXPECT_FALSE(w().redoAction()->isEnabled());
+    EXPECT_FALSE(UndoAction(w())->isEnabled()) << "another kit starts a fresh history";
+    EXPECT_FALSE(RedoAction(w())->isEnabled());
 }
 
 // Typing in a colour field is one step until the focus leaves it; inside the
@@ -167,32 +168,61 @@ TEST_F(UndoJourney, ColourPickedThenUndoneLeavesWithoutAQuestion) {
 TEST_F(UndoJourney, TypingIsOneStepPerField) {
     Start();
     ClickRow("Northbridge FC/Home");
-    TypeColour(w().flatEdit(0), "123ABC");
+    TypeColour(FlatEdit(w(), 0), "123ABC");
     EXPECT_TRUE(MarkShown()) << "typing marks the kit at once";
-    TypeColour(w().flatEdit(1), "00FF00");
-    EXPECT_EQ(ShownText(w().undoAction()), "Undo Shirt Color 2");
+    TypeColour(FlatEdit(w(), 1), "00FF00");
+    EXPECT_EQ(ShownText(UndoAction(w())), "Undo Shirt Color 2");
 
     // The second field still has the focus: Edit > Undo ends its typing and undoes it whole.
-    ClickEditItem(w().undoAction());
-    EXPECT_EQ(w().flatEdit(1)->text(), "FFFFFF");
-    EXPECT_EQ(w().flatEdit(0)->text(), "123ABC");
-    EXPECT_EQ(ShownText(w().undoAction()), "Undo Shirt Color 1");
-    ClickEditItem(w().undoAction());
-    EXPECT_EQ(w().flatEdit(0)->text(), "C8102E");
+    ClickEditItem(UndoAction(w()));
+    EXPECT_EQ(FlatEdit(w(), 1)->text(), "FFFFFF");
+    EXPECT_EQ(FlatEdit(w(), 0)->text(), "123ABC");
+    EXPECT_EQ(ShownText(UndoAction(w())), "Undo Shirt Color 1");
+    ClickEditItem(UndoAction(w()));
+    EXPECT_EQ(FlatEdit(w(), 0)->text(), "C8102E");
     EXPECT_FALSE(MarkShown());
 
-    ClickEditItem(w().redoAction());
-    EXPECT_EQ(w().flatEdit(0)->text(), "123ABC");
+    ClickEditItem(RedoAction(w()));
+    EXPECT_EQ(FlatEdit(w(), 0)->text(), "123ABC");
     SaveAndConfirm();
     EXPECT_THAT(ConfigOf("Northbridge FC/Home"), HasSubstr("\r\nshirt.color1 = 123ABC\r\n"));
     EXPECT_THAT(ConfigOf("Northbridge FC/Home"), HasSubstr("\r\nshirt.color2 = FFFFFF\r\n"));
 
     // Ctrl+Z while a field has the focus is the field's own undo.
-    TypeColour(w().flatEdit(4), "ABCDEF");
-    ASSERT_TRUE(w().flatEdit(4)->hasFocus());
+    TypeColour(FlatEdit(w(), 4), "ABCDEF");
+    ASSERT_TRUE(FlatEdit(w(), 4)->hasFocus());
     Press(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_NE(w().flatEdit(4)->text(), "ABCDEF");
-    EXPECT_EQ(w().flatEdit(0)->text(), "123ABC") << "the saved step is not undone";
+    EXPECT_NE(FlatEdit(w(), 4)->text(), "ABCDEF");
+    EXPECT_EQ(FlatEdit(w(), 0)->text(), "123ABC") << "the saved step is not undone";
+}
+
+// A character typed and erased again leaves the kit as it was: no step to
+// undo, no mark, nothing to ask on leaving, and the file untouched.
+TEST_F(UndoJourney, TypingThatIsErasedAgainLeavesNothingToUndo) {
+    Start();
+    ClickRow("Northbridge FC/Home");
+    const std::string before = ConfigOf("Northbridge FC/Home");
+    QLineEdit* field = FlatEdit(w(), 0);
+    ASSERT_EQ(field->text(), "C8102E");
+    ActivateWindow();
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClick(field, Qt::Key_End);
+    QTest::keyClick(field, Qt::Key_7);
+    EXPECT_EQ(field->text(), "C8102E7");
+    EXPECT_TRUE(UndoAction(w())->isEnabled());
+    EXPECT_TRUE(MarkShown());
+
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(field->text(), "C8102E");
+    EXPECT_FALSE(UndoAction(w())->isEnabled()) << ShownText(UndoAction(w())).toStdString();
+    EXPECT_EQ(ShownText(UndoAction(w())), "Undo");
+    EXPECT_FALSE(MarkShown());
+
+    // Leaving the field and the kit asks nothing and writes nothing.
+    ClickRow("Northbridge FC/Away");
+    EXPECT_EQ(Highlighted(), "Away");
+    EXPECT_TRUE(answers.seen.empty());
+    EXPECT_EQ(ConfigOf("Northbridge FC/Home"), before);
 }
 
 // The mark beside the path in the status strip: shown with unsaved edits only,
@@ -202,15 +232,15 @@ TEST_F(UndoJourney, UnsavedMarkBesideThePath) {
     ClickRow("Harbour City/Home");
     const std::string path = QDir::toNativeSeparators("Harbour City/Home").toStdString();
     EXPECT_FALSE(MarkShown());
-    WheelTo(w().comboBox(1, 2), "46");
+    WheelTo(ComboBox(w(), 1, 2), "46");
     EXPECT_TRUE(MarkShown());
     EXPECT_EQ(StatusPath(), path) << "the path itself is unchanged";
     EXPECT_EQ(window->windowTitle(), "Vardolin by Ostrevik");
-    const QRect mark = w().unsavedMark()->geometry();
-    const QRect strip = w().folderPathLabel()->geometry();
+    const QRect mark = UnsavedMark(w())->geometry();
+    const QRect strip = FolderPathLabel(w())->geometry();
     EXPECT_GT(mark.left(),
-              strip.left() + w().folderPathLabel()->fontMetrics().horizontalAdvance(QString::fromStdString(path)));
-    EXPECT_LE(mark.right(), w().copyrightLabel()->geometry().left());
+              strip.left() + FolderPathLabel(w())->fontMetrics().horizontalAdvance(QString::fromStdString(path)));
+    EXPECT_LE(mark.right(), CopyrightLabel(w())->geometry().left());
     EXPECT_EQ(mark.center().y(), strip.center().y());
 
     // The mark is on the screen, not only set.
@@ -223,24 +253,24 @@ TEST_F(UndoJourney, UnsavedMarkBesideThePath) {
     Press(Qt::Key_Y, Qt::ControlModifier);
     QApplication::processEvents();
     const QImage edited = window->screen()->grabWindow(window->winId()).toImage();
-    const QRect markOnScreen(w().unsavedMark()->mapTo(window.get(), QPoint(0, 0)), w().unsavedMark()->size());
+    const QRect markOnScreen(UnsavedMark(w())->mapTo(window.get(), QPoint(0, 0)), UnsavedMark(w())->size());
     EXPECT_NE(edited.copy(markOnScreen), clean.copy(markOnScreen));
 
     SaveAndConfirm();
     EXPECT_FALSE(MarkShown());
     Press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(MarkShown()) << "undone behind the saved values";
-    EXPECT_EQ(w().comboBox(1, 2)->currentText(), "45");
+    EXPECT_EQ(ComboBox(w(), 1, 2)->currentText(), "45");
     Press(Qt::Key_Y, Qt::ControlModifier);
     EXPECT_FALSE(MarkShown());
 
     // Reloading discards and starts afresh.
-    WheelTo(w().comboBox(1, 2), "47");
+    WheelTo(ComboBox(w(), 1, 2), "47");
     answers.Click("Discard");
     ClickRow("Harbour City/Home");
     EXPECT_FALSE(MarkShown());
-    EXPECT_FALSE(w().undoAction()->isEnabled());
-    EXPECT_EQ(w().comboBox(1, 2)->currentText(), "46");
+    EXPECT_FALSE(UndoAction(w())->isEnabled());
+    EXPECT_EQ(ComboBox(w(), 1, 2)->currentText(), "46");
 }
 
 // A wheel turn over a list without the focus edits nothing; once the list has
@@ -249,7 +279,7 @@ TEST_F(UndoJourney, WheelOverAnUnfocusedListChangesNothing) {
     Start();
     ClickRow("Northbridge FC/Home");
     ASSERT_TRUE(tree()->hasFocus());
-    QComboBox* collar = w().comboBox(1, 2);
+    QComboBox* collar = ComboBox(w(), 1, 2);
     const std::string before = ConfigOf("Northbridge FC/Home");
     Wheel(collar, -1);
     Wheel(collar, 1);
@@ -257,7 +287,7 @@ TEST_F(UndoJourney, WheelOverAnUnfocusedListChangesNothing) {
     EXPECT_EQ(collar->currentText(), "7");
     EXPECT_TRUE(tree()->hasFocus()) << "the wheel takes no focus";
     EXPECT_FALSE(MarkShown());
-    EXPECT_FALSE(w().undoAction()->isEnabled());
+    EXPECT_FALSE(UndoAction(w())->isEnabled());
     ClickRow("Northbridge FC/Away");
     EXPECT_TRUE(answers.seen.empty());
     EXPECT_EQ(ConfigOf("Northbridge FC/Home"), before);

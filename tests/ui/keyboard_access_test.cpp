@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/keytable.h"
+#include "tests/ui/support/Controls.h"
 #include "tests/ui/support/Journey.h"
 #include "ui/Dialog1.h"
 #include "ui/SettingGroups.h"
@@ -26,8 +27,8 @@ int ArrayOf(const KeySpec& keyInfo) { return keyInfo.field.back() - '0'; }
 
 QWidget* FieldOf(ui::Form1& w, const KeySpec& keyInfo) {
     const int array = ArrayOf(keyInfo);
-    return array == 2 ? static_cast<QWidget*>(w.flatEdit(keyInfo.fieldIndex))
-                      : static_cast<QWidget*>(w.comboBox(array, keyInfo.fieldIndex));
+    return array == 2 ? static_cast<QWidget*>(FlatEdit(w, keyInfo.fieldIndex))
+                      : static_cast<QWidget*>(ComboBox(w, array, keyInfo.fieldIndex));
 }
 
 // The interfaces that label TARGET, as an assistive technology asks for them.
@@ -52,7 +53,7 @@ TEST(AccessibleNames, EveryFieldIsLabelledByItsCaptionWithItsGroup) {
         SCOPED_TRACE(std::string(keyInfo.key));
         const int array = ArrayOf(keyInfo);
         QWidget* field = FieldOf(w, keyInfo);
-        QLabel* label = w.label(array, keyInfo.fieldIndex);
+        QLabel* label = Label(w, array, keyInfo.fieldIndex);
         ASSERT_NE(field, nullptr);
         ASSERT_NE(label, nullptr);
         const QString spoken = Latin1(keyInfo.group) + QLatin1Char(' ') + Latin1(keyInfo.caption);
@@ -64,14 +65,14 @@ TEST(AccessibleNames, EveryFieldIsLabelledByItsCaptionWithItsGroup) {
         EXPECT_EQ(LabelNames(field), QStringList{spoken});
         EXPECT_EQ(field->accessibleName(), spoken);
         if (array == 2) {
-            QPushButton* picker = w.colorPicker(keyInfo.fieldIndex);
+            QPushButton* picker = ColorPicker(w, keyInfo.fieldIndex);
             EXPECT_EQ(picker->accessibleName(), QStringLiteral("Pick ") + Latin1(keyInfo.caption));
             EXPECT_EQ(picker->accessibleDescription(), "Shows the colour 000000");
         }
     }
     // The two names the caption alone would confuse.
-    EXPECT_EQ(w.label(4, 1)->accessibleName(), "Back Number Size");
-    EXPECT_EQ(w.label(3, 2)->accessibleName(), "Short Number Size");
+    EXPECT_EQ(Label(w, 4, 1)->accessibleName(), "Back Number Size");
+    EXPECT_EQ(Label(w, 3, 2)->accessibleName(), "Short Number Size");
 }
 
 class KeyboardJourney : public Journey {
@@ -85,7 +86,7 @@ protected:
     // What the screen shows of the group box NUMBER.
     QImage GroupOnScreen(int number) {
         QApplication::processEvents();
-        QWidget* box = w().groupBox(number);
+        QWidget* box = GroupBox(w(), number);
         const QRect area(box->mapTo(window.get(), QPoint(0, 0)), box->size());
         return window->screen()->grabWindow(window->winId(), area.x(), area.y(), area.width(), area.height()).toImage();
     }
@@ -113,11 +114,11 @@ struct SecondPage {
 // and nothing the user sees as a value changes.
 TEST_F(KeyboardJourney, TabVisitsEveryFieldInReadingOrderAndBack) {
     const std::string before = ConfigOf("Northbridge FC/Home");
-    const KitConfig shown = w().editorValues();
+    const KitConfig shown = w().session().values();
     ASSERT_TRUE(tree()->hasFocus());
     // Where the colour group's first caption stands; the second page puts its own there.
-    QLabel* firstCaption = w().label(2, 0);
-    const QRect captionPlace(firstCaption->mapTo(w().groupBox(3), QPoint(0, 0)), firstCaption->size());
+    QLabel* firstCaption = Label(w(), 2, 0);
+    const QRect captionPlace(firstCaption->mapTo(GroupBox(w(), 3), QPoint(0, 0)), firstCaption->size());
     const QImage colourFirstPage = GroupOnScreen(3).copy(captionPlace);
 
     std::vector<QWidget*> expected;
@@ -125,34 +126,34 @@ TEST_F(KeyboardJourney, TabVisitsEveryFieldInReadingOrderAndBack) {
          {std::tuple{1, 6, 1}, {2, 7, 2}, {3, 5, 3}, {4, 5, 4}, {5, 4, 5}, {6, 6, 6}}) {
         for (int i = 0; i < rows; ++i) {
             if (array == 2) {
-                expected.push_back(w().flatEdit(i));
-                expected.push_back(w().colorPicker(i));
+                expected.push_back(FlatEdit(w(), i));
+                expected.push_back(ColorPicker(w(), i));
             } else {
-                expected.push_back(w().comboBox(array, i));
+                expected.push_back(ComboBox(w(), array, i));
             }
         }
         // ScrollBar1 and ScrollBar5 page nothing and stay disabled: no stop.
-        if (bar != 1 && bar != 5) expected.push_back(w().scrollBar(bar));
+        if (bar != 1 && bar != 5) expected.push_back(ScrollBar(w(), bar));
     }
     ASSERT_EQ(expected.size(), 33u + 7u + 4u);
     const std::vector<SecondPage> secondPages = {
-        {w().flatEdit(6), 2, 3},    {w().colorPicker(6), 2, 3},  {w().comboBox(3, 4), 3, 5},
-        {w().comboBox(4, 4), 4, 7}, {w().comboBox(6, 4), 6, 11}, {w().comboBox(6, 5), 6, 11},
+        {FlatEdit(w(), 6), 2, 3},    {ColorPicker(w(), 6), 2, 3},  {ComboBox(w(), 3, 4), 3, 5},
+        {ComboBox(w(), 4, 4), 4, 7}, {ComboBox(w(), 6, 4), 6, 11}, {ComboBox(w(), 6, 5), 6, 11},
     };
     auto checkPage = [&](QWidget* control) {
         bool second = false;
         for (const SecondPage& page : secondPages) {
             if (page.control != control) continue;
             second = true;
-            EXPECT_GT(w().scrollBar(page.bar)->value(), 4) << control->objectName().toStdString();
+            EXPECT_GT(ScrollBar(w(), page.bar)->value(), 4) << control->objectName().toStdString();
         }
         EXPECT_TRUE(control->isVisible()) << control->objectName().toStdString() << " has the focus but is not shown";
-        if (control == w().flatEdit(6)) {
+        if (control == FlatEdit(w(), 6)) {
             EXPECT_NE(GroupOnScreen(3).copy(captionPlace), colourFirstPage)
                 << "the screen still shows the colour group's first page";
         }
-        if (control == w().flatEdit(0)) {
-            EXPECT_EQ(w().scrollBar(2)->value(), 1);
+        if (control == FlatEdit(w(), 0)) {
+            EXPECT_EQ(ScrollBar(w(), 2)->value(), 1);
             EXPECT_EQ(GroupOnScreen(3).copy(captionPlace), colourFirstPage)
                 << "back on the first page, its caption is back";
         }
@@ -178,21 +179,21 @@ TEST_F(KeyboardJourney, TabVisitsEveryFieldInReadingOrderAndBack) {
     Press(Qt::Key_Tab, Qt::ShiftModifier);
     EXPECT_EQ(Focused(), tree());
 
-    EXPECT_EQ(w().editorValues(), shown) << "tabbing changed a value";
-    EXPECT_FALSE(w().unsavedMark()->isVisible());
-    EXPECT_FALSE(w().undoAction()->isEnabled());
+    EXPECT_EQ(w().session().values(), shown) << "tabbing changed a value";
+    EXPECT_FALSE(UnsavedMark(w())->isVisible());
+    EXPECT_FALSE(UndoAction(w())->isEnabled());
     EXPECT_EQ(ConfigOf("Northbridge FC/Home"), before);
 }
 
 // A paging bar is a stop of the Tab order, and its arrow keys turn the page;
 // the two bars that page nothing take no focus.
 TEST_F(KeyboardJourney, PagingBarsTurnThePageWithTheArrowKeys) {
-    for (const auto& [bar, secondRow] : {std::pair{2, static_cast<QWidget*>(w().flatEdit(6))},
-                                         {3, w().comboBox(3, 4)},
-                                         {4, w().comboBox(4, 4)},
-                                         {6, w().comboBox(6, 5)}}) {
+    for (const auto& [bar, secondRow] : {std::pair{2, static_cast<QWidget*>(FlatEdit(w(), 6))},
+                                         {3, ComboBox(w(), 3, 4)},
+                                         {4, ComboBox(w(), 4, 4)},
+                                         {6, ComboBox(w(), 6, 5)}}) {
         SCOPED_TRACE(bar);
-        QScrollBar* scroll = w().scrollBar(bar);
+        QScrollBar* scroll = ScrollBar(w(), bar);
         const QImage unfocused = BarOnScreen(scroll);
         for (int presses = 0; presses < 60 && !scroll->hasFocus(); ++presses) Press(Qt::Key_Tab);
         ASSERT_TRUE(scroll->hasFocus());
@@ -211,22 +212,22 @@ TEST_F(KeyboardJourney, PagingBarsTurnThePageWithTheArrowKeys) {
         EXPECT_TRUE(scroll->hasFocus());
     }
     for (int bar : {1, 5}) {
-        EXPECT_FALSE(w().scrollBar(bar)->isEnabled()) << bar;
+        EXPECT_FALSE(ScrollBar(w(), bar)->isEnabled()) << bar;
     }
-    EXPECT_FALSE(w().unsavedMark()->isVisible());
+    EXPECT_FALSE(UnsavedMark(w())->isVisible());
 }
 
 // The mouse wheel turning a page away from the focused row keeps the page the
 // user chose; the focus moves to the group's bar instead of paging back.
 TEST_F(KeyboardJourney, PagingAwayFromTheFocusedRowKeepsThePage) {
-    QComboBox* enable = w().comboBox(3, 4);
+    QComboBox* enable = ComboBox(w(), 3, 4);
     Focus(enable);
-    ASSERT_GT(w().scrollBar(3)->value(), 4);
-    Wheel(w().scrollBar(3), 1);
-    EXPECT_EQ(w().scrollBar(3)->value(), 1);
+    ASSERT_GT(ScrollBar(w(), 3)->value(), 4);
+    Wheel(ScrollBar(w(), 3), 1);
+    EXPECT_EQ(ScrollBar(w(), 3)->value(), 1);
     EXPECT_FALSE(enable->isVisible());
-    EXPECT_TRUE(w().comboBox(3, 0)->isVisible());
-    EXPECT_EQ(Focused(), w().scrollBar(3));
+    EXPECT_TRUE(ComboBox(w(), 3, 0)->isVisible());
+    EXPECT_EQ(Focused(), ScrollBar(w(), 3));
 }
 
 // The tree, the preview and the status strip say what they show; the strip's
@@ -235,18 +236,18 @@ TEST_F(KeyboardJourney, TreePreviewAndStatusStripAreNamed) {
     EXPECT_EQ(tree()->accessibleName(), "Kit folders");
     EXPECT_THAT(tree()->accessibleDescription().toStdString(),
                 ::testing::HasSubstr(QDir::toNativeSeparators(fixture.Gdb()).toStdString()));
-    EXPECT_EQ(w().kitPreview()->accessibleName(), "Kit preview");
-    EXPECT_EQ(w().kitPreview()->accessibleDescription(), "Shows the kit's picture, kit.png");
-    QLabel* strip = w().folderPathLabel();
+    EXPECT_EQ(KitPreview(w())->accessibleName(), "Kit preview");
+    EXPECT_EQ(KitPreview(w())->accessibleDescription(), "Shows the kit's picture, kit.png");
+    QLabel* strip = FolderPathLabel(w());
     const QString home = QDir::toNativeSeparators(QStringLiteral("Northbridge FC/Home"));
     EXPECT_EQ(strip->accessibleName(), "Kit folder " + home);
 
     // (The name-change event itself goes out through the platform's accessibility
     // bridge, which the offscreen platform does not have: the AT-SPI stage hears it.)
-    QComboBox* collar = w().comboBox(1, 2);
+    QComboBox* collar = ComboBox(w(), 1, 2);
     Focus(collar);
     Press(Qt::Key_Down);
-    ASSERT_TRUE(w().unsavedMark()->isVisible());
+    ASSERT_TRUE(UnsavedMark(w())->isVisible());
     EXPECT_EQ(strip->accessibleName(), "Kit folder " + home + ", unsaved changes");
     Press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(strip->accessibleName(), "Kit folder " + home);

@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "tests/ui/support/Controls.h"
 #include "tests/ui/support/Form1Harness.h"
 
 namespace vardolin::test {
@@ -48,7 +49,7 @@ void ExpectThumb(const QScrollBar& bar, Thumb where) {
 std::vector<QString> VisibleCaptions(const ui::Form1& w, int array) {
     std::vector<QString> captions;
     for (int i = 0; i < 7; ++i) {
-        const QLabel* label = w.label(array, i);
+        const QLabel* label = Label(w, array, i);
         if (label != nullptr && !label->isHidden()) captions.push_back(label->text());
     }
     return captions;
@@ -75,7 +76,7 @@ TEST(PagingBars, ThumbTellsThePageAndEachArrowClickTurnsIt) {
     const QStyle::SubControl up = QStyle::SC_ScrollBarSubLine;
     for (const Group& g : groups) {
         SCOPED_TRACE(g.bar);
-        QScrollBar& bar = *w.scrollBar(g.bar);
+        QScrollBar& bar = *ScrollBar(w, g.bar);
         EXPECT_EQ(VisibleCaptions(w, g.bar), g.firstPage);
         ExpectThumb(bar, Thumb::AtTop);
         // Down, down again (there is nothing further: the second page stays), up,

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "tests/ui/support/Controls.h"
 #include "tests/ui/support/Form1Harness.h"
 #include "tests/ui/support/TreeKeys.h"
 #include "ui/FolderTree.h"
@@ -69,7 +70,7 @@ protected:
     void SetUp() override {
         high = h.fixture.MakeKit("High", WithNumbers("15", "15", "0", "15", "3", "12"), /*kitPng=*/true);
         low = h.fixture.MakeKit("Low", WithNumbers("2", "3", "10", "1", "12", "2"), /*kitPng=*/true);
-        w.folderTree()->refresh();
+        FolderTreeview1(w)->refresh();
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     }
@@ -90,33 +91,33 @@ const Samples kHigh{
 const Samples kLow{{2390, 5280, 260, 390}, {1770, 8205, 210, 345}, {3690, 8910, 375, 375}, {990, 8910, 375, 375}};
 
 void ExpectSamples(const ui::Form1& w, const Samples& want) {
-    ExpectAt(*w.backNumberSample(), want.back, "back");
-    ExpectAt(*w.frontNumberSample(), want.front, "front");
-    ExpectAt(*w.rightShortNumberSample(), want.rightShort, "right short");
-    ExpectAt(*w.leftShortNumberSample(), want.leftShort, "left short");
+    ExpectAt(*BackNumberSample(w), want.back, "back");
+    ExpectAt(*FrontNumberSample(w), want.front, "front");
+    ExpectAt(*RightShortNumberSample(w), want.rightShort, "right short");
+    ExpectAt(*LeftShortNumberSample(w), want.leftShort, "left short");
 }
 
 TEST_F(SamplesFollowTheKit, EachKitPlacesItsOwnSamplesWhateverCameBefore) {
-    SelectRowWithKeys(*w.folderTree(), high);
+    SelectRowWithKeys(*FolderTreeview1(w), high);
     ASSERT_EQ(QDir::fromNativeSeparators(w.loadedFolder()), high);
     ExpectSamples(w, kHigh);
-    const Rect firstBack = RectOf(*w.backNumberSample());
+    const Rect firstBack = RectOf(*BackNumberSample(w));
 
     // A pick moves the back sample; the next kit does not start from there.
-    w.comboBox(4, 1)->setFocus();
-    QTest::keyClick(w.comboBox(4, 1), Qt::Key_Up);
-    ASSERT_EQ(w.comboBox(4, 1)->currentText(), "14");
-    EXPECT_NEAR(w.backNumberSample()->heightTwips(), 1820, 0.01);
+    ComboBox(w, 4, 1)->setFocus();
+    QTest::keyClick(ComboBox(w, 4, 1), Qt::Key_Up);
+    ASSERT_EQ(ComboBox(w, 4, 1)->currentText(), "14");
+    EXPECT_NEAR(BackNumberSample(w)->heightTwips(), 1820, 0.01);
 
     h.answers.push_back(ui::Answer::Discard);  // leaving the edited kit asks first
-    SelectRowWithKeys(*w.folderTree(), low);
+    SelectRowWithKeys(*FolderTreeview1(w), low);
     ASSERT_EQ(QDir::fromNativeSeparators(w.loadedFolder()), low);
     ExpectSamples(w, kLow);
 
     // Back to the first kit: the same places as the first time.
-    SelectRowWithKeys(*w.folderTree(), high);
+    SelectRowWithKeys(*FolderTreeview1(w), high);
     ASSERT_EQ(QDir::fromNativeSeparators(w.loadedFolder()), high);
-    const Rect again = RectOf(*w.backNumberSample());
+    const Rect again = RectOf(*BackNumberSample(w));
     EXPECT_EQ(again.left, firstBack.left);
     EXPECT_EQ(again.top, firstBack.top);
     EXPECT_EQ(again.width, firstBack.width);
@@ -125,17 +126,17 @@ TEST_F(SamplesFollowTheKit, EachKitPlacesItsOwnSamplesWhateverCameBefore) {
 
     // Loading changes no list: the values shown are the kit's, and opacities are
     // loading's own (back and front shown with kit.png, short ones untouched).
-    EXPECT_EQ(w.comboBox(4, 1)->currentText(), "15");
-    EXPECT_EQ(w.comboBox(5, 0)->currentText(), "0");
-    EXPECT_EQ(w.comboBox(3, 3)->currentText(), "1") << "Side is the file's: no pick handler ran";
-    EXPECT_EQ(w.backNumberSample()->opacity(), 100);
-    EXPECT_EQ(w.frontNumberSample()->opacity(), 100);
-    EXPECT_EQ(w.rightShortNumberSample()->opacity(), 0);
+    EXPECT_EQ(ComboBox(w, 4, 1)->currentText(), "15");
+    EXPECT_EQ(ComboBox(w, 5, 0)->currentText(), "0");
+    EXPECT_EQ(ComboBox(w, 3, 3)->currentText(), "1") << "Side is the file's: no pick handler ran";
+    EXPECT_EQ(BackNumberSample(w)->opacity(), 100);
+    EXPECT_EQ(FrontNumberSample(w)->opacity(), 100);
+    EXPECT_EQ(RightShortNumberSample(w)->opacity(), 0);
 }
 
 TEST_F(SamplesFollowTheKit, AHighLargeBackNumberIsDrawnOnlyOverThePreview) {
-    SelectRowWithKeys(*w.folderTree(), high);
-    ASSERT_LT(w.backNumberSample()->topTwips(), 4635) << "the sample reaches above the preview";
+    SelectRowWithKeys(*FolderTreeview1(w), high);
+    ASSERT_LT(BackNumberSample(w)->topTwips(), 4635) << "the sample reaches above the preview";
     const QImage client = w.centralWidget()->grab().toImage();
     ASSERT_EQ(client.size(), w.centralWidget()->size());
     // Over the folder tree, where the upper part of the digit would be: nothing of it.
@@ -145,9 +146,9 @@ TEST_F(SamplesFollowTheKit, AHighLargeBackNumberIsDrawnOnlyOverThePreview) {
     EXPECT_GT(DigitPixels(client, ui::twipRect(1870, 4700, 1300, 1000)), 100);
 
     // Its place is still the one computed: a size pick starts from it.
-    w.comboBox(4, 1)->setFocus();
-    QTest::keyClick(w.comboBox(4, 1), Qt::Key_Up);
-    EXPECT_NEAR(w.backNumberSample()->topTwips(), 3850 + 975 - 910, 0.01);
+    ComboBox(w, 4, 1)->setFocus();
+    QTest::keyClick(ComboBox(w, 4, 1), Qt::Key_Up);
+    EXPECT_NEAR(BackNumberSample(w)->topTwips(), 3850 + 975 - 910, 0.01);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace {
 
 TEST(SettingGroups, EveryKeyFindsTheControlItsDesignNames) {
     Form1Harness h;
-    const ui::SettingGroups& groups = h.window->groups();
+    const ui::SettingGroups& groups = *h.window->findChild<ui::SettingGroups*>();
     for (const KeySpec& keyInfo : kKeyTable) {
         const QString name = QStringLiteral("%1(%2)")
                                  .arg(QLatin1String(keyInfo.field.data(), static_cast<qsizetype>(keyInfo.field.size())))
@@ -24,8 +24,10 @@ TEST(SettingGroups, EveryKeyFindsTheControlItsDesignNames) {
                                                            : groups.list(keyInfo.key);
         ASSERT_NE(control, nullptr) << keyInfo.key;
         EXPECT_EQ(control->objectName(), name) << keyInfo.key;
-        // The row's label carries the key's caption.
-        const int array = keyInfo.kind == KeyKind::Colour ? 2 : keyInfo.field.back() - '0';
+        // The row's label carries the key's caption, and its number is the array's.
+        const ui::ControlArray array = ui::ArrayOf(static_cast<std::size_t>(&keyInfo - kKeyTable.data()));
+        EXPECT_EQ(groups.label(array, keyInfo.fieldIndex)->objectName(),
+                  QStringLiteral("Label%1(%2)").arg(ui::NameOf(array).number).arg(keyInfo.fieldIndex));
         EXPECT_EQ(groups.label(array, keyInfo.fieldIndex)->text(),
                   QLatin1String(keyInfo.caption.data(), static_cast<qsizetype>(keyInfo.caption.size())))
             << keyInfo.key;
@@ -33,14 +35,14 @@ TEST(SettingGroups, EveryKeyFindsTheControlItsDesignNames) {
     EXPECT_EQ(groups.list("no.such.key"), nullptr);
     EXPECT_EQ(groups.list("shirt.color1"), nullptr) << "a colour key has no list";
     EXPECT_EQ(groups.colourField("collar"), nullptr) << "a list key has no colour field";
-    EXPECT_EQ(groups.comboBox(2, 0), nullptr);
-    EXPECT_EQ(groups.comboBox(1, 6), nullptr);
+    EXPECT_EQ(groups.comboBox(ui::ControlArray::Colour, 0), nullptr);
+    EXPECT_EQ(groups.comboBox(ui::ControlArray::KitSetting, 6), nullptr);
     EXPECT_EQ(groups.flatEdit(7), nullptr);
 }
 
 TEST(SettingGroups, ValuesShownAreTheValuesRead) {
     Form1Harness h;
-    ui::SettingGroups& groups = h.window->groups();
+    ui::SettingGroups& groups = *h.window->findChild<ui::SettingGroups*>();
     KitConfig values = KitConfig::Initial();
     values.Set("collar", "75");
     values.Set("name.shape", "3");

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "core/fileio.h"
+#include "tests/ui/support/Controls.h"
 #include "tests/ui/support/Form1Harness.h"
 #include "ui/FolderTree.h"
 
@@ -41,12 +42,12 @@ TEST(SettingsAtStart, AnOversizedSettingsFileIsToldKeptAndOpenGdbStillShowsTheFo
     ASSERT_EQ(h.notices.size(), 1u);
     EXPECT_EQ(h.notices[0].icon, QMessageBox::Warning);
     EXPECT_TRUE(h.notices[0].text.contains("Setting.ini")) << h.notices[0].text.toStdString();
-    EXPECT_TRUE(h.window->folderTree()->isHidden());
+    EXPECT_TRUE(FolderTreeview1(*h.window)->isHidden());
 
     QDir().mkpath(h.fixture.Gdb() + "/Team A/Home");
     h.notices.clear();
     openGdb(h, h.fixture.Gdb());
-    ui::FolderTree* tree = h.window->folderTree();
+    ui::FolderTree* tree = FolderTreeview1(*h.window);
     EXPECT_FALSE(tree->isHidden());
     EXPECT_EQ(Clean(tree->rootFolder()), Clean(h.fixture.Gdb()));
     EXPECT_EQ(tree->folderModel()->rowCount(), 1);
@@ -92,7 +93,7 @@ TEST_P(RememberedRoots, AreShownOrToldWhyNot) {
                "dir.input = '" + root.string() + static_cast<char>(fs::path::preferred_separator) + "'\r\n");
     h.notices.clear();
     Form1Harness::readAgain(*h.window);
-    ui::FolderTree* tree = h.window->folderTree();
+    ui::FolderTree* tree = FolderTreeview1(*h.window);
     EXPECT_FALSE(tree->isHidden());
     if (c.told) {
         ASSERT_EQ(h.notices.size(), 1u);
@@ -130,7 +131,7 @@ TEST(SettingsAtStart, ARootNamedInBytesThatAreNotUtf8OpensByItsBytes) {
     Form1Harness::readAgain(*h.window);
     ui::Form1& w = *h.window;
     EXPECT_TRUE(h.notices.empty()) << h.notices[0].text.toStdString();
-    ui::FolderTree* tree = w.folderTree();
+    ui::FolderTree* tree = FolderTreeview1(w);
     ASSERT_EQ(tree->folderModel()->rowCount(), 1);
     const QModelIndex team = tree->folderModel()->index(0, 0);
     EXPECT_EQ(tree->folderModel()->folderPath(team), root / "Team A");
@@ -140,7 +141,7 @@ TEST(SettingsAtStart, ARootNamedInBytesThatAreNotUtf8OpensByItsBytes) {
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(team).center());
     ASSERT_TRUE(w.loadedFolderPath().has_value());
     EXPECT_EQ(*w.loadedFolderPath(), root / "Team A");
-    EXPECT_TRUE(w.saveAction()->isEnabled());
+    EXPECT_TRUE(SaveAction(w)->isEnabled());
     fs::remove_all(root.parent_path());  // a name the fixture's clean-up cannot spell
 }
 #endif

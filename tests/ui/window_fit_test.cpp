@@ -27,6 +27,7 @@
 
 #include <string>
 
+#include "tests/ui/support/Controls.h"
 #include "tests/ui/support/Journey.h"
 #include "ui/ScreenFit.h"
 #include "ui/SettingGroups.h"
@@ -166,7 +167,7 @@ protected:
     // The fields and lists of the body shown now, colour fields first: a click gives them the focus.
     QList<QWidget*> Fields() {
         QList<QWidget*> edits, lists;
-        for (QWidget* control : w().groups().tabOrder()) {
+        for (QWidget* control : w().findChild<ui::SettingGroups*>()->tabOrder()) {
             if (!control->isVisible() || !control->isEnabled()) continue;
             if (control->inherits("QLineEdit")) edits << control;
             if (control->inherits("QComboBox")) lists << control;
@@ -211,7 +212,7 @@ TEST_F(WindowOnScreen, FitsTheScreenWithTheStatusStripInView) {
     }
 
     // Below the body, whole, and showing the kit loaded.
-    QLabel* path = w().folderPathLabel();
+    QLabel* path = FolderPathLabel(w());
     EXPECT_TRUE(w().rect().contains(InWindow(path))) << Describe(InWindow(path));
     EXPECT_FALSE(InWindow(path).intersects(Viewport()));
     EXPECT_THAT(StatusPath(), HasSubstr("Home"));
@@ -219,18 +220,18 @@ TEST_F(WindowOnScreen, FitsTheScreenWithTheStatusStripInView) {
 
     // The strip follows the body sideways: the notice at its right end stays
     // beside the right column, and the strip's end comes into view with the body's.
-    QLabel* notice = w().copyrightLabel();
+    QLabel* notice = CopyrightLabel(w());
     QWidget* strip = w().findChild<QWidget*>(QStringLiteral("StatusStrip"));
     ASSERT_NE(strip, nullptr);
     const int besideGroups = ui::twipsToPixels(9000) - ui::twipsToPixels(5280);
     QScrollBar* across = Area()->horizontalScrollBar();
     for (int clicks = 0; clicks < 100 && across->isVisible() && across->value() < across->maximum(); ++clicks) {
         ClickScrollArrow(across, QStyle::SC_ScrollBarAddLine);
-        ASSERT_EQ(InWindow(notice).left() - InWindow(w().groupBox(11)).left(), besideGroups);
+        ASSERT_EQ(InWindow(notice).left() - InWindow(GroupBox(w(), 11)).left(), besideGroups);
     }
     EXPECT_EQ(InWindow(strip).right(), InWindow(Body()).right());
     EXPECT_LT(InWindow(strip).right(), w().width()) << Describe(InWindow(strip));
-    EXPECT_EQ(InWindow(notice).left() - InWindow(w().groupBox(11)).left(), besideGroups);
+    EXPECT_EQ(InWindow(notice).left() - InWindow(GroupBox(w(), 11)).left(), besideGroups);
 }
 
 TEST_F(WindowOnScreen, TabBringsEveryControlIntoView) {
@@ -245,7 +246,7 @@ TEST_F(WindowOnScreen, TabBringsEveryControlIntoView) {
         if (Body()->isAncestorOf(focus)) ExpectInView(focus);
     }
     EXPECT_TRUE(visited.contains(tree()));
-    for (QWidget* control : w().groups().tabOrder()) {
+    for (QWidget* control : w().findChild<ui::SettingGroups*>()->tabOrder()) {
         if (!control->isEnabled()) continue;  // the bars of the groups without pages
         EXPECT_TRUE(visited.contains(control)) << control->objectName().toStdString() << " was never reached";
     }
@@ -297,7 +298,7 @@ TEST_F(WindowOnScreen, AWheelOverAnUnfocusedFieldScrollsTheBodyAndChangesNothing
         auto* edit = qobject_cast<QLineEdit*>(field);
         const QString shown = list != nullptr ? list->currentText() : edit->text();
         ASSERT_FALSE(shown.isEmpty()) << name;
-        const KitConfig values = w().editorValues();
+        const KitConfig values = w().session().values();
 
         const int scrolled = bar->value();
         const QPoint at = InWindow(field).center();
@@ -305,7 +306,7 @@ TEST_F(WindowOnScreen, AWheelOverAnUnfocusedFieldScrollsTheBodyAndChangesNothing
         ASSERT_TRUE(under == field || field->isAncestorOf(under)) << name << " is not under the mouse";
         WheelAt(at, -1);
         EXPECT_EQ(list != nullptr ? list->currentText() : edit->text(), shown) << name;
-        EXPECT_EQ(w().editorValues(), values) << name;
+        EXPECT_EQ(w().session().values(), values) << name;
         EXPECT_FALSE(field->hasFocus()) << name;
         EXPECT_FALSE(w().hasUnsavedChanges());
         if (bar->isVisible()) {
@@ -335,7 +336,7 @@ TEST_F(WindowOnScreen, MovedToAnotherScreenItFitsThatScreen) {
         if (DesignFits(available)) {
             EXPECT_EQ(w().size(), DesignSize());
         }
-        EXPECT_TRUE(w().rect().contains(InWindow(w().folderPathLabel())));
+        EXPECT_TRUE(w().rect().contains(InWindow(FolderPathLabel(w()))));
     }
 }
 

@@ -63,7 +63,7 @@ TEST(WindowsEditor, RegistrationStartsTheToolHiddenForPresentControlFilesAndShut
     EXPECT_TRUE(Listed(started, "regsvr32.exe"));
 
     shell.start();
-    EXPECT_EQ(shell.window().tempFolder(), ToPath(fixture.TempFolder()));
+    EXPECT_EQ(shell.window().places().dataFolder, ToPath(fixture.TempFolder()));
     shell.shutdown();
     EXPECT_EQ(quits, 1);
     EXPECT_TRUE(WaitFor([&] { return !Listed(started, "regsvr32.exe"); }));

@@ -15,6 +15,7 @@
 
 #include <gmock/gmock.h>
 
+#include "tests/ui/support/Controls.h"
 #include "ui/Form1.h"
 
 namespace vardolin::test {
@@ -64,7 +65,7 @@ TEST(WindowsLook, ColourFieldsShowTheirText) {
     ui::Form1 w;
     w.show();
     for (int i = 0; i < 6; ++i) {  // the first page's rows
-        QLineEdit* field = w.flatEdit(i);
+        QLineEdit* field = FlatEdit(w, i);
         ASSERT_EQ(field->text(), QStringLiteral("000000"));
         const QImage picture = field->grab().toImage();
         EXPECT_GT(DarkShare(picture), 0.03) << "FlatEdit2(" << i << ") draws no text";
@@ -84,7 +85,7 @@ TEST(WindowsLook, WholeWindowLiesOnTheScreen) {
         << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height() << " on "
         << available.width() << "x" << available.height();
     // The status strip too, wherever the window's frame leaves the client area.
-    const QLabel* path = w.folderPathLabel();
+    const QLabel* path = FolderPathLabel(w);
     const QRect strip(path->mapToGlobal(QPoint(0, 0)), path->size());
     EXPECT_TRUE(available.contains(strip)) << "status strip at " << strip.x() << "," << strip.y();
     EXPECT_TRUE(w.rect().contains(QRect(path->mapTo(&w, QPoint(0, 0)), path->size())));

@@ -14,6 +14,7 @@
 
 #include "tests/ui/support/KitFixture.h"
 #include "ui/Form1.h"
+#include "ui/KitSession.h"
 
 namespace vardolin::test {
 
@@ -48,7 +49,7 @@ public:
         if (withGdb) {
             fixture.PointSettingsAtGdb();
         }
-        window = std::make_unique<ui::Form1>();
+        window = std::make_unique<ui::Form1>(UnpackedLocations(ToPath(fixture.TempFolder())));
         window->setNotifier([this](QWidget*, QMessageBox::Icon icon, const QString& title, const QString& text) {
             notices.push_back({icon, title, text});
         });
@@ -64,7 +65,6 @@ public:
             return answer;
         });
         window->setShutdown([this] { ++shutdowns; });
-        window->setTempFolder(ToPath(fixture.TempFolder()));
         window->ReadSettings();
         window->FillValueLists();
     }

@@ -31,12 +31,14 @@
 #include <optional>
 #include <vector>
 
+#include "tests/ui/support/Controls.h"
 #include "tests/ui/support/Form1Harness.h"
 #include "tests/ui/support/UserInput.h"
 #include "ui/FolderModel.h"
 #include "ui/FolderTree.h"
 #include "ui/Form1.h"
 #include "ui/ImageView.h"
+#include "ui/KitSession.h"
 
 namespace vardolin::test {
 
@@ -125,11 +127,10 @@ protected:
     // Starts the editor as the program does and waits until the user can work in
     // it: FOLDER is the folder given on the command line, if any.
     void Start(const std::optional<QString>& folder = std::nullopt) {
-        window = std::make_unique<ui::Form1>();
+        window = std::make_unique<ui::Form1>(UnpackedLocations(ToPath(fixture.TempFolder())));
         window->setShutdown([this] { ++shutdowns; });
         window->setFolderChooser([this](QWidget*, const QString&, const QString&) { return chosenFolder; });
         window->setColourChooser([this](QWidget*, const QColor&) { return chosenColour; });
-        window->setTempFolder(ToPath(fixture.TempFolder()));
         window->ReadSettings();
         window->FillValueLists();
         window->show();
@@ -148,7 +149,7 @@ protected:
     }
 
     ui::Form1& w() { return *window; }
-    ui::FolderTree* tree() { return window->folderTree(); }
+    ui::FolderTree* tree() { return FolderTreeview1(*window); }
 
     // The row the tree shows for PATH ("Northbridge FC/Away"), by the names shown.
     QModelIndex Row(const QString& path) {
@@ -296,14 +297,14 @@ protected:
         }
     };
     Shown Values() {
-        return {w().comboBox(1, 0)->currentText().toStdString(), w().comboBox(1, 2)->currentText().toStdString(),
-                w().flatEdit(0)->text().toStdString()};
+        return {ComboBox(w(), 1, 0)->currentText().toStdString(), ComboBox(w(), 1, 2)->currentText().toStdString(),
+                FlatEdit(w(), 0)->text().toStdString()};
     }
     bool PreviewShows(const QString& pictureFile) {
-        return !w().kitPreview()->picture().isNull() && w().kitPreview()->picture() == QImage(pictureFile);
+        return !KitPreview(w())->picture().isNull() && KitPreview(w())->picture() == QImage(pictureFile);
     }
     bool Editable() {
-        return w().saveAction()->isEnabled() && w().groupBox(1)->isEnabled() && w().groupBox(11)->isEnabled();
+        return SaveAction(w())->isEnabled() && GroupBox(w(), 1)->isEnabled() && GroupBox(w(), 11)->isEnabled();
     }
     std::string StatusPath() {
         QLabel* label = window->findChild<QLabel*>(QStringLiteral("FolderPath"));
