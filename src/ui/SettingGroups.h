@@ -71,12 +71,6 @@ public:
     // field's colour while the field holds six hexadecimal digits, otherwise the
     // last such colour (black at start).
     QColor pickerColour(int index) const;
-    // FlatEdit2(index) changed, by loading, typing, a pick or a paste: a colour
-    // (as NormaliseColourText takes it) becomes the colour its picker shows; any
-    // other text leaves the picker as it is and marks the field.
-    void onColourTextChanged(int index);
-    // scrollBarNumber: 2, 3, 4 or 6; runs on every value change of that bar.
-    void onPagingScrollBarChanged(int scrollBarNumber);
     // Marks the field of key-table ROW as showing a value that is not the kit's
     // own, WHY saying where it comes from; "" takes the mark away. The mark is
     // drawn over the field, and WHY is its tooltip and accessible description.
@@ -120,6 +114,12 @@ private:
         QPushButton* picker = nullptr;
     };
     void buildGroup(QWidget* client, std::size_t group);
+    // FlatEdit2(index) changed, by loading, typing, a pick or a paste: a colour
+    // (as NormaliseColourText takes it) becomes the colour its picker shows; any
+    // other text leaves the picker as it is and marks the field.
+    void onColourTextChanged(int index);
+    // scrollBarNumber: 2, 3, 4 or 6; runs on every value change of that bar.
+    void onPagingScrollBarChanged(int scrollBarNumber);
     const RowControls* at(ControlArray array, int index) const;
     const RowControls* rowOf(const QWidget* widget) const;
     // The bar value that shows WIDGET's page, and the bar's number, for a row of a paged group.
