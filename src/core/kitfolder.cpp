@@ -251,6 +251,29 @@ Result<FileStamp> SaveKitBytes(const fs::path& folder, std::string_view bytes, c
     return ReplaceFileAtomically(folder / kConfigFileName, bytes, options.links);
 }
 
+Result<FileStamp> RestoreKitConfig(const fs::path& folder, const std::optional<std::string>& bytes,
+                                   const SaveOptions& options) {
+    if (bytes) return SaveKitBytes(folder, *bytes, options);
+    if (auto gone = KitFolderGone(folder)) return *gone;
+    std::optional<KitFolderLock> lockedHere;
+    if (options.held) {
+        if (!options.held->Holds(folder))
+            return Error{PathToUtf8(folder), "the lock held is not this kit folder's, so nothing was restored"};
+    } else {
+        auto locked = LockKitFolder(folder);
+        if (!locked) return locked.error();
+        lockedHere.emplace(std::move(*locked));
+    }
+    const fs::path file = folder / kConfigFileName;
+    if (options.expected) {
+        if (auto changed = ChangedSinceLoaded(file, *options.expected)) return *changed;
+    }
+    std::error_code error;
+    fs::remove(file, error);
+    if (error) return Error{PathToUtf8(file), "could not be removed: " + error.message()};
+    return StampFile(file);
+}
+
 Result<FileStamp> SaveKitConfig(const fs::path& folder, const fs::path& tempDir, KitConfig& config,
                                 const SaveOptions& options) {
     return SaveKitConfigFromTemplate(folder, tempDir / kConfigFileName, config, options);

@@ -131,6 +131,14 @@ ValueSources CompareWithFile(std::string_view bytes, std::string_view kitText, c
 Result<FileStamp> SaveKitBytes(const std::filesystem::path& folder, std::string_view bytes,
                                const SaveOptions& options = {});
 
+// Puts back a version of FOLDER's config.txt that a save replaced: BYTES as they
+// were, or, for a version that had no config.txt, no file. Written as a save
+// writes (the lock, the changed-on-disk check against options.expected, an
+// atomic replace); a config.txt that is a link is removed as a link, never its
+// target. Returns the stamp of the file as it is afterwards.
+Result<FileStamp> RestoreKitConfig(const std::filesystem::path& folder, const std::optional<std::string>& bytes,
+                                   const SaveOptions& options = {});
+
 // Why CONFIGFILE may not be replaced by a save of what was loaded when it was
 // EXPECTED: it was changed, made or removed since, or cannot be looked at. The
 // error's code is ErrorCode::ChangedOnDisk for the first three. Nothing when it

@@ -308,3 +308,72 @@ TEST_F(KitFolderTest, ACheckedTemplateServesManySavesAndIsNotReadAgain) {
         EXPECT_NE(test::ReadBytes(dir / "config.txt").find("\r\ncollar = 0\r\n"), std::string::npos);
     }
 }
+
+namespace {
+
+// A version put back: its bytes, or no file for a version that had none; only
+// over the file it was chosen against, and never through a link.
+struct RestoreCase {
+    const char* name;
+    std::optional<std::string> now;      // config.txt before the restore (none: no file)
+    std::optional<std::string> version;  // what is restored
+    bool changedMeanwhile;               // another program wrote config.txt after it was looked at
+    std::optional<std::string> after;    // config.txt afterwards
+    bool restored;
+};
+
+class Restores : public ::testing::TestWithParam<RestoreCase> {};
+
+TEST_P(Restores, PutBackTheVersionOnlyOverTheFileSeen) {
+    const RestoreCase& c = GetParam();
+    test::TempDir kit;
+    const fs::path file = kit / "config.txt";
+    if (c.now) test::WriteBytes(file, *c.now);
+    const Result<FileStamp> seen = StampFile(file);
+    ASSERT_TRUE(seen);
+    if (c.changedMeanwhile) test::WriteBytes(file, "collar = 1\r\nshort.model = 2\r\n");
+    SaveOptions options;
+    options.expected = &*seen;
+    const Result<FileStamp> result = RestoreKitConfig(kit.path(), c.version, options);
+    EXPECT_EQ(static_cast<bool>(result), c.restored);
+    if (!c.restored) {
+        EXPECT_EQ(result.error().code, ErrorCode::ChangedOnDisk);
+        return;
+    }
+    EXPECT_EQ(result->exists, c.after.has_value());
+    if (c.after) {
+        EXPECT_EQ(test::ReadBytes(file), *c.after);
+    } else {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, Restores,
+    ::testing::Values(
+        RestoreCase{"bytes_over_a_file", "collar = 9\r\n", "\r\ncollar = 3\r\n\x01\xFF", false,
+                    "\r\ncollar = 3\r\n\x01\xFF", true},
+        RestoreCase{"bytes_where_there_is_none", std::nullopt, "collar = 3\r\n", false, "collar = 3\r\n", true},
+        RestoreCase{"no_file_removes_it", "collar = 9\r\n", std::nullopt, false, std::nullopt, true},
+        RestoreCase{"no_file_where_there_is_none", std::nullopt, std::nullopt, false, std::nullopt, true},
+        RestoreCase{"changed_meanwhile_is_left", "collar = 9\r\n", "collar = 3\r\n", true, std::nullopt, false},
+        RestoreCase{"changed_meanwhile_is_not_removed", "collar = 9\r\n", std::nullopt, true, std::nullopt, false}),
+    [](const ::testing::TestParamInfo<RestoreCase>& row) { return std::string(row.param.name); });
+
+#ifndef _WIN32
+TEST(Restores, AConfigThatIsALinkIsRemovedAsALinkNotItsTarget) {
+    test::TempDir kit;
+    test::TempDir elsewhere;
+    test::WriteBytes(elsewhere / "config.txt", "collar = 9\r\n");
+    fs::create_symlink(elsewhere / "config.txt", kit / "config.txt");
+    const Result<FileStamp> seen = StampFile(kit / "config.txt");
+    ASSERT_TRUE(seen);
+    SaveOptions options;
+    options.expected = &*seen;
+    ASSERT_TRUE(RestoreKitConfig(kit.path(), std::nullopt, options));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(kit / "config.txt")));
+    EXPECT_EQ(test::ReadBytes(elsewhere / "config.txt"), "collar = 9\r\n") << "the link's target stays";
+}
+#endif
+
+}  // namespace

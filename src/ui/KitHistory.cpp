@@ -1,0 +1,106 @@
+#include "ui/KitHistory.h"
+
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "core/kitsave.h"
+#include "ui/FileText.h"
+
+namespace vardolin::ui {
+
+namespace {
+
+// Enough parts to see what a restore brings back, never a window taller than the screen.
+constexpr std::size_t kShownParts = 8;
+
+QString describeRestore(const std::optional<std::string>& current, const std::optional<std::string>& version) {
+    if (!version) {
+        return current ? QStringLiteral("Restoring it removes config.txt: the kit had none then.")
+                       : QStringLiteral("The kit has no config.txt now either: restoring it changes nothing.");
+    }
+    if (current == version) {
+        return QStringLiteral("The kit's config.txt holds this version now: restoring it changes nothing.");
+    }
+    const std::vector<std::string> parts = DescribeRewriteParts(CompareRewrite(current, *version));
+    if (parts.empty()) {
+        return QStringLiteral("Restoring it puts config.txt's lines back in their old order.");
+    }
+    QStringList lines;
+    for (std::size_t i = 0; i < parts.size() && i < kShownParts; ++i) {
+        lines << QStringLiteral("    ") + fromCoreText(parts[i]);
+    }
+    if (parts.size() > kShownParts) {
+        lines << QStringLiteral("    and %1 more").arg(parts.size() - kShownParts);
+    }
+    return QStringLiteral("Restoring it changes config.txt:\n%1").arg(lines.join(QLatin1Char('\n')));
+}
+
+}  // namespace
+
+KitHistory::KitHistory(QWidget* parent, const QString& kitName, std::vector<ShownVersion> versions,
+                       std::optional<std::string> current)
+    : QDialog(parent), versions_(std::move(versions)), current_(std::move(current)) {
+    setObjectName(QStringLiteral("KitHistory"));
+    setWindowTitle(QStringLiteral("History of %1").arg(kitName));
+
+    auto* layout = new QVBoxLayout(this);
+    auto* intro =
+        new QLabel(versions_.empty() ? QStringLiteral("No save has replaced this kit's config.txt yet.")
+                                     : QStringLiteral("The versions of config.txt that saves replaced, newest first:"),
+                   this);
+    layout->addWidget(intro);
+
+    list_ = new QTreeWidget(this);
+    list_->setObjectName(QStringLiteral("Versions"));
+    list_->setAccessibleName(QStringLiteral("Saved versions"));
+    list_->setRootIsDecorated(false);
+    list_->setHeaderLabels({QStringLiteral("Replaced"), QStringLiteral("By"), QStringLiteral("That save changed")});
+    for (const ShownVersion& version : versions_) {
+        const QString when = QLocale().toString(QDateTime::fromSecsSinceEpoch(version.time), QLocale::ShortFormat);
+        auto* item = new QTreeWidgetItem(list_, {when, fromCoreText(version.program), fromCoreText(version.what)});
+        item->setToolTip(2, fromCoreText(version.what));
+    }
+    list_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    layout->addWidget(list_);
+
+    change_ = new QLabel(this);
+    change_->setObjectName(QStringLiteral("RestoreChanges"));
+    change_->setWordWrap(true);
+    change_->setTextFormat(Qt::PlainText);
+    layout->addWidget(change_);
+
+    auto* buttons = new QDialogButtonBox(this);
+    restore_ = buttons->addButton(QStringLiteral("&Restore"), QDialogButtonBox::AcceptRole);
+    restore_->setObjectName(QStringLiteral("Restore"));
+    buttons->addButton(QDialogButtonBox::Close);
+    layout->addWidget(buttons);
+
+    connect(list_, &QTreeWidget::currentItemChanged, this, &KitHistory::showChoice);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        const int row = list_->indexOfTopLevelItem(list_->currentItem());
+        if (row < 0) return;
+        chosen_ = static_cast<std::size_t>(row);
+        accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    if (list_->topLevelItemCount() > 0) {
+        list_->setCurrentItem(list_->topLevelItem(0));
+    }
+    showChoice();
+    resize(720, 420);
+}
+
+void KitHistory::showChoice() {
+    const int row = list_->indexOfTopLevelItem(list_->currentItem());
+    restore_->setEnabled(row >= 0);
+    change_->setText(row < 0 ? QString() : describeRestore(current_, versions_[static_cast<std::size_t>(row)].content));
+}
+
+}  // namespace vardolin::ui
