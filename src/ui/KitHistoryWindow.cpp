@@ -1,4 +1,4 @@
-#include "ui/KitHistory.h"
+#include "ui/KitHistoryWindow.h"
 
 #include <QDateTime>
 #include <QDialogButtonBox>
@@ -43,10 +43,10 @@ QString describeRestore(const std::optional<std::string>& current, const std::op
 
 }  // namespace
 
-KitHistory::KitHistory(QWidget* parent, const QString& kitName, std::vector<ShownVersion> versions,
-                       std::optional<std::string> current)
+KitHistoryWindow::KitHistoryWindow(QWidget* parent, const QString& kitName, std::vector<ShownVersion> versions,
+                                   std::optional<std::string> current)
     : QDialog(parent), versions_(std::move(versions)), current_(std::move(current)) {
-    setObjectName(QStringLiteral("KitHistory"));
+    setObjectName(QStringLiteral("KitHistoryWindow"));
     setWindowTitle(QStringLiteral("History of %1").arg(kitName));
 
     auto* layout = new QVBoxLayout(this);
@@ -81,7 +81,7 @@ KitHistory::KitHistory(QWidget* parent, const QString& kitName, std::vector<Show
     buttons->addButton(QDialogButtonBox::Close);
     layout->addWidget(buttons);
 
-    connect(list_, &QTreeWidget::currentItemChanged, this, &KitHistory::showChoice);
+    connect(list_, &QTreeWidget::currentItemChanged, this, &KitHistoryWindow::showChoice);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         const int row = list_->indexOfTopLevelItem(list_->currentItem());
         if (row < 0) return;
@@ -97,7 +97,7 @@ KitHistory::KitHistory(QWidget* parent, const QString& kitName, std::vector<Show
     resize(720, 420);
 }
 
-void KitHistory::showChoice() {
+void KitHistoryWindow::showChoice() {
     const int row = list_->indexOfTopLevelItem(list_->currentItem());
     restore_->setEnabled(row >= 0);
     change_->setText(row < 0 ? QString() : describeRestore(current_, versions_[static_cast<std::size_t>(row)].content));

@@ -28,12 +28,12 @@ struct ShownVersion {
     std::optional<std::string> content;  // the config.txt it was; none: there was no config.txt
 };
 
-class KitHistory : public QDialog {
+class KitHistoryWindow : public QDialog {
     Q_OBJECT
 public:
     // VERSIONS newest first; CURRENT is the kit's config.txt now (none: there is none).
-    KitHistory(QWidget* parent, const QString& kitName, std::vector<ShownVersion> versions,
-               std::optional<std::string> current);
+    KitHistoryWindow(QWidget* parent, const QString& kitName, std::vector<ShownVersion> versions,
+                     std::optional<std::string> current);
 
     // The version chosen when the window closed with Restore.
     std::optional<std::size_t> chosen() const { return chosen_; }
