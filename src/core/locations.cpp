@@ -77,6 +77,7 @@ UserEnvironment SystemUserEnvironment() {
         return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
     };
     environment.xdgConfigHome = variable("XDG_CONFIG_HOME");
+    environment.xdgDataHome = variable("XDG_DATA_HOME");
     environment.home = variable("HOME");
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
@@ -134,6 +135,58 @@ Locations FindLocations(const fs::path& programFolder, const fs::path& userConfi
     const bool ownFile = !places.settingsWriteFolder.empty() && Exists(SettingsFileIn(places.settingsWriteFolder));
     places.settingsReadFolder = ownFile ? places.settingsWriteFolder : places.dataFolder;
     return places;
+}
+
+namespace {
+
+// A variable's value as a path: its bytes on POSIX, UTF-8 on Windows.
+std::optional<fs::path> AbsoluteVariablePath(const std::optional<std::string>& value) {
+    if (!value || value->empty()) return std::nullopt;
+#ifdef _WIN32
+    fs::path path(std::u8string(value->begin(), value->end()));
+#else
+    fs::path path(*value);
+#endif
+    if (!path.is_absolute()) return std::nullopt;
+    return path;
+}
+
+// The user's own data folder for this program; empty, with the reason, when none is known.
+HistoryPlace UserDataFolder(const UserEnvironment& environment) {
+#ifdef _WIN32
+    (void)environment;
+    // Read as UTF-16, so that a user name outside the system's code page is this very folder.
+    const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
+    if (local != nullptr && fs::path(local).is_absolute())
+        return HistoryPlace{fs::path(local) / "vardolin", std::nullopt};
+    return HistoryPlace{{},
+                        Error{"",
+                              "LOCALAPPDATA is not set, so no history of saved kits is kept. Set "
+                              "VARDOLIN_HISTORY_DIR to a folder to keep one."}};
+#else
+    if (auto xdg = AbsoluteVariablePath(environment.xdgDataHome)) return HistoryPlace{*xdg / "vardolin", std::nullopt};
+    for (const auto* home : {&environment.home, &environment.accountHome}) {
+        if (auto folder = AbsoluteVariablePath(*home))
+            return HistoryPlace{*folder / ".local" / "share" / "vardolin", std::nullopt};
+    }
+    return HistoryPlace{{},
+                        Error{"",
+                              "HOME is not set and your account has no home folder, so no history of saved kits "
+                              "is kept. Set HOME to your home folder, or VARDOLIN_HISTORY_DIR to a folder, and "
+                              "start again."}};
+#endif
+}
+
+}  // namespace
+
+HistoryPlace FindHistoryFolder(const Locations& places, const UserEnvironment& environment,
+                               const std::optional<std::string>& overrideDir) {
+    if (auto chosen = AbsoluteVariablePath(overrideDir)) return HistoryPlace{*chosen, std::nullopt};
+    if (!places.perUser && !places.settingsWriteFolder.empty() && places.settingsWriteFolder.is_absolute())
+        return HistoryPlace{places.settingsWriteFolder / "history", std::nullopt};
+    HistoryPlace data = UserDataFolder(environment);
+    if (!data.folder.empty()) data.folder /= "history";
+    return data;
 }
 
 }  // namespace vardolin

@@ -43,9 +43,10 @@ bool IsWritableFolder(const std::filesystem::path& folder);
 // What a POSIX system says about where a user's configuration goes. Each is the
 // variable's bytes as given, or none when it is unset.
 struct UserEnvironment {
-    std::optional<std::string> xdgConfigHome;  // XDG_CONFIG_HOME
-    std::optional<std::string> home;           // HOME
-    std::optional<std::string> accountHome;    // the account's home in the password database
+    std::optional<std::string> xdgConfigHome;               // XDG_CONFIG_HOME
+    std::optional<std::string> home;                        // HOME
+    std::optional<std::string> accountHome;                 // the account's home in the password database
+    std::optional<std::string> xdgDataHome = std::nullopt;  // XDG_DATA_HOME
 };
 UserEnvironment SystemUserEnvironment();
 
@@ -70,5 +71,23 @@ ConfigHome FindConfigHome(const UserEnvironment& environment);
 // one, holding the no-root line), and written to the user's folder.
 Locations FindLocations(const std::filesystem::path& programFolder, const std::filesystem::path& userConfigFolder,
                         const WritableProbe& writable = IsWritableFolder);
+
+struct HistoryPlace {
+    std::filesystem::path folder;  // absolute; empty when none is known, and then no history is kept
+    std::optional<Error> problem;  // why it is empty
+};
+
+// The folder that keeps the history of saved kits, outside every GDB:
+// OVERRIDEDIR (the caller reads it from VARDOLIN_HISTORY_DIR; bytes on POSIX,
+// UTF-8 on Windows) when it is an absolute path; else, when the settings are
+// kept beside the program, a history folder beside Setting.ini, so that an
+// unpacked program carried on a stick takes its history along; else the
+// user's data folder: $XDG_DATA_HOME/vardolin/history when XDG_DATA_HOME is
+// absolute, else .local/share/vardolin/history in the home folder as
+// FindConfigHome finds it; on Windows %LOCALAPPDATA%\vardolin\history. A
+// relative folder counts as unset throughout: it would put the history
+// wherever the program was started from.
+HistoryPlace FindHistoryFolder(const Locations& places, const UserEnvironment& environment,
+                               const std::optional<std::string>& overrideDir);
 
 }  // namespace vardolin
