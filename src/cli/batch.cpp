@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "cli/history_record.h"
 #include "cli/output.h"
 #include "core/kitfolder.h"
 #include "core/kitsave.h"
@@ -26,8 +27,8 @@ namespace {
 class Listing final : public BulkListener {
 public:
     Listing(const BatchWords& words, std::ostream& out, std::ostream& err, ProgressBar& progress,
-            std::function<std::string(const BulkTarget&)> name)
-        : words_(words), out_(out), err_(err), progress_(progress), name_(std::move(name)) {}
+            std::function<std::string(const BulkTarget&)> name, RunRecord& record)
+        : words_(words), out_(out), err_(err), progress_(progress), name_(std::move(name)), record_(record) {}
 
     void Working(std::size_t index, std::size_t count) override { progress_.Working(words_.progress, index, count); }
 
@@ -35,12 +36,13 @@ public:
         switch (done.state) {
             case KitDone::State::Changed:
                 progress_.Clear();
+                record_.SayIfNotKept();
                 // On record as soon as the file is replaced, even if the run is killed next.
                 out_ << words_.changed << " " << Printable(name_(target)) << ": " << done.changes << "\n" << std::flush;
                 break;
             case KitDone::State::Held:
                 progress_.Clear();
-                out_ << words_.held << " " << Printable(name_(target)) << ": " << kBesidesTheKeysGiven << done.changes
+                out_ << words_.held << " " << Printable(name_(target)) << ": " << words_.heldLead << done.changes
                      << "\n"
                      << std::flush;
                 break;
@@ -65,18 +67,28 @@ public:
                            "); a power cut now could lose them");
     }
 
+    void HistoryNotKept(const Error& error) override {
+        progress_.Clear();
+        record_.Lost(error);
+    }
+
 private:
     const BatchWords& words_;
     std::ostream& out_;
     std::ostream& err_;
     ProgressBar& progress_;
     std::function<std::string(const BulkTarget&)> name_;
+    RunRecord& record_;
 };
 
 BatchTally RunListed(std::vector<BulkTarget> targets, const BatchWords& words, ProgressBar& progress, std::ostream& out,
-                     std::ostream& err, const BulkWork& work, std::function<std::string(const BulkTarget&)> name) {
-    Listing listing(words, out, err, progress, std::move(name));
-    const BatchTally tally = RunBulk(std::move(targets), work, listing);
+                     std::ostream& err, const BulkWork& work, std::function<std::string(const BulkTarget&)> name,
+                     RunRecord& record) {
+    Listing listing(words, out, err, progress, std::move(name), record);
+    BulkOptions options;
+    options.history = [&record] { return record.Run(); };
+    options.writes = record.Writes();
+    const BatchTally tally = RunBulk(std::move(targets), work, listing, options);
     progress.Clear();
     if (tally.stopped)
         Complain(err, "stopped by a signal; every kit listed was saved whole, the others were not touched");
@@ -86,7 +98,7 @@ BatchTally RunListed(std::vector<BulkTarget> targets, const BatchWords& words, P
 }  // namespace
 
 BatchTally RunOverGdb(const fs::path& root, const BatchWords& words, const CommandOptions& options, std::ostream& out,
-                      std::ostream& err, const BulkWork& work) {
+                      std::ostream& err, const BulkWork& work, RunRecord& record) {
     ProgressBar progress(err, options.progress);
     FolderWalk walk = WalkFolders(root, [&](std::size_t found) { progress.Walking(found); });
     for (const auto& error : walk.errors) {
@@ -102,20 +114,26 @@ BatchTally RunOverGdb(const fs::path& root, const BatchWords& words, const Comma
         // The editor disables saving in a folder that is no kit folder; here only exact names count.
         if (IsKitFolder(folder.files, KitNameRule::Exact)) targets.push_back({std::move(folder), root});
     }
-    BatchTally tally = RunListed(std::move(targets), words, progress, out, err, work,
-                                 [&](const BulkTarget& target) { return RelativeText(target.folder.path, root); });
+    BatchTally tally = RunListed(
+        std::move(targets), words, progress, out, err, work,
+        [&](const BulkTarget& target) { return RelativeText(target.folder.path, root); }, record);
     tally.folders = folders;
     tally.unreadableFolders = walk.errors.size();
     return tally;
 }
 
 BatchTally RunOverKits(std::vector<BulkTarget> targets, const BatchWords& words, const CommandOptions& options,
-                       std::ostream& out, std::ostream& err, const BulkWork& work) {
+                       std::ostream& out, std::ostream& err, const BulkWork& work, RunRecord& record,
+                       const fs::path& namesBelow) {
     ProgressBar progress(err, options.progress);
     const std::size_t count = targets.size();
-    BatchTally tally = RunListed(std::move(targets), words, progress, out, err, work, [](const BulkTarget& target) {
-        return PathToUtf8(target.folder.path / kConfigFileName);
-    });
+    BatchTally tally = RunListed(
+        std::move(targets), words, progress, out, err, work,
+        [&](const BulkTarget& target) {
+            return namesBelow.empty() ? PathToUtf8(target.folder.path / kConfigFileName)
+                                      : RelativeText(target.folder.path, namesBelow);
+        },
+        record);
     tally.folders = count;
     return tally;
 }

@@ -34,25 +34,31 @@ inline constexpr std::string_view kBesidesTheKeysGiven = "besides the keys given
 using BatchTally = BulkTally;
 
 struct BatchWords {
-    std::string_view progress;        // "Saving"
-    std::string_view changed;         // before each listed kit: "saved", "would save"
-    std::string_view held = {};       // before each kit held back: "not saved", "would not save"
-    std::string_view unchanged = {};  // after each kit that needs no save; empty: not listed
+    std::string_view progress;                         // "Saving"
+    std::string_view changed;                          // before each listed kit: "saved", "would save"
+    std::string_view held = {};                        // before each kit held back: "not saved", "would not save"
+    std::string_view unchanged = {};                   // after each kit that needs no save; empty: not listed
+    std::string_view heldLead = kBesidesTheKeysGiven;  // before what a kit held back would have changed
 };
+
+class RunRecord;
 
 // Walks ROOT as check does and hands each kit folder (only files named exactly
 // as the editor names them make one here) to RunBulk with WORK, printing the
 // listing line of each kit changed (flushed as soon as its file is replaced, so
 // that what a killed run did is on record), the line of each kit held back
 // with what else its save would change, and the error of each that failed or
-// was left alone. INT and TERM end the run between two kits.
+// was left alone. INT and TERM end the run between two kits. The saves go on
+// RECORD's run of the history, when it keeps one.
 BatchTally RunOverGdb(const std::filesystem::path& root, const BatchWords& words, const CommandOptions& options,
-                      std::ostream& out, std::ostream& err, const BulkWork& work);
+                      std::ostream& out, std::ostream& err, const BulkWork& work, RunRecord& record);
 
 // The same for kit folders named one by one, each in the GDB that holds it; each
-// kit is named by its config.txt. A stopped run is said on err.
+// kit is named by its config.txt, or by its path below NAMESBELOW when one is
+// given. A stopped run is said on err.
 BatchTally RunOverKits(std::vector<BulkTarget> targets, const BatchWords& words, const CommandOptions& options,
-                       std::ostream& out, std::ostream& err, const BulkWork& work);
+                       std::ostream& out, std::ostream& err, const BulkWork& work, RunRecord& record,
+                       const std::filesystem::path& namesBelow = {});
 
 // " (N kit folders in M folders)." and, for a dry run, that nothing was written; ends the closing line.
 std::string ClosingScope(const BatchTally& tally, bool dryRun);

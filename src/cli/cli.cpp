@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "cli/commands.h"
+#include "cli/history_record.h"
 #include "cli/output.h"
 #include "core/fileio.h"
 #include "core/locations.h"
@@ -27,15 +28,18 @@ constexpr std::string_view kExitStatus =
     "Exit status: 0 done (check: nothing to fix); 1 check found something to fix,\n"
     "or a kit, folder or file could not be read or written, the output included,\n"
     "or set did not save a kit that would change more than the keys given\n"
-    "(set --under, set --from and fix still do every other kit); 2 bad usage or\n"
-    "a value the editor could not hold (nothing is written then).\n";
+    "(set --under, set --from and fix still do every other kit), or restore --run\n"
+    "left a kit that changed since the run or is no longer kept; 2 bad usage, a\n"
+    "value the editor could not hold, or a version or run the history does not\n"
+    "hold (nothing is written then).\n";
 
 // A command's own help: its usage and what the exit statuses mean.
 void PrintHelp(std::ostream& out, std::string_view usage) { out << "Usage:\n" << usage << "\n" << kExitStatus; }
 
 void PrintAllHelp(std::ostream& out) {
     out << "Usage:\n"
-        << kShowUsage << kGetUsage << kSetUsage << kCheckUsage << kFixUsage << "  vardolin-kit --help\n"
+        << kShowUsage << kGetUsage << kSetUsage << kCheckUsage << kFixUsage << kHistoryUsage << kRestoreUsage
+        << "  vardolin-kit --help\n"
         << "  vardolin-kit --version | version\n\n"
         << kExitStatus;
 }
@@ -62,6 +66,8 @@ ExitCode Dispatch(const std::vector<std::string>& args, std::ostream& out, std::
     if (command == "set") return RunSet(rest, out, err, dataDir, options);
     if (command == "check") return RunCheck(rest, out, err, options);
     if (command == "fix") return RunFix(rest, out, err, dataDir, options);
+    if (command == "history") return RunHistory(rest, out, err, options);
+    if (command == "restore") return RunRestore(rest, out, err, options);
     Complain(err, "unknown command '" + command + "'");
     PrintAllHelp(err);
     return kBadUsage;
@@ -162,7 +168,7 @@ std::optional<fs::path> ExistingFolder(const std::string& argument, std::ostream
 }
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const fs::path& programDir) {
-    const CommandOptions options{&err == &std::cerr && StderrIsTerminal()};
+    const CommandOptions options{&err == &std::cerr && StderrIsTerminal(), ProgramText(args), programDir};
     // A full disk or a closed standard output must not pass for a report written.
     WatchedOutput watched(out.rdbuf());
     std::ostream watchedOut(&watched);

@@ -21,6 +21,10 @@ namespace vardolin::cli {
 
 struct CommandOptions {
     bool progress = false;  // draw a progress bar on err while a long command runs
+    // The command line as the history names the run: "vardolin-kit set KIT collar=3".
+    std::string program = "vardolin-kit";
+    // The folder of the executable, by which the history folder is found as the editor finds it.
+    std::filesystem::path programDir = {};
 };
 
 ExitCode RunShow(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -33,6 +37,10 @@ ExitCode RunCheck(const std::vector<std::string>& args, std::ostream& out, std::
                   const CommandOptions& options);
 ExitCode RunFix(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                 const std::filesystem::path& dataDir, const CommandOptions& options);
+ExitCode RunHistory(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                    const CommandOptions& options);
+ExitCode RunRestore(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                    const CommandOptions& options);
 
 // The usage lines of each command, for its own errors and the tool's overall help.
 extern const std::string_view kShowUsage;
@@ -40,6 +48,8 @@ extern const std::string_view kGetUsage;
 extern const std::string_view kSetUsage;
 extern const std::string_view kCheckUsage;
 extern const std::string_view kFixUsage;
+extern const std::string_view kHistoryUsage;
+extern const std::string_view kRestoreUsage;
 
 // A command's arguments: options may stand anywhere before "--", and everything
 // after "--" is an operand, so that a folder named "-x" can still be given.

@@ -7,6 +7,7 @@
 
 #include "cli/batch.h"
 #include "cli/commands.h"
+#include "cli/history_record.h"
 #include "core/fileio.h"
 #include "core/keytable.h"
 #include "core/kitcheck.h"
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 namespace vardolin::cli {
 
 const std::string_view kFixUsage =
-    "  vardolin-kit fix GDBROOT [--dry-run] [--fill-missing] [--any-root] [--template FILE]\n"
+    "  vardolin-kit fix GDBROOT [--dry-run] [--fill-missing] [--any-root] [--no-history] [--template FILE]\n"
     "      Save every kit below GDBROOT that check flags for a value the editor\n"
     "      loads differently, a tightness line before the tight line, or lines a\n"
     "      save would drop, through the template with the values the editor\n"
@@ -31,7 +32,8 @@ const std::string_view kFixUsage =
     "      too. Lists each kit and what changed; --dry-run writes nothing.\n"
     "      GDBROOT's name must end in GDB or gdb unless --any-root is given;\n"
     "      a config.txt that is a link, and kit folders reached through a link\n"
-    "      out of GDBROOT, are named and left alone.\n";
+    "      out of GDBROOT, are named and left alone. The files replaced are\n"
+    "      kept in the history unless --no-history is given.\n";
 
 namespace {
 
@@ -154,7 +156,8 @@ KitDone FixOneKit(const WalkedFolder& folder, const KitTemplate& kitTemplate, co
     // The bytes checked above are the bytes written.
     auto staged = StageReplace(folder.path / kConfigFileName, newBytes, LinkRule::Refuse);
     if (!staged) return KitDone::Fail(staged.error());
-    pending.emplace(PendingSave{std::move(*lock), std::move(*staged), read->stamp});
+    pending.emplace(
+        PendingSave{std::move(*lock), std::move(*staged), read->stamp, oldBytes, done.changes, HashBytes(newBytes)});
     return done;
 }
 
@@ -163,8 +166,8 @@ KitDone FixOneKit(const WalkedFolder& folder, const KitTemplate& kitTemplate, co
 ExitCode RunFix(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const fs::path& dataDir,
                 const CommandOptions& options) {
     ExitCode exit = kSuccess;
-    const auto parsed = ParseArguments(args, "fix", {"--dry-run", "--fill-missing", "--any-root"}, {"--template"},
-                                       kFixUsage, out, err, exit);
+    const auto parsed = ParseArguments(args, "fix", {"--dry-run", "--fill-missing", "--any-root", "--no-history"},
+                                       {"--template"}, kFixUsage, out, err, exit);
     if (!parsed) return exit;
     const auto root = OnlyFolder(*parsed, "fix", "GDBROOT", kFixUsage, err, exit);
     if (!root) return exit;
@@ -177,10 +180,14 @@ ExitCode RunFix(const std::vector<std::string>& args, std::ostream& out, std::os
 
     const FixChoice choice{parsed->Has("--fill-missing"), parsed->Has("--dry-run")};
     const BatchWords words{"Fixing", choice.dryRun ? "would fix" : "fixed"};
-    const BatchTally tally =
-        RunOverGdb(*root, words, options, out, err, [&](const WalkedFolder& folder, std::optional<PendingSave>& save) {
+    RunRecord record(options, choice.dryRun || parsed->Has("--no-history"), *root, err);
+    const BatchTally tally = RunOverGdb(
+        *root, words, options, out, err,
+        [&](const WalkedFolder& folder, std::optional<PendingSave>& save) {
             return FixOneKit(folder, *kitTemplate, choice, save);
-        });
+        },
+        record);
+    record.Finish();
 
     out << (choice.dryRun ? "Would fix " : "Fixed ") << Count(tally.changed, "kit folder")
         << FailureSummary(tally, choice.dryRun ? "could not be read" : "could not be fixed")

@@ -9,6 +9,7 @@
 
 #include "cli/batch.h"
 #include "cli/commands.h"
+#include "cli/history_record.h"
 #include "core/fileio.h"
 #include "core/gdbplace.h"
 #include "core/keytable.h"
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 namespace vardolin::cli {
 
 const std::string kSetUsageText =
-    "  vardolin-kit set [--dry-run] [--as-shown] [--template FILE] KITDIR KEY=VALUE...\n"
+    "  vardolin-kit set [--dry-run] [--as-shown] [--no-history] [--template FILE] KITDIR KEY=VALUE...\n"
     "      Load KITDIR as the editor does, change the given settings and save\n"
     "      config.txt through the template. A list setting takes one of its\n"
     "      whole numbers, a colour six hexadecimal digits (blanks around them,\n"
@@ -38,8 +39,10 @@ const std::string kSetUsageText =
     "      would change is listed and the exit status is 1. --as-shown saves it\n"
     "      anyway, as the editor shows the kit. A config.txt that holds text\n"
     "      but no setting (Unicode text, say) is never replaced. A file that\n"
-    "      would not change is not written again.\n"
-    "  vardolin-kit set --under GDBROOT [--dry-run] [--as-shown] [--any-root] [--template FILE] KEY=VALUE...\n"
+    "      would not change is not written again. The file replaced is kept\n"
+    "      in the history (see history and restore) unless --no-history is given.\n"
+    "  vardolin-kit set --under GDBROOT [--dry-run] [--as-shown] [--any-root] [--no-history] [--template FILE]\n"
+    "                   KEY=VALUE...\n"
     "      The same in every folder below GDBROOT that the editor lets you save\n"
     "      (the folders check looks at): one line per kit saved, saying what\n"
     "      changed, and one per kit not saved, saying what else would change.\n"
@@ -51,7 +54,8 @@ const std::string kSetUsageText =
     " make a kit\n"
     "      folder here. A config.txt that is a link, and kit folders reached\n"
     "      through a link out of GDBROOT, are named and left alone.\n"
-    "  vardolin-kit set --from SOURCEKIT [--only KEY,KEY...] [--dry-run] [--as-shown] [--template FILE] TARGET...\n"
+    "  vardolin-kit set --from SOURCEKIT [--only KEY,KEY...] [--dry-run] [--as-shown] [--no-history]\n"
+    "                   [--template FILE] TARGET...\n"
     "      Copy SOURCEKIT's settings, as the editor loads them from its\n"
     "      config.txt, to each TARGET kit folder, saved as set saves one kit.\n"
     "      --only copies just the keys named. A key the source's file lacks,\n"
@@ -112,6 +116,7 @@ struct SetChoice {
     // not given, drops lines or makes a config.txt; otherwise such a kit is held.
     bool asShown = false;
     LinkRule links = LinkRule::Follow;
+    bool noHistory = false;  // keep no history of the saves
 };
 
 // One kit as the editor saves it: locked from loading to saving, so that a save
@@ -121,10 +126,11 @@ struct SetChoice {
 // keys given change: a key the file lacks stays out of it, and a kit whose save
 // would change anything else is held unless CHOICE says to write it as shown.
 // With LISTED (the folder's normal files as the walk found them) the folder is
-// not listed again; with PENDING the save is handed back for a batch, lock and all.
+// not listed again; with PENDING the save is handed back for a batch, lock and
+// all, otherwise it is made here and kept in RECORD's run.
 KitSet SetOneKit(const fs::path& folder, const std::vector<std::string>* listed,
                  const std::vector<Assignment>& assignments, const KitTemplate& kitTemplate, const fs::path& dataDir,
-                 const SetChoice& choice, std::optional<PendingSave>* pending = nullptr) {
+                 const SetChoice& choice, std::optional<PendingSave>* pending, RunRecord* record) {
     std::optional<KitFolderLock> lock;
     if (!choice.dryRun) {
         auto locked = LockKitFolder(folder);
@@ -171,27 +177,36 @@ KitSet SetOneKit(const fs::path& folder, const std::vector<std::string>* listed,
     if (pending) {
         auto staged = StageReplace(folder / kConfigFileName, plan.bytes, choice.links);
         if (!staged) return {KitDone::Fail(staged.error())};
-        pending->emplace(PendingSave{std::move(*lock), std::move(*staged), loaded.configStamp});
+        pending->emplace(PendingSave{std::move(*lock), std::move(*staged), loaded.configStamp, std::move(oldBytes),
+                                     done.changes, HashBytes(plan.bytes)});
         return {done};
     }
     const SaveOptions options{.expected = &loaded.configStamp, .held = &*lock, .links = choice.links};
+    const auto kept = record ? record->Before(folder, done.changes, oldBytes) : std::nullopt;
     auto saved = SaveKitBytes(folder, plan.bytes, options);
+    if (record) record->After(kept, saved.ok(), HashBytes(plan.bytes));
     if (!saved) return {KitDone::Fail(saved.error())};
     return {done};
 }
 
 ExitCode SetOneFolder(const fs::path& folder, const std::string& argument, const std::vector<Assignment>& assignments,
                       const KitTemplate& kitTemplate, const fs::path& dataDir, const SetChoice& choice,
-                      std::ostream& out, std::ostream& err) {
+                      const CommandOptions& options, std::ostream& out, std::ostream& err) {
     // A folder the editor would not let you save gets no lock file either.
     const auto names = ListNormalFiles(folder);
     if (!names) {
         Complain(err, names.error().Message());
         return kFailed;
     }
-    const KitSet set = IsKitFolder(*names, KitNameRule::Contained)
-                           ? SetOneKit(folder, nullptr, assignments, kitTemplate, dataDir, choice)
-                           : KitSet{KitDone::Skip(), true};
+    KitSet set{KitDone::Skip(), true};
+    if (IsKitFolder(*names, KitNameRule::Contained)) {
+        std::error_code ec;
+        const auto place = LocateInGdb(folder, fs::current_path(ec));
+        RunRecord record(options, choice.dryRun || choice.noHistory,
+                         place ? std::optional<fs::path>(place->root) : std::nullopt, err);
+        set = SetOneKit(folder, nullptr, assignments, kitTemplate, dataDir, choice, nullptr, &record);
+        record.Finish();
+    }
     const std::string file = Printable(PathToUtf8(folder / kConfigFileName));
     if (set.notAKit) {
         Complain(err, argument + " is no kit folder (it holds no " + KitFileNamesInWords() + "); nothing was written");
@@ -228,10 +243,15 @@ ExitCode SetUnder(const fs::path& root, const std::vector<Assignment>& assignmen
     choice.links = LinkRule::Refuse;
     const BatchWords words{"Saving", choice.dryRun ? "would save" : "saved",
                            choice.dryRun ? "would not save" : "not saved"};
-    const BatchTally tally =
-        RunOverGdb(root, words, options, out, err, [&](const WalkedFolder& folder, std::optional<PendingSave>& save) {
-            return SetOneKit(folder.path, &folder.files, assignments, kitTemplate, dataDir, choice, &save).done;
-        });
+    RunRecord record(options, choice.dryRun || choice.noHistory, root, err);
+    const BatchTally tally = RunOverGdb(
+        root, words, options, out, err,
+        [&](const WalkedFolder& folder, std::optional<PendingSave>& save) {
+            return SetOneKit(folder.path, &folder.files, assignments, kitTemplate, dataDir, choice, &save, nullptr)
+                .done;
+        },
+        record);
+    record.Finish();
     out << (choice.dryRun ? "Would save " : "Saved ") << Count(tally.changed, "kit folder") << ", " << tally.unchanged
         << " unchanged";
     if (tally.held > 0) out << ", " << tally.held << (choice.dryRun ? " would not be saved" : " not saved");
@@ -361,8 +381,10 @@ ExitCode SetFrom(const Arguments& parsed, const std::string& from, const fs::pat
     if (!assignments) return exit;
     const auto kitTemplate = TemplateOf(parsed, dataDir, err);
     if (!kitTemplate) return kFailed;
-    SetChoice choice{.dryRun = parsed.Has("--dry-run"), .asShown = parsed.Has("--as-shown")};
-    choice.links = LinkRule::Refuse;
+    const SetChoice choice{.dryRun = parsed.Has("--dry-run"),
+                           .asShown = parsed.Has("--as-shown"),
+                           .links = LinkRule::Refuse,
+                           .noHistory = parsed.Has("--no-history")};
 
     // Every target is done; one that cannot be reached, is no kit or fails
     // leaves the others to be saved.
@@ -370,6 +392,9 @@ ExitCode SetFrom(const Arguments& parsed, const std::string& from, const fs::pat
     std::error_code ec;
     const fs::path here = fs::current_path(ec);
     std::vector<BulkTarget> targets;
+    // The run's GDB, when every target lies in the same one.
+    std::optional<fs::path> gdb;
+    bool oneGdb = true;
     for (const std::string& target : parsed.operands) {
         ExitCode failure = kFailed;
         const auto folder = ExistingFolder(target, err, failure);
@@ -393,16 +418,23 @@ ExitCode SetFrom(const Arguments& parsed, const std::string& from, const fs::pat
         // A link out of the GDB that holds the target is not written through, as
         // over a whole GDB; a kit in no GDB is judged by itself.
         const auto place = LocateInGdb(*folder, here);
+        if (!place || (gdb && !SamePlace(*gdb, place->root))) oneGdb = false;
+        if (place && !gdb) gdb = place->root;
         targets.push_back({WalkedFolder{*folder, std::move(*names), {}, false, {}}, place ? place->root : *folder});
     }
+    if (!oneGdb) gdb.reset();
     const BatchWords words{"Saving", choice.dryRun ? "would save" : "saved",
                            choice.dryRun ? "would not save" : "not saved",
                            "already holds these settings; nothing was written"};
+    RunRecord record(options, choice.dryRun || choice.noHistory, gdb, err);
     const BatchTally tally = RunOverKits(
         std::move(targets), words, options, out, err,
         [&](const WalkedFolder& folder, std::optional<PendingSave>& save) {
-            return SetOneKit(folder.path, &folder.files, *assignments, *kitTemplate, dataDir, choice, &save).done;
-        });
+            return SetOneKit(folder.path, &folder.files, *assignments, *kitTemplate, dataDir, choice, &save, nullptr)
+                .done;
+        },
+        record);
+    record.Finish();
     if (tally.held > 0)
         Complain(err, Count(tally.held, "kit folder") + (choice.dryRun ? " would not be saved" : " not saved") +
                           ": saving would also change settings not given, drop lines or create a config.txt, "
@@ -415,7 +447,7 @@ ExitCode SetFrom(const Arguments& parsed, const std::string& from, const fs::pat
 ExitCode RunSet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const fs::path& dataDir,
                 const CommandOptions& options) {
     ExitCode exit = kSuccess;
-    const auto parsed = ParseArguments(args, "set", {"--dry-run", "--any-root", "--as-shown"},
+    const auto parsed = ParseArguments(args, "set", {"--dry-run", "--any-root", "--as-shown", "--no-history"},
                                        {"--template", "--under", "--from", "--only"}, kSetUsage, out, err, exit);
     if (!parsed) return exit;
     if (const auto from = parsed->Value("--from")) return SetFrom(*parsed, *from, dataDir, options, out, err);
@@ -446,9 +478,11 @@ ExitCode RunSet(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     const auto kitTemplate = TemplateOf(*parsed, dataDir, err);
     if (!kitTemplate) return kFailed;
-    const SetChoice choice{.dryRun = parsed->Has("--dry-run"), .asShown = parsed->Has("--as-shown")};
+    const SetChoice choice{.dryRun = parsed->Has("--dry-run"),
+                           .asShown = parsed->Has("--as-shown"),
+                           .noHistory = parsed->Has("--no-history")};
     if (under) return SetUnder(*folder, assignments, *kitTemplate, dataDir, choice, options, out, err);
-    return SetOneFolder(*folder, target, assignments, *kitTemplate, dataDir, choice, out, err);
+    return SetOneFolder(*folder, target, assignments, *kitTemplate, dataDir, choice, options, out, err);
 }
 
 }  // namespace vardolin::cli

@@ -123,31 +123,81 @@ BulkTally RunBulk(std::vector<BulkTarget> targets, const BulkWork& work, BulkLis
         return lastGdbTarget;
     };
 
+    // Asked for at the first batch; once it fails, the run goes on without it.
+    HistoryRun* history = nullptr;
+    bool historyAsked = false;
+    auto loseHistory = [&](const Error& error) {
+        history = nullptr;
+        listener.HistoryNotKept(error);
+    };
+
     std::vector<Waiting> waiting;
     std::size_t batchesDone = 0;
     std::size_t batchLimit = SavesPerFlush(batchesDone);
-    // Flush the new files, rename each that is still safe to rename and tell it, flush the renames.
+    // Put the batch on record and flush the new files, rename each that is still
+    // safe to rename and tell it, flush the renames, commit the record.
     auto saveBatch = [&] {
         if (waiting.empty()) return;
         ++batchesDone;
+        if (!historyAsked) {
+            historyAsked = true;
+            if (options.history) history = options.history();
+        }
+        std::vector<std::optional<std::size_t>> records(waiting.size());
+        if (history) {
+            for (std::size_t k = 0; k < waiting.size(); ++k) {
+                const PendingSave& save = *waiting[k].save;
+                records[k] =
+                    history->Add(targets[waiting[k].index].folder.path, save.what,
+                                 save.oldBytes ? std::optional<std::string_view>(*save.oldBytes) : std::nullopt);
+            }
+            if (Status kept = history->Flush(); !kept) {
+                records.assign(waiting.size(), std::nullopt);
+                loseHistory(kept.error());
+            }
+        }
         std::vector<const StagedReplace*> staged;
-        for (const Waiting& kit : waiting) staged.push_back(&kit.save->staged);
+        for (const Waiting& kit : waiting) {
+            if (kit.save->staged) staged.push_back(&*kit.save->staged);
+        }
         const Status flushed = FlushStagedSaves(staged);
         std::vector<const StagedReplace*> renamed;
-        for (Waiting& kit : waiting) {
+        bool anyRecorded = false;
+        for (std::size_t k = 0; k < waiting.size(); ++k) {
+            Waiting& kit = waiting[k];
             const fs::path& folder = targets[kit.index].folder.path;
             const fs::path config = folder / kConfigFileName;
             KitDone done = std::move(kit.done);
+            bool saved = false;
             if (!flushed) {
                 done = KitDone::Fail({PathToUtf8(config), "the new file could not be flushed to disk (" +
                                                               flushed.error().Message() + "), so it was not replaced"});
             } else if (auto changed = ChangedSinceLoaded(config, kit.save->expected)) {
                 done = KitDone::Fail(*changed);
-            } else if (Status replaced = CommitStaged(kit.save->staged); !replaced) {
+            } else if (!kit.save->staged) {
+                // remove() takes a link away, never what it leads to.
+                std::error_code ec;
+                fs::remove(config, ec);
+                if (ec)
+                    done = KitDone::Fail({PathToUtf8(config), "could not be removed: " + ec.message()});
+                else
+                    saved = true;
+            } else if (Status replaced = CommitStaged(*kit.save->staged); !replaced) {
                 done = KitDone::Fail(replaced.error());
             } else {
-                renamed.push_back(&kit.save->staged);
-                if (kit.staleTemporaries) RemoveStaleSaveTemporaries(folder);
+                renamed.push_back(&*kit.save->staged);
+                saved = true;
+            }
+            if (saved && kit.staleTemporaries) RemoveStaleSaveTemporaries(folder);
+            if (records[k] && history) {
+                if (!saved) {
+                    history->Withdraw(*records[k]);
+                } else {
+                    anyRecorded = true;
+                    if (options.writes)
+                        options.writes->Note(*records[k],
+                                             kit.save->staged ? std::optional(kit.save->newHash) : std::nullopt);
+                }
             }
             tell(kit.index, done);
         }
@@ -156,6 +206,11 @@ BulkTally RunBulk(std::vector<BulkTarget> targets, const BulkWork& work, BulkLis
                 tally.notFlushed = true;
                 listener.NotFlushed(synced.error());
             }
+        }
+        // A batch none of whose saves took place needs no commit: its records
+        // are withdrawn by the next commit, or count for nothing without one.
+        if (history && anyRecorded) {
+            if (Status committed = history->Commit(); !committed) loseHistory(committed.error());
         }
         // Unrenamed temporary files go, and the locks are released.
         waiting.clear();

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -16,6 +17,8 @@
 
 #include "core/fileio.h"
 #include "core/folderwalk.h"
+#include "core/history.h"
+#include "core/historyrestore.h"
 #include "core/kitcheck.h"
 #include "core/kitlock.h"
 #include "core/result.h"
@@ -40,11 +43,17 @@ struct KitDone {
 
 // A kit's new config.txt, written beside the old one and waiting for its batch
 // to be flushed to disk: the kit stays locked until it is renamed into place,
-// and is renamed only if config.txt is still what was loaded.
+// and is renamed only if config.txt is still what was loaded. With no staged
+// file the save removes config.txt instead (a restore of a kit that had none).
 struct PendingSave {
     KitFolderLock lock;
-    StagedReplace staged;
+    std::optional<StagedReplace> staged;
     FileStamp expected;
+    // For the history: the bytes the save replaces (none: there is no
+    // config.txt), what it changes in one line, and the hash of what it writes.
+    std::optional<std::string> oldBytes;
+    std::string what;
+    std::uint64_t newHash = 0;
 };
 
 // How many kit folders have each kind of finding.
@@ -85,6 +94,9 @@ public:
     virtual void Done(const BulkTarget& target, const KitDone& done) = 0;
     // The renames of a batch are in place but could not be flushed to disk.
     virtual void NotFlushed(const Error& error) = 0;
+    // The history could not be written: the run keeps none from here on, and
+    // its saves go on. Told once, before the saves it concerns.
+    virtual void HistoryNotKept(const Error& error) = 0;
 };
 
 // The work on one kit. It may hand its save back in SAVE instead of making it
@@ -97,13 +109,25 @@ struct BulkOptions {
     bool stopOnSignals = true;
     // Asked before each kit; true ends the run there (the editor's Cancel).
     std::function<bool()> stopRequested;
+    // Where the bytes each save replaces are kept, so that it can be taken
+    // back: asked once, when the first batch is about to be saved, so that a
+    // run that saves nothing makes no history at all; none, or null: no
+    // history. Each batch is added and flushed before its first rename, the
+    // record of a rename that failed is withdrawn, and the batch is committed
+    // once its renames are on disk: no file and no flush per kit. A work that
+    // saves a kit itself (not handed back) records that save itself.
+    std::function<HistoryRun*()> history;
+    // Receives, for each record committed, the hash of what its save wrote.
+    RunWrites* writes = nullptr;
 };
 
 // Works on each of TARGETS in order. A kit folder that resolves outside its
 // GDB, or whose config.txt is a link, is left alone and told; WORK never sees it.
-// Saves handed back are made in batches: the new files of a batch are flushed
-// at once, then each is renamed over its config.txt (if that is still what was
-// loaded) and told, then the renames are flushed. A failure, a full disk
+// Saves handed back are made in batches: the history of the batch is flushed
+// and the new files of a batch are flushed at once, then each is renamed over
+// its config.txt (if that is still what was loaded) and told, then the renames
+// are flushed and the history committed. A history that cannot be written is
+// told once and the run goes on without it. A failure, a full disk
 // included, leaves the kits concerned old and is told. A stop request ends the
 // run between two kits: the batch under way is saved and told first.
 BulkTally RunBulk(std::vector<BulkTarget> targets, const BulkWork& work, BulkListener& listener,
