@@ -86,6 +86,9 @@ if wanted set; then
   SETGDB=$WORK/gdb10k-set
   rm -rf "$SETGDB" "$WORK/set_under.state"
   cp -a "$WORK/gdb10k" "$SETGDB"
+  # Every save keeps the bytes it replaces in the history; here, not in the build folder.
+  export VARDOLIN_HISTORY_DIR=$WORK/history
+  rm -rf "$VARDOLIN_HISTORY_DIR"
   # Every run sets another collar than the run before, so every kit is really saved;
   # --as-shown saves the kits with planted faults too, which set otherwise lists
   # and leaves for the user to decide.
@@ -95,11 +98,23 @@ if wanted set; then
          "else : > '$WORK/set_under.state'; value=4; fi"
     echo "exec '$BIN/vardolin-kit' set --under '$SETGDB' --any-root --as-shown collar=\$value"
   } > "$WORK/set_under.sh"
+  # The history's cost: set --under with it against the same with --no-history, on a
+  # copy of their own; the two share one toggle, so every run of either saves every kit.
+  HISTGDB=$WORK/gdb10k-history
+  rm -rf "$HISTGDB" "$WORK/set_history.state"
+  cp -a "$WORK/gdb10k" "$HISTGDB"
+  {
+    echo '#!/bin/sh'
+    echo "if [ -e '$WORK/set_history.state' ]; then rm '$WORK/set_history.state'; value=5; else : > '$WORK/set_history.state'; value=6; fi"
+    echo "exec '$BIN/vardolin-kit' set --under '$HISTGDB' --any-root --as-shown \"\$@\" collar=\$value"
+  } > "$WORK/set_history.sh"
   SETCOMMANDS=$WORK/set-commands.txt
   {
     printf 'set_under_10000_kits\t/bin/sh\t%s\n' "$WORK/set_under.sh"
     printf 'set_under_dry_run_10000_kits\t%s\tset\t--under\t%s\t--any-root\t--as-shown\t--dry-run\tcollar=5\n' "$BIN/vardolin-kit" "$SETGDB"
     printf 'check_same_10000_kits\t%s\tcheck\t%s\n' "$BIN/vardolin-kit" "$SETGDB"
+    printf 'set_under_history_10000_kits\t/bin/sh\t%s\n' "$WORK/set_history.sh"
+    printf 'set_under_no_history_10000_kits\t/bin/sh\t%s\t--no-history\n' "$WORK/set_history.sh"
   } > "$SETCOMMANDS"
   # fix gets a copy in which every kit holds a line a save drops, put back
   # (untimed) before each run. check runs on that copy too, put back the same
