@@ -13,6 +13,8 @@
 
 #include "app/CommandLine.h"
 #include "app/ConsoleText.h"
+#include "core/history.h"
+#include "core/locations.h"
 #include "ui/FileText.h"
 #include "ui/Form1.h"
 #include "ui/PathText.h"
@@ -39,6 +41,29 @@ std::filesystem::path workingFolderPath() {
     std::filesystem::path here = std::filesystem::current_path(error);
     return error ? textPath(QDir::currentPath()) : here;
 }
+}  // namespace
+
+namespace {
+
+// The history folder a user or a test names, as the system gives the variable:
+// bytes on POSIX, UTF-8 on Windows.
+std::optional<std::string> historyDirVariable() {
+    const char* name = kHistoryDirVariable.data();
+    if (!qEnvironmentVariableIsSet(name)) return std::nullopt;
+#ifdef _WIN32
+    return qEnvironmentVariable(name).toStdString();
+#else
+    return qgetenv(name).toStdString();
+#endif
+}
+
+Locations placesWithHistory(Locations places) {
+    HistoryPlace history = FindHistoryFolder(places, SystemUserEnvironment(), historyDirVariable());
+    places.historyFolder = std::move(history.folder);
+    places.historyProblem = std::move(history.problem);
+    return places;
+}
+
 }  // namespace
 
 UserConfig setUpUserConfig() {
@@ -73,7 +98,7 @@ Shell::Shell(std::filesystem::path programFolder, std::filesystem::path userConf
              std::filesystem::path workingDir, ProcessHooks hooks, std::function<void()> quit)
     : programFolder_(std::move(programFolder)),
       workingDir_(workingDir),
-      places_(FindLocations(programFolder_, userConfigFolder)),
+      places_(placesWithHistory(FindLocations(programFolder_, userConfigFolder))),
       hooks_(std::move(hooks)),
       quit_(std::move(quit)) {
     // The commands name their files relative to the working directory; a command

@@ -111,6 +111,7 @@ Locations UnpackedLocations(const fs::path& tempFolder) {
     places.dataFolder = tempFolder;
     places.settingsReadFolder = tempFolder;
     places.settingsWriteFolder = tempFolder;
+    places.historyFolder = tempFolder / "history";
     return places;
 }
 

@@ -31,6 +31,9 @@ struct Locations {
     std::filesystem::path settingsWriteFolder;  // "Open GDB" rewrites Setting.ini here; empty: nowhere
     bool perUser = false;                       // settings kept in the user's configuration folder
     std::optional<Error> problem;               // what the user should be told; the editor still starts
+    // Where saves keep the bytes they replace (FindHistoryFolder); empty: nowhere, and why.
+    std::filesystem::path historyFolder;
+    std::optional<Error> historyProblem;
 };
 
 // The unpacked layout: the data and Setting.ini both in TEMPFOLDER.

@@ -3,16 +3,19 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QShortcut>
+#include <QTimeZone>
 #include <QTimer>
 #include <QUrl>
 
@@ -21,6 +24,8 @@
 #include <system_error>
 
 #include "core/gdbplace.h"
+#include "core/history.h"
+#include "core/historysave.h"
 #include "core/kitconfig.h"
 #include "core/kitfolder.h"
 #include "core/kitsave.h"
@@ -34,6 +39,7 @@
 #include "ui/FolderTree.h"
 #include "ui/ImageView.h"
 #include "ui/KitEditor.h"
+#include "ui/KitHistoryWindow.h"
 #include "ui/KitSession.h"
 #include "ui/KitStatus.h"
 #include "ui/NumberSamples.h"
@@ -81,6 +87,7 @@ Form1::Form1(Locations places, QWidget* parent) : QMainWindow(parent), places_(s
     setWindowIcon(programIcon());
     setFont(windowFont());
     session_ = new KitSession(this);
+    session_->setHistoryFolder(places_.historyFolder);
 
     buildMenus();
     setAcceptDrops(true);
@@ -122,6 +129,9 @@ void Form1::buildMenus() {
     save_->setObjectName(QStringLiteral("Save"));
     save_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     save_->setEnabled(false);
+    history_ = file->addAction(QStringLiteral("&History of This Kit..."));
+    history_->setObjectName(QStringLiteral("KitHistory"));
+    history_->setEnabled(false);
     QMenu* recentMenu = file->addMenu(QStringLiteral("&Recent GDBs"));
     recentMenu->setObjectName(QStringLiteral("RecentGdbs"));
     recent_ = new RecentGdbs(recentMenu, questions_, places_.settingsWriteFolder,
@@ -154,6 +164,7 @@ void Form1::buildMenus() {
 
     connect(open, &QAction::triggered, this, &Form1::ChooseGdbRoot);
     connect(save_, &QAction::triggered, this, &Form1::SaveKitConfig);
+    connect(history_, &QAction::triggered, this, &Form1::showKitHistory);
     connect(exit, &QAction::triggered, this, [this] {
         if (mayLeaveKit()) {
             runShutdown();
@@ -316,6 +327,7 @@ QString Form1::folderPathText(const std::filesystem::path& folder) const {
 
 void Form1::showKitState() {
     save_->setEnabled(session_->canSave());
+    history_->setEnabled(session_->isLoaded());
     undo_->setEnabled(session_->history().canUndo());
     redo_->setEnabled(session_->history().canRedo());
     // A kit whose file cannot be read shows another kit's values: nothing to copy, nothing to paste into.
@@ -408,7 +420,107 @@ bool Form1::SaveKitConfig() {
         return false;
     }
     notify(QMessageBox::Information, QStringLiteral("Saved"), QStringLiteral("Save Successfully"));
+    tellHistoryProblem(outcome.historyProblem);
     return true;
+}
+
+void Form1::tellHistoryProblem(const std::optional<Error>& problem) {
+    if (!problem || historyProblemTold_) {
+        return;
+    }
+    historyProblemTold_ = true;
+    notify(QMessageBox::Warning, QStringLiteral("History"),
+           QStringLiteral("The kit was saved, but the version it replaced could not be kept in the history, so this "
+                          "save cannot be taken back. Saves go on; this is told once while the editor runs.\n\n%1")
+               .arg(errorText(*problem)));
+}
+
+void Form1::showKitHistory() {
+    if (!session_->isLoaded()) {
+        return;
+    }
+    const std::filesystem::path folder = *session_->folder();
+    const QString title = QStringLiteral("History of This Kit");
+    if (places_.historyFolder.empty()) {
+        notify(
+            QMessageBox::Information, title,
+            QStringLiteral("No history of saves is kept: no folder for it is known.%1")
+                .arg(places_.historyProblem ? QStringLiteral("\n\n") + errorText(*places_.historyProblem) : QString()));
+        return;
+    }
+    const Result<KitHistory> read = KitVersions(places_.historyFolder, folder);
+    if (!read) {
+        notify(QMessageBox::Warning, title,
+               QStringLiteral("The history of this kit could not be read.\n\n%1").arg(errorText(read.error())));
+        return;
+    }
+    std::vector<const KitVersion*> kept;
+    std::vector<ShownVersion> shown;
+    for (const KitVersion& version : read->versions) {
+        if (version.record.kind != HistoryKind::ConfigReplaced) continue;
+        kept.push_back(&version);
+        shown.push_back({version.run.time, version.run.program, version.record.what, version.content.config});
+    }
+    const std::filesystem::path file = folder / std::string(kConfigFileName);
+    const auto onDisk = [&file]() -> Result<std::optional<FileContent>> {
+        Result<FileContent> now = ReadFileStamped(file);
+        if (now) return std::optional<FileContent>(std::move(*now));
+        if (now.error().code == ErrorCode::NotFound) return std::optional<FileContent>();
+        return now.error();
+    };
+    const Result<std::optional<FileContent>> seen = onDisk();
+    if (!seen) {
+        notify(QMessageBox::Warning, title,
+               QStringLiteral("The kit's config.txt cannot be read.\n\n%1").arg(errorText(seen.error())));
+        return;
+    }
+    const FileStamp savedBefore = session_->stamp();
+    KitHistoryWindow window(this, folderText(folder), std::move(shown),
+                            *seen ? std::optional<std::string>((*seen)->bytes) : std::nullopt);
+    if (!read->problems.empty()) {
+        QStringList lines;
+        for (const Error& problem : read->problems) lines << errorText(problem);
+        window.setNote(QStringLiteral("Some of the history could not be read, so it may lack versions:\n%1")
+                           .arg(lines.join(QLatin1Char('\n'))));
+    }
+    if (window.exec() != QDialog::Accepted || !window.chosen()) {
+        return;
+    }
+    if (!mayLeaveKit()) {
+        return;
+    }
+    // The user's own save just now is no other program's change; any other is.
+    const FileStamp expected = session_->stamp() != savedBefore ? session_->stamp()
+                               : *seen                          ? (*seen)->stamp
+                                                                : FileStamp{};
+    const Result<std::optional<FileContent>> replaced = onDisk();
+    const auto notRestored = [this](const QString& why) {
+        notify(QMessageBox::Warning, QStringLiteral("Not restored"),
+               QStringLiteral("The kit was not restored; its config.txt is as it was.\n\n%1").arg(why));
+    };
+    if (!replaced) {
+        notRestored(errorText(replaced.error()));
+        return;
+    }
+    const KitVersion& version = *kept[*window.chosen()];
+    SaveOptions options;
+    options.expected = &expected;
+    const std::string what =
+        "restores the version replaced " +
+        QDateTime::fromSecsSinceEpoch(version.run.time, QTimeZone::utc()).toString(Qt::ISODate).toStdString();
+    const KeptChange restored =
+        ChangeKeepingHistory(places_.historyFolder, folder, "vardolin", what,
+                             *replaced ? std::optional<std::string>((*replaced)->bytes) : std::nullopt,
+                             [&] { return RestoreKitConfig(folder, version.content.config, options); });
+    if (!restored.result) {
+        notRestored(errorText(restored.result.error()));
+        return;
+    }
+    LoadKitFolder(folder);
+    notify(QMessageBox::Information, title,
+           QStringLiteral("The version of config.txt that a save replaced on %1 is back.")
+               .arg(QLocale().toString(QDateTime::fromSecsSinceEpoch(version.run.time), QLocale::ShortFormat)));
+    tellHistoryProblem(restored.historyProblem);
 }
 
 bool Form1::mayWrite(const SavePlan& plan) {

@@ -164,12 +164,17 @@ private:
     QString folderPathText(const std::filesystem::path& folder) const;
     // Save, Undo, Redo, Copy, Paste and the status strip, as the kit's state is now.
     void showKitState();
+    // "History of This Kit": lists the versions saves replaced and restores the one chosen.
+    void showKitHistory();
+    // A history that cannot be kept is told once per run; the saves go on.
+    void tellHistoryProblem(const std::optional<Error>& problem);
 
     Locations places_;
     Settings settings_;
 
     std::function<void()> shutdown_;
     bool shutdownDone_ = false;
+    bool historyProblemTold_ = false;
     Questions questions_;
 
     KitSession* session_ = nullptr;
@@ -180,6 +185,7 @@ private:
     RecentGdbs* recent_ = nullptr;
 
     QAction* save_ = nullptr;
+    QAction* history_ = nullptr;
     QAction* undo_ = nullptr;
     QAction* redo_ = nullptr;
     QAction* copySettings_ = nullptr;

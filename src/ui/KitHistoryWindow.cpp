@@ -75,6 +75,13 @@ KitHistoryWindow::KitHistoryWindow(QWidget* parent, const QString& kitName, std:
     change_->setTextFormat(Qt::PlainText);
     layout->addWidget(change_);
 
+    note_ = new QLabel(this);
+    note_->setObjectName(QStringLiteral("HistoryNote"));
+    note_->setWordWrap(true);
+    note_->setTextFormat(Qt::PlainText);
+    note_->hide();
+    layout->addWidget(note_);
+
     auto* buttons = new QDialogButtonBox(this);
     restore_ = buttons->addButton(QStringLiteral("&Restore"), QDialogButtonBox::AcceptRole);
     restore_->setObjectName(QStringLiteral("Restore"));
@@ -95,6 +102,11 @@ KitHistoryWindow::KitHistoryWindow(QWidget* parent, const QString& kitName, std:
     }
     showChoice();
     resize(720, 420);
+}
+
+void KitHistoryWindow::setNote(const QString& note) {
+    note_->setText(note);
+    note_->setVisible(!note.isEmpty());
 }
 
 void KitHistoryWindow::showChoice() {

@@ -35,6 +35,8 @@ public:
     KitHistoryWindow(QWidget* parent, const QString& kitName, std::vector<ShownVersion> versions,
                      std::optional<std::string> current);
 
+    // A line under the list: what the window could not show.
+    void setNote(const QString& note);
     // The version chosen when the window closed with Restore.
     std::optional<std::size_t> chosen() const { return chosen_; }
 
@@ -45,6 +47,7 @@ private:
     std::optional<std::string> current_;
     QTreeWidget* list_ = nullptr;
     QLabel* change_ = nullptr;
+    QLabel* note_ = nullptr;
     QPushButton* restore_ = nullptr;
     std::optional<std::size_t> chosen_;
 };

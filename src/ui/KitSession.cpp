@@ -6,6 +6,8 @@
 
 #include "core/colourtext.h"
 #include "core/fileio.h"
+#include "core/history.h"
+#include "core/historysave.h"
 #include "core/kitconfig.h"
 
 namespace vardolin::ui {
@@ -330,6 +332,7 @@ KitSession::SaveOutcome KitSession::planSave(const std::filesystem::path& tempFo
     }
     planned.plan = PlanKitSave(kitTemplate->saveText, oldBytes, values_, RowsEdited(saved_, values_));
     planned.expected = expected;
+    planned.replaced = std::move(oldBytes);
     return {SaveStatus::Planned, std::nullopt};
 }
 
@@ -339,7 +342,10 @@ KitSession::SaveOutcome KitSession::commitSave(const PlannedSave& planned) {
     }
     SaveOptions options;
     options.expected = &planned.expected;
-    const Result<FileStamp> saved = SaveKitBytes(*folder_, planned.plan.bytes, options);
+    const KeptChange kept =
+        ChangeKeepingHistory(historyFolder_, *folder_, "vardolin", DescribeRewrite(planned.plan.rewrite),
+                             planned.replaced, [&] { return SaveKitBytes(*folder_, planned.plan.bytes, options); });
+    const Result<FileStamp>& saved = kept.result;
     if (!saved) {
         const bool changedOnDisk = saved.error().code == ErrorCode::ChangedOnDisk;
         if (changedOnDisk) {
@@ -364,7 +370,15 @@ KitSession::SaveOutcome KitSession::commitSave(const PlannedSave& planned) {
     }
     history_.setClean();
     emit changed();
-    return {SaveStatus::Saved, std::nullopt};
+    std::optional<Error> historyProblem = kept.historyProblem;
+    // The caps are applied once while the editor runs, after its first kept save.
+    if (!kept.runId.empty() && !historyPruned_) {
+        historyPruned_ = true;
+        if (const Status pruned = PruneHistory(historyFolder_, kept.runId); !pruned && !historyProblem) {
+            historyProblem = pruned.error();
+        }
+    }
+    return {SaveStatus::Saved, std::nullopt, historyProblem};
 }
 
 }  // namespace vardolin::ui

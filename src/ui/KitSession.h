@@ -125,16 +125,24 @@ public:
     void redo();
 
     // ---- Saving ----
+    // Where every save keeps the bytes it replaces; empty: nowhere.
+    void setHistoryFolder(std::filesystem::path folder) { historyFolder_ = std::move(folder); }
+    const std::filesystem::path& historyFolder() const { return historyFolder_; }
+    // config.txt as loaded or last saved by this document.
+    const FileStamp& stamp() const { return stamp_; }
     // A save runs in two halves, so that the window can ask between them: plan
     // decides the bytes against the file as it is, commit writes exactly those.
     enum class SaveStatus { Saved, Planned, ChangedOnDisk, Refused, Failed, NotSavable };
     struct SaveOutcome {
         SaveStatus status = SaveStatus::NotSavable;
         std::optional<Error> error;
+        // Saved, but the bytes it replaced could not be kept in the history.
+        std::optional<Error> historyProblem = std::nullopt;
     };
     struct PlannedSave {
         SavePlan plan;
-        FileStamp expected;  // the file the plan replaces
+        FileStamp expected;                   // the file the plan replaces
+        std::optional<std::string> replaced;  // its bytes; none: there is no file
     };
     // Plans the save of the values into the loaded folder's config.txt.
     // Unless OVERWRITE, only when the file is still what was loaded or last saved
@@ -162,6 +170,8 @@ private:
     // A save found FILE changed since the load or the last save: remember what it holds now.
     void noteChangedOnDisk(const std::filesystem::path& file);
 
+    std::filesystem::path historyFolder_;
+    bool historyPruned_ = false;
     std::optional<std::filesystem::path> folder_;
     std::string kitText_;
     std::optional<std::filesystem::path> kitTextFolder_;

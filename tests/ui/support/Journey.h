@@ -127,7 +127,9 @@ protected:
     // Starts the editor as the program does and waits until the user can work in
     // it: FOLDER is the folder given on the command line, if any.
     void Start(const std::optional<QString>& folder = std::nullopt) {
-        window = std::make_unique<ui::Form1>(UnpackedLocations(ToPath(fixture.TempFolder())));
+        Locations places = UnpackedLocations(ToPath(fixture.TempFolder()));
+        if (historyFolder) places.historyFolder = *historyFolder;
+        window = std::make_unique<ui::Form1>(places);
         window->setShutdown([this] { ++shutdowns; });
         window->setFolderChooser([this](QWidget*, const QString&, const QString&) { return chosenFolder; });
         window->setColourChooser([this](QWidget*, const QColor&) { return chosenColour; });
@@ -319,6 +321,8 @@ protected:
     int shutdowns = 0;
     QString chosenFolder;
     std::optional<QColor> chosenColour;
+    // Where saves keep what they replace, when not in the Temp folder.
+    std::optional<std::filesystem::path> historyFolder;
 };
 
 }  // namespace vardolin::test
