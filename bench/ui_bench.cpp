@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +40,8 @@
 #include "ui/ImageView.h"
 
 namespace {
+
+using namespace vardolin::test;
 
 QString gFlat20000, gFlat10, gKitA, gKitB, gTempDir;
 
@@ -244,6 +248,40 @@ void BM_PasteHugeClipboard(benchmark::State& state) {
 
 void BM_PasteKitSettings(benchmark::State& state) { Paste(state, QString()); }
 
+// A pick in the collar list and Save, over and over: with the history kept in
+// a folder of its own, against the same with no history.
+void SaveKit(benchmark::State& state, bool withHistory) {
+    vardolin::Locations places = vardolin::UnpackedLocations(gTempDir.toStdString());
+    places.historyFolder =
+        withHistory ? std::filesystem::path(gTempDir.toStdString()) / "bench-history" : std::filesystem::path();
+    vardolin::ui::Form1 form(places);
+    form.ReadSettings();
+    form.FillValueLists();
+    int notices = 0;
+    form.setNotifier([&](QWidget*, QMessageBox::Icon, const QString&, const QString&) { ++notices; });
+    form.setAsker([](QWidget*, const QString&, const QString&, const std::vector<vardolin::ui::Answer>&) {
+        return vardolin::ui::Answer::Save;
+    });
+    form.show();
+    if (!FolderTreeview1(form)->selectFolder(gKitB) ||
+        !Wait([&] { return KitPreview(form)->picturePath().startsWith(gKitB); })) {
+        state.SkipWithError("the kit was not loaded");
+        return;
+    }
+    QComboBox* collar = ComboBox(form, 1, 2);
+    int saves = 0;
+    for (auto _ : state) {
+        const int entry = collar->currentIndex() == 1 ? 2 : 1;
+        collar->setCurrentIndex(entry);
+        emit collar->activated(entry);
+        saves += form.SaveKitConfig() ? 1 : 0;
+    }
+    state.counters["saved"] = saves;
+}
+
+void BM_SaveKitWithHistory(benchmark::State& state) { SaveKit(state, true); }
+void BM_SaveKitWithoutHistory(benchmark::State& state) { SaveKit(state, false); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -291,6 +329,14 @@ int main(int argc, char** argv) {
         ->MeasureProcessCPUTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_PasteKitSettings", BM_PasteKitSettings)
+        ->UseRealTime()
+        ->MeasureProcessCPUTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_SaveKitWithHistory", BM_SaveKitWithHistory)
+        ->UseRealTime()
+        ->MeasureProcessCPUTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_SaveKitWithoutHistory", BM_SaveKitWithoutHistory)
         ->UseRealTime()
         ->MeasureProcessCPUTime()
         ->Unit(benchmark::kMillisecond);

@@ -39,6 +39,7 @@ PAIRS = [
      1.5),
     ("Find a kit, 20,000 folders: a keystroke after the walk (112 hits)", "BM_FilterKeystroke20000",
      "BM_BareScan20000", 2.0),
+    ("Editor: a pick and Save, with the history of saves", "BM_SaveKitWithHistory", "BM_SaveKitWithoutHistory", 1.2),
     ("Paste of 50 MB of clipboard text, refused", "BM_PasteHugeClipboard", "BM_PasteKitSettings", None,
      {"ms": 50.0, "peak_growth_mb": 10.0}),
 ]
@@ -59,6 +60,7 @@ BASELINES = {
     "BM_BareWalkMatch20000": "a bare walk of the same folders, matching every word in each path",
     "BM_BareScan20000": "a bare scan of the 20,000 folded paths in memory for the folded words",
     "BM_PasteKitSettings": "a paste of a kit's own settings (Copy Kit Settings, then Paste)",
+    "BM_SaveKitWithoutHistory": "the same pick and Save with no history kept",
 }
 
 SCALE = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}

@@ -59,7 +59,11 @@ mkdir -p "$stage/platforms" "$stage/styles"
 cp "$build/bin/vardolin.exe" "$build/bin/vardolin-kit.exe" "$stage/"
 cp "$qt_prefix/plugins/platforms/qwindows.dll" "$stage/platforms/"
 cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
-cp -R "$build/bin/Temp" "$stage/Temp"
+# Only the shipped files: what runs from the build folder (the tests, a try of the
+# editor) leaves its Recent.ini and its history of saves there, which are nobody
+# else's.
+mkdir -p "$stage/Temp"
+find "$build/bin/Temp" -maxdepth 1 -type f ! -name Recent.ini -exec cp {} "$stage/Temp/" \;
 cp Temp/Setting.ini "$stage/Temp/Setting.ini"  # never a root chosen on the build machine
 
 # Follows the imports of every program and plug-in; a DLL found in Qt's or
