@@ -6,7 +6,8 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QStandardItemModel>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "core/kitsave.h"
@@ -56,16 +57,24 @@ KitHistoryWindow::KitHistoryWindow(QWidget* parent, const QString& kitName, std:
                    this);
     layout->addWidget(intro);
 
-    list_ = new QTreeWidget(this);
+    // A view over a model of its own: the widget-based list is not in every Qt this builds with.
+    rows_ = new QStandardItemModel(0, 3, this);
+    rows_->setHorizontalHeaderLabels(
+        {QStringLiteral("Replaced"), QStringLiteral("By"), QStringLiteral("That save changed")});
+    for (const ShownVersion& version : versions_) {
+        const QString when = QLocale().toString(QDateTime::fromSecsSinceEpoch(version.time), QLocale::ShortFormat);
+        QList<QStandardItem*> row{new QStandardItem(when), new QStandardItem(fromCoreText(version.program)),
+                                  new QStandardItem(fromCoreText(version.what))};
+        row[2]->setToolTip(fromCoreText(version.what));
+        for (QStandardItem* cell : row) cell->setEditable(false);
+        rows_->appendRow(row);
+    }
+    list_ = new QTreeView(this);
     list_->setObjectName(QStringLiteral("Versions"));
     list_->setAccessibleName(QStringLiteral("Saved versions"));
     list_->setRootIsDecorated(false);
-    list_->setHeaderLabels({QStringLiteral("Replaced"), QStringLiteral("By"), QStringLiteral("That save changed")});
-    for (const ShownVersion& version : versions_) {
-        const QString when = QLocale().toString(QDateTime::fromSecsSinceEpoch(version.time), QLocale::ShortFormat);
-        auto* item = new QTreeWidgetItem(list_, {when, fromCoreText(version.program), fromCoreText(version.what)});
-        item->setToolTip(2, fromCoreText(version.what));
-    }
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setModel(rows_);
     list_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     layout->addWidget(list_);
 
@@ -88,17 +97,17 @@ KitHistoryWindow::KitHistoryWindow(QWidget* parent, const QString& kitName, std:
     buttons->addButton(QDialogButtonBox::Close);
     layout->addWidget(buttons);
 
-    connect(list_, &QTreeWidget::currentItemChanged, this, &KitHistoryWindow::showChoice);
+    connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, &KitHistoryWindow::showChoice);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        const int row = list_->indexOfTopLevelItem(list_->currentItem());
+        const int row = list_->currentIndex().isValid() ? list_->currentIndex().row() : -1;
         if (row < 0) return;
         chosen_ = static_cast<std::size_t>(row);
         accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    if (list_->topLevelItemCount() > 0) {
-        list_->setCurrentItem(list_->topLevelItem(0));
+    if (rows_->rowCount() > 0) {
+        list_->setCurrentIndex(rows_->index(0, 0));
     }
     showChoice();
     resize(720, 420);
@@ -110,7 +119,7 @@ void KitHistoryWindow::setNote(const QString& note) {
 }
 
 void KitHistoryWindow::showChoice() {
-    const int row = list_->indexOfTopLevelItem(list_->currentItem());
+    const int row = list_->currentIndex().isValid() ? list_->currentIndex().row() : -1;
     restore_->setEnabled(row >= 0);
     change_->setText(row < 0 ? QString() : describeRestore(current_, versions_[static_cast<std::size_t>(row)].content));
 }

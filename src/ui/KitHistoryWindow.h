@@ -16,7 +16,8 @@
 
 class QLabel;
 class QPushButton;
-class QTreeWidget;
+class QStandardItemModel;
+class QTreeView;
 
 namespace vardolin::ui {
 
@@ -45,7 +46,8 @@ private:
 
     std::vector<ShownVersion> versions_;
     std::optional<std::string> current_;
-    QTreeWidget* list_ = nullptr;
+    QTreeView* list_ = nullptr;
+    QStandardItemModel* rows_ = nullptr;
     QLabel* change_ = nullptr;
     QLabel* note_ = nullptr;
     QPushButton* restore_ = nullptr;

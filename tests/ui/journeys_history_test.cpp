@@ -4,7 +4,7 @@
 
 #include <QMenu>
 #include <QMenuBar>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <gmock/gmock.h>
 
@@ -36,16 +36,17 @@ protected:
             auto* shown = qobject_cast<ui::KitHistoryWindow*>(QApplication::activeModalWidget());
             if (done || shown == nullptr || !shown->isVisible()) return;
             done = true;
-            auto* list = shown->findChild<QTreeWidget*>(QStringLiteral("Versions"));
-            for (int row = 0; row < list->topLevelItemCount(); ++row) {
-                const QTreeWidgetItem* item = list->topLevelItem(row);
-                seen.rows << item->text(0) + " | " + item->text(1) + " | " + item->text(2);
+            auto* list = shown->findChild<QTreeView*>(QStringLiteral("Versions"));
+            const QAbstractItemModel* model = list->model();
+            for (int row = 0; row < model->rowCount(); ++row) {
+                seen.rows << model->index(row, 0).data().toString() + " | " + model->index(row, 1).data().toString() +
+                                 " | " + model->index(row, 2).data().toString();
             }
             if (!choose) {
                 QTest::keyClick(shown, Qt::Key_Escape);
                 return;
             }
-            const QRect rect = list->visualItemRect(list->topLevelItem(*choose));
+            const QRect rect = list->visualRect(model->index(*choose, 0));
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
             seen.restoreChange = shown->findChild<QLabel*>(QStringLiteral("RestoreChanges"))->text();
             QTest::mouseClick(shown->findChild<QPushButton*>(QStringLiteral("Restore")), Qt::LeftButton);
