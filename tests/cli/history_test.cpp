@@ -350,7 +350,9 @@ TEST_F(History, RestoreRunPutsBackEveryKitButTheOneChangedByHand) {
     EXPECT_EQ(now, saved) << "a dry run writes nothing";
 
     EXPECT_EQ(Run({"restore", "--run", id, Arg(root)}), 1) << err.str();
-    EXPECT_NE(out.str().find("changed since " + changed + ": "), std::string::npos) << out.str();
+    // The tool names the kit with the system's separators.
+    const std::string changedShown = fs::path(changed).make_preferred().string();
+    EXPECT_NE(out.str().find("changed since " + changedShown + ": "), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("1 changed since"), std::string::npos) << out.str();
     now = Configs(root);
     EXPECT_EQ(now[changed], byHand) << "not restored";
