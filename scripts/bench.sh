@@ -100,7 +100,8 @@ if wanted set; then
   } > "$WORK/set_under.sh"
   # The history's cost: set --under with it against the same with --no-history, on a
   # copy of their own; the two share one toggle, so every run of either saves every kit.
-  HISTGDB=$WORK/gdb10k-history
+  # Named as a GDB is, so that its kits are keyed below their GDB as a modder's are.
+  HISTGDB=$WORK/gdb10k-history-GDB
   rm -rf "$HISTGDB" "$WORK/set_history.state"
   cp -a "$WORK/gdb10k" "$HISTGDB"
   {

@@ -135,7 +135,8 @@ def main():
     ]
     for what, name, base, target, *rest in PAIRS:
         bounds = rest[0] if rest else {}
-        goal = "≤ %.1f×" % target if target else "—"
+        # One decimal as the targets are written, two where a target has them (1.15).
+        goal = ("≤ %.1f×" if round(target, 1) == target else "≤ %.2f×") % target if target else "—"
         if bounds:
             goal = ", ".join(BOUND_NAMES[key] % limit for key, limit in bounds.items())
         if (name not in times or base not in times) and args.keep_unmeasured and what in old_rows:
