@@ -87,7 +87,10 @@ kit="$scratch/GDB/Club/Home"
 mkdir -p "$kit"
 printf 'collar = 3\r\n' >"$kit/config.txt"
 "$scratch/moved/bin/vardolin-kit" --help >/dev/null || fail "vardolin-kit --help failed"
-"$scratch/moved/bin/vardolin-kit" set "$kit" collar=12 >/dev/null || fail "vardolin-kit set failed in a moved prefix"
+# The save's history goes into the scratch folder, not the home of whoever runs the test.
+VARDOLIN_HISTORY_DIR="$scratch/history" "$scratch/moved/bin/vardolin-kit" set "$kit" collar=12 >/dev/null ||
+  fail "vardolin-kit set failed in a moved prefix"
+[ -n "$(ls "$scratch/history/runs" 2>/dev/null)" ] || fail "vardolin-kit set kept no history of its save"
 grep -q $'^collar = 12\r$' "$kit/config.txt" || fail "vardolin-kit set did not write collar = 12"
 cmp -s "$source/Temp/config.txt" "$scratch/moved/share/vardolin/config.txt" || fail "the template was changed"
 echo "install layout: ${#expected[@]} files as expected"
