@@ -1,6 +1,5 @@
 #include "core/historysave.h"
 
-#include "core/gdbplace.h"
 #include "core/history.h"
 
 namespace vardolin {
@@ -10,8 +9,10 @@ KeptChange ChangeKeepingHistory(const std::filesystem::path& historyFolder, cons
                                 const std::optional<std::string>& oldBytes,
                                 const std::function<Result<FileStamp>()>& change) {
     if (historyFolder.empty()) return {change(), std::nullopt, {}};
+    // The run's GDB by the rule its record keys the kit by, not a second walk up the folders.
+    const KitKey key = KeyOfKit(kitFolder);
     std::optional<std::filesystem::path> gdb;
-    if (const Result<GdbPlace> place = LocateInGdb(kitFolder, kitFolder.parent_path())) gdb = place->root;
+    if (!key.gdbRoot.empty()) gdb = KitFolderOf(KitKey{key.gdbRoot, ".", 0});
     Result<HistoryRun> run = HistoryRun::Begin(historyFolder, std::string(program), gdb, HistoryNow());
     if (!run) return {change(), run.error(), {}};
     run->Add(kitFolder, what, oldBytes ? std::optional<std::string_view>(*oldBytes) : std::nullopt);

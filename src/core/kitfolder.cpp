@@ -231,43 +231,42 @@ std::optional<Error> KitFolderGone(const fs::path& folder) {
                  ErrorCode::NotFound};
 }
 
-Result<FileStamp> SaveKitBytes(const fs::path& folder, std::string_view bytes, const SaveOptions& options) {
-    if (auto gone = KitFolderGone(folder)) return *gone;
+namespace {
 
-    // From the comparison to the swap nobody else saves this kit.
-    std::optional<KitFolderLock> lockedHere;
+// What every change of a kit's config.txt asks first, in this order: the folder
+// is still there, nobody else changes the kit from here to the swap (the lock,
+// taken into LOCKEDHERE unless the caller holds it), and the file is still the
+// one the change was decided against. DONE names the change in the messages.
+std::optional<Error> ReadyToChange(const fs::path& folder, const SaveOptions& options,
+                                   std::optional<KitFolderLock>& lockedHere, std::string_view done) {
+    if (auto gone = KitFolderGone(folder)) return gone;
     if (options.held) {
         if (!options.held->Holds(folder))
-            return Error{PathToUtf8(folder), "the lock held is not this kit folder's, so nothing was saved"};
+            return Error{PathToUtf8(folder),
+                         "the lock held is not this kit folder's, so nothing was " + std::string(done)};
     } else {
         auto locked = LockKitFolder(folder);
         if (!locked) return locked.error();
         lockedHere.emplace(std::move(*locked));
     }
+    if (options.expected) return ChangedSinceLoaded(folder / kConfigFileName, *options.expected);
+    return std::nullopt;
+}
 
-    if (options.expected) {
-        if (auto changed = ChangedSinceLoaded(folder / kConfigFileName, *options.expected)) return *changed;
-    }
+}  // namespace
+
+Result<FileStamp> SaveKitBytes(const fs::path& folder, std::string_view bytes, const SaveOptions& options) {
+    std::optional<KitFolderLock> lockedHere;
+    if (auto refused = ReadyToChange(folder, options, lockedHere, "saved")) return *refused;
     return ReplaceFileAtomically(folder / kConfigFileName, bytes, options.links);
 }
 
 Result<FileStamp> RestoreKitConfig(const fs::path& folder, const std::optional<std::string>& bytes,
                                    const SaveOptions& options) {
     if (bytes) return SaveKitBytes(folder, *bytes, options);
-    if (auto gone = KitFolderGone(folder)) return *gone;
     std::optional<KitFolderLock> lockedHere;
-    if (options.held) {
-        if (!options.held->Holds(folder))
-            return Error{PathToUtf8(folder), "the lock held is not this kit folder's, so nothing was restored"};
-    } else {
-        auto locked = LockKitFolder(folder);
-        if (!locked) return locked.error();
-        lockedHere.emplace(std::move(*locked));
-    }
+    if (auto refused = ReadyToChange(folder, options, lockedHere, "restored")) return *refused;
     const fs::path file = folder / kConfigFileName;
-    if (options.expected) {
-        if (auto changed = ChangedSinceLoaded(file, *options.expected)) return *changed;
-    }
     std::error_code error;
     fs::remove(file, error);
     if (error) return Error{PathToUtf8(file), "could not be removed: " + error.message()};
